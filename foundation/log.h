@@ -6,7 +6,9 @@
 //
 // A disabled module returns from every call after one test, before formatting.
 #pragma once
+#include <functional>
 #include <string>
+#include <string_view>
 
 enum LogModule : int {
   kLogModuleLM = 1,     // language monitor
@@ -29,6 +31,12 @@ void LOG_Error(const char* functionName, const char* format, ...)
 
 // True when the module is enabled (threshold and switch both nonzero).
 bool LOG_IsEnabled();
+
+// Tests only. While a sink is set it receives every line meant for the
+// debugger output (syslog/stderr are skipped); an empty function restores them.
+void LOG_SetSinkForTesting(std::function<void(std::string_view)> sink);
+// Tests only. Puts the log state back to how the process starts: all zero, off.
+void LOG_ResetForTesting();
 
 // Traces entry and exit of the enclosing function at level 1.
 class LogScope {

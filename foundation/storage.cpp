@@ -1,0 +1,321 @@
+#include "foundation/storage.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "platform/profile.h"
+
+namespace {
+
+constexpr std::string_view kB64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kB64Pad = '=';
+constexpr size_t kB64GroupBytes = 3;
+constexpr size_t kB64GroupChars = 4;
+constexpr unsigned kB64Bits = 6;
+constexpr unsigned kB64Mask = 0x3F;
+constexpr int kProfileWriteTries = 3;
+
+constexpr std::string_view kSoftwareKey = "software";
+constexpr std::string_view kVendorName = "NordData";
+constexpr std::string_view kVendorKey = "software\\NordData";
+constexpr std::string_view kPrinterName = "Printer";
+
+constexpr std::array<std::string_view, 6> kDwordValueNames = {
+    "IsLSU", "AtmMode", "Language", "wmEnable", "wmPos", "wmDensity"};
+constexpr std::array<std::string_view, 1> kStringValueNames = {"wmFile"};
+
+constexpr std::string_view kXcvPortPrefix = ",XcvPort ";
+
+constexpr std::string_view kPrinterInformationSection = "Printer Information";
+constexpr std::string_view kCustomWidthKey = "Custom width";
+constexpr std::string_view kCustomHeightKey = "Custom height";
+constexpr std::string_view kCustomWidthInchKey = "Custom width inch";
+constexpr std::string_view kCustomHeightInchKey = "Custom height inch";
+
+size_t EncodedLength(size_t bytes) {
+  return (bytes + kB64GroupBytes - 1) / kB64GroupBytes * kB64GroupChars;
+}
+
+// One value per character: a multi-byte UTF-8 character is one character (and
+// outside the alphabet), as it would be one character of the text read.
+std::vector<unsigned> SextetsOf(std::string_view text) {
+  std::vector<unsigned> values;
+  values.reserve(text.size());
+  for (unsigned char c : text) {
+    if ((c & 0xC0) == 0x80) continue;
+    const size_t at = kB64Alphabet.find(static_cast<char>(c));
+    values.push_back(at == std::string_view::npos ? 0u : static_cast<unsigned>(at));
+  }
+  return values;
+}
+
+std::string ModelKeyPath(std::string_view model) {
+  std::string path(kModelKeyParent);
+  path += '\\';
+  path += model;
+  return path;
+}
+
+// Opens parent\name, creating it under parent when missing.
+bool OpenOrCreateChild(const plat::RegKey& parent, std::string_view fullPath,
+                       std::string_view name, plat::RegKey& out, bool& created) {
+  created = false;
+  if (plat::RegOpenKey(nullptr, fullPath, out) == plat::kErrorSuccess) return true;
+  if (plat::RegCreateKey(&parent, name, out) != plat::kErrorSuccess) {
+    const std::string path(fullPath);
+    LOG_Print(kLogLevelError, "create key %s fail!", path.c_str());
+    return false;
+  }
+  created = true;
+  return true;
+}
+
+// The port description a printer's standard TCP/IP port answers with.
+std::optional<plat::spool::PortDescription> QueryPort(const std::string& portName,
+                                                      plat::spool::PrinterHandle& xcv) {
+  const std::string xcvName = std::string(kXcvPortPrefix) + portName;
+  if (!plat::spool::OpenPrinter(xcvName, xcv)) {
+    LOG_Print(1, "OpenPrinter %s fail, err = %u", xcvName.c_str(), plat::GetLastError());
+    return std::nullopt;
+  }
+  plat::spool::PortDescription port;
+  const DWORD rc = plat::spool::XcvGetConfigInfo(xcv, port);
+  if (rc != plat::kErrorSuccess) {
+    LOG_Print(1, "GetConfigInfo fail, err = %u", rc);
+    return std::nullopt;
+  }
+  return port;
+}
+
+}  // namespace
+
+std::string MISC_B64Encode(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  text.reserve(EncodedLength(bytes.size()));
+  size_t i = 0;
+  for (; i + kB64GroupBytes <= bytes.size(); i += kB64GroupBytes) {
+    const unsigned group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    for (int shift = 18; shift >= 0; shift -= static_cast<int>(kB64Bits))
+      text += kB64Alphabet[(group >> shift) & kB64Mask];
+  }
+  const size_t rest = bytes.size() - i;
+  if (rest == 1) {
+    const unsigned group = bytes[i] << 16;
+    text += kB64Alphabet[(group >> 18) & kB64Mask];
+    text += kB64Alphabet[(group >> 12) & kB64Mask];
+    text += kB64Pad;
+    text += kB64Pad;
+  } else if (rest == 2) {
+    const unsigned group = (bytes[i] << 16) | (bytes[i + 1] << 8);
+    text += kB64Alphabet[(group >> 18) & kB64Mask];
+    text += kB64Alphabet[(group >> 12) & kB64Mask];
+    text += kB64Alphabet[(group >> 6) & kB64Mask];
+    text += kB64Pad;
+  }
+  return text;
+}
+
+std::size_t MISC_B64Decode(std::string_view text, std::span<std::uint8_t> out) {
+  const std::vector<unsigned> sextets = SextetsOf(text);
+  auto at = [&](size_t k) { return k < sextets.size() ? sextets[k] : 0u; };
+  size_t i = 0;
+  size_t j = 0;
+  while (j < out.size()) {
+    const unsigned group = (at(i) << 18) | (at(i + 1) << 12) | (at(i + 2) << 6) | at(i + 3);
+    i += kB64GroupChars;
+    for (int shift = 16; shift >= 0 && j < out.size(); shift -= 8)
+      out[j++] = static_cast<std::uint8_t>((group >> shift) & 0xFF);
+  }
+  return i;
+}
+
+BOOL MISC_WritePrivateProfileStruct(std::string_view key, std::span<const std::uint8_t> bytes,
+                                    const std::string& file) {
+  LOG_FUNCTION();
+  LOG_Print(1, "uSizeStruct = %d!", static_cast<int>(bytes.size()));
+  LOG_Print(1, "need size %d to save base64 data!", static_cast<int>(EncodedLength(bytes.size())));
+  const std::string text = MISC_B64Encode(bytes);
+  LOG_Print(1, "MISC_B64Encode finish");
+  BOOL rc = FALSE;
+  for (int attempt = 0; attempt < kProfileWriteTries && !rc; ++attempt)
+    rc = plat::WritePrivateProfileString(kJobInformationSection, key, text, file);
+  LOG_Print(1, "out rc = %d", rc);
+  return rc;
+}
+
+BOOL MISC_GetPrivateProfileStruct(std::string_view section, std::string_view key,
+                                  std::span<std::uint8_t> out, const std::string& file) {
+  LOG_FUNCTION();
+  LOG_Print(1, "uSizeStruct = %d!", static_cast<int>(out.size()));
+  const DWORD maxChars = static_cast<DWORD>(EncodedLength(out.size()));
+  std::string text;
+  if (plat::GetPrivateProfileString(section, key, "", text, maxChars + 1, file) == 0) {
+    LOG_Print(kLogLevelError, "read INI fail!");
+    return FALSE;
+  }
+  const size_t i = MISC_B64Decode(text, out);
+  LOG_Print(1, "finish, i=%d, j=%d", static_cast<int>(i), static_cast<int>(out.size()));
+  return TRUE;
+}
+
+BOOL MISC_OpenRegKey(std::string_view model, plat::RegKey& out) {
+  LOG_FUNCTION();
+  out = {};
+  plat::RegKey vendor;
+  if (plat::RegOpenKey(nullptr, kVendorKey, vendor) != plat::kErrorSuccess) {
+    plat::RegKey software;
+    if (plat::RegOpenKey(nullptr, kSoftwareKey, software) != plat::kErrorSuccess) {
+      const std::string name(kSoftwareKey);
+      LOG_Print(kLogLevelError, "open key %s fail!", name.c_str());
+      return FALSE;
+    }
+    bool created = false;
+    if (!OpenOrCreateChild(software, kVendorKey, kVendorName, vendor, created)) return FALSE;
+    if (created) LOG_Print(1, "NordData key create succ");
+  }
+  plat::RegKey printer;
+  bool created = false;
+  if (!OpenOrCreateChild(vendor, kModelKeyParent, kPrinterName, printer, created)) return FALSE;
+  if (created) LOG_Print(1, "Printer key create succ");
+  plat::RegKey modelKey;
+  if (!OpenOrCreateChild(printer, ModelKeyPath(model), model, modelKey, created)) return FALSE;
+  out = std::move(modelKey);
+  return TRUE;
+}
+
+BOOL MISC_GetRegValue(int index, DWORD& value, std::string_view model) {
+  LOG_FUNCTION();
+  value = 0;
+  if (index < 0 || index >= static_cast<int>(kDwordValueNames.size())) {
+    LOG_Print(kLogLevelError, "Errcode = %d", static_cast<int>(plat::kErrorInvalidParameter));
+    return FALSE;
+  }
+  plat::RegKey key;
+  LONG rc = plat::RegOpenKey(nullptr, ModelKeyPath(model), key);
+  if (rc == plat::kErrorSuccess) rc = plat::RegQueryDword(key, kDwordValueNames[index], value);
+  if (rc != plat::kErrorSuccess) {
+    value = 0;
+    LOG_Print(kLogLevelError, "Errcode = %d", static_cast<int>(rc));
+    return FALSE;
+  }
+  const std::string modelName(model);
+  LOG_Print(1, "ModelName = %s, OnOff = %d", modelName.c_str(), static_cast<int>(value));
+  return TRUE;
+}
+
+BOOL MISC_SetRegValue(int index, DWORD value, std::string_view model) {
+  LOG_FUNCTION();
+  LOG_Print(1, "value = %d", static_cast<int>(value));
+  if (index < 0 || index >= static_cast<int>(kDwordValueNames.size())) {
+    LOG_Print(kLogLevelError, "NO value to read!");
+    return FALSE;
+  }
+  plat::RegKey key;
+  if (!MISC_OpenRegKey(model, key)) {
+    LOG_Print(kLogLevelError, "Open key Fail!");
+    return FALSE;
+  }
+  if (plat::RegSetDword(key, kDwordValueNames[index], value) != plat::kErrorSuccess) {
+    LOG_Print(kLogLevelError, "NO value to read!");
+    return FALSE;
+  }
+  LOG_Print(1, "Success");
+  return TRUE;
+}
+
+BOOL MISC_SetRegString(int index, std::string_view text, std::string_view model) {
+  LOG_FUNCTION();
+  const std::string copy(text);
+  LOG_Print(1, "in, string = %s", copy.c_str());
+  if (index < 0 || index >= static_cast<int>(kStringValueNames.size())) {
+    LOG_Print(kLogLevelError, "NO value to read!");
+    return FALSE;
+  }
+  plat::RegKey key;
+  if (!MISC_OpenRegKey(model, key)) {
+    LOG_Print(kLogLevelError, "Open key Fail!");
+    return FALSE;
+  }
+  if (plat::RegSetString(key, kStringValueNames[index], text) != plat::kErrorSuccess) {
+    LOG_Print(kLogLevelError, "NO value to read!");
+    return FALSE;
+  }
+  LOG_Print(1, "Success");
+  return TRUE;
+}
+
+BOOL MISC_GetPrinterInfo(const plat::spool::PrinterHandle& printer, BOOL& network,
+                         std::string& portName, std::string& hostAddress) {
+  LOG_FUNCTION();
+  network = FALSE;
+  portName.clear();
+  hostAddress.clear();
+  plat::spool::PrinterInfo2 info;
+  if (!plat::spool::GetPrinter2(printer, info)) {
+    LOG_Print(kLogLevelError, "GetPrinter fail, err = %u", plat::GetLastError());
+    return FALSE;
+  }
+  portName = info.portName;
+  LOG_Print(1, "pwPortName = %s", portName.c_str());
+  if (info.attributes & plat::spool::kAttributeNetwork) network = TRUE;
+  if (info.attributes & plat::spool::kAttributeLocal) {
+    plat::spool::PrinterHandle xcv;
+    if (auto port = QueryPort(portName, xcv)) {
+      hostAddress = port->hostAddress;
+      LOG_Print(1, "pwPrinterIP = %s", hostAddress.c_str());
+      if (!hostAddress.empty()) {
+        network = TRUE;
+        LOG_Print(1, "check IP, Is network printer");
+      }
+    }
+  }
+  return TRUE;
+}
+
+BOOL MISC_ConfigPort(const plat::spool::PrinterHandle& printer, DWORD portNumber) {
+  LOG_FUNCTION();
+  plat::spool::PrinterInfo2 info;
+  if (!plat::spool::GetPrinter2(printer, info)) {
+    LOG_Print(kLogLevelError, "GetPrinter fail, err = %u", plat::GetLastError());
+    return FALSE;
+  }
+  LOG_Print(1, "pwPortName = %s", info.portName.c_str());
+  if (!(info.attributes & plat::spool::kAttributeLocal)) return FALSE;
+  plat::spool::PrinterHandle xcv;
+  auto port = QueryPort(info.portName, xcv);
+  if (!port) return FALSE;
+  LOG_Print(1, "protocol = %u, port number = %u", port->protocol, port->portNumber);
+  if (port->portNumber == portNumber) return TRUE;
+  if (port->protocol == plat::spool::kProtocolRaw)
+    port->portNumber = portNumber;
+  else if (port->protocol == plat::spool::kProtocolLpr)
+    port->portNumber = kLprPortNumber;
+  else
+    return TRUE;
+  const DWORD rc = plat::spool::XcvConfigPort(xcv, *port);
+  LOG_Print(1, "ConfigPort port number = %u, rc = %u", port->portNumber, rc);
+  if (rc != plat::kErrorSuccess) {
+    LOG_Print(kLogLevelError, "ConfigPort fail!");
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL MISC_WriteCustomPaper(int width, int height, int unit) {
+  LOG_FUNCTION();
+  const std::string file = MISC_SharedSettingsPath();
+  if (file.empty()) return FALSE;
+  const bool inch = unit == kPaperUnitInch;
+  const BOOL wroteWidth = plat::WritePrivateProfileString(
+      kPrinterInformationSection, inch ? kCustomWidthInchKey : kCustomWidthKey,
+      std::to_string(width), file);
+  const BOOL wroteHeight = plat::WritePrivateProfileString(
+      kPrinterInformationSection, inch ? kCustomHeightInchKey : kCustomHeightKey,
+      std::to_string(height), file);
+  LOG_Print(1, "width = %d, height = %d, unit = %d", width, height, unit);
+  return wroteWidth && wroteHeight ? TRUE : FALSE;
+}

@@ -1,0 +1,48 @@
+#include <ostream>
+
+#include "hosts/cli/command.h"
+
+namespace rh5k::cli {
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"settings", "build, check and show print settings records", RunSettings},
+  };
+  return commands;
+}
+
+namespace {
+
+void PrintHelp(std::ostream& out) {
+  out << "usage: rh5k COMMAND [options]\n\n"
+         "Host software of the rh5k 600-dpi laser printer.\n\ncommands:\n";
+  for (const auto& c : Commands()) {
+    out << "  " << c.name;
+    for (size_t i = c.name.size(); i < 12; ++i) out << ' ';
+    out << c.summary << '\n';
+  }
+  out << "\n'rh5k COMMAND --help' tells more about one command.\n"
+         "Data root: $RH5K_ROOT (default ~/.local/state/rh5k).\n";
+}
+
+}  // namespace
+
+int Main(const std::vector<std::string>& args, Io io) {
+  if (args.empty()) {
+    PrintHelp(io.err);
+    return kExitUsage;
+  }
+  const std::string& word = args.front();
+  if (word == "-h" || word == "--help" || word == "help") {
+    PrintHelp(io.out);
+    return kExitOk;
+  }
+  for (const auto& c : Commands()) {
+    if (c.name == word) return c.run(std::vector<std::string>(args.begin() + 1, args.end()), io);
+  }
+  io.err << "rh5k: unknown command '" << word << "'\n";
+  PrintHelp(io.err);
+  return kExitUsage;
+}
+
+}  // namespace rh5k::cli

@@ -1,0 +1,14 @@
+// Writing command output files so that a failure never leaves a half-written
+// file under the final name.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace rh5k::cli {
+
+// Writes bytes to a temporary file beside path, then renames it over path.
+bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                         std::string& error);
+
+}  // namespace rh5k::cli

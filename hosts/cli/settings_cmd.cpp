@@ -1,0 +1,225 @@
+// rh5k settings: build a settings record from print options, run it through
+// the driver's merge, show it; or show any record file.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <unistd.h>
+
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "hosts/cli/command.h"
+#include "hosts/cli/file_output.h"
+#include "hosts/cli/print_options.h"
+#include "settings/describe.h"
+#include "settings/metric.h"
+#include "settings/validate.h"
+
+namespace rh5k::cli {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: rh5k settings [-n COPIES] [-o NAME=VALUE]... [--printer NAME] [--output FILE]\n"
+    "       rh5k settings show FILE\n"
+    "\n"
+    "Builds the settings record that travels with a print job from print options,\n"
+    "checks it the way the driver does when a job arrives, and lists every field.\n"
+    "With --output the record's 1301 bytes are written to FILE. 'show' lists the\n"
+    "fields of a record file and what the driver's checks would change in it.\n"
+    "\n"
+    "options:\n"
+    "  -n COPIES          number of copies (1..999)\n"
+    "  -o NAME=VALUE      a print option (several may share one -o: -o 'a=b c=d')\n"
+    "  --printer NAME     printer name stored in the record (at most 31 characters)\n"
+    "  --output FILE      write the record to FILE\n"
+    "  -h, --help         this help\n"
+    "\n"
+    "print options:\n";
+
+void PrintFields(std::ostream& out, std::span<const std::uint8_t> record) {
+  std::size_t width = 0;
+  auto fields = DescribeRecord(record);
+  for (const auto& [name, value] : fields) width = std::max(width, name.size());
+  for (const auto& [name, value] : fields)
+    out << "  " << name << std::string(width - name.size(), ' ') << "  " << value << '\n';
+}
+
+// The record the driver would start from: its defaults for this locale.
+ENVIRONMENT Defaults(std::string_view printer) {
+  ENVIRONMENT record;
+  SetDefaultDevMode(record, printer, IsMetricCountry());
+  return record;
+}
+
+// Refuses what the merge must never read: a record shorter than its header or
+// than the sizes it declares.
+bool CheckRecordBytes(std::span<const std::uint8_t> bytes, std::string& why) {
+  if (bytes.size() < kDevModeHeaderSize) {
+    why = std::to_string(bytes.size()) + " bytes, fewer than a record header (" +
+          std::to_string(kDevModeHeaderSize) + ")";
+    return false;
+  }
+  if (DevModeVersion(bytes) == 0) {
+    why = "dmSize " + std::to_string(Get(bytes, fld::dmSize)) + " and dmSpecVersion 0";
+    return false;
+  }
+  std::size_t declared = std::size_t{Get(bytes, fld::dmSize)} + Get(bytes, fld::dmDriverExtra);
+  if (declared > bytes.size()) {
+    why = "declares " + std::to_string(declared) + " bytes (dmSize " +
+          std::to_string(Get(bytes, fld::dmSize)) + " + dmDriverExtra " +
+          std::to_string(Get(bytes, fld::dmDriverExtra)) + ") but holds " +
+          std::to_string(bytes.size());
+    return false;
+  }
+  return true;
+}
+
+void InitLog() { LOG_Init(kLogModuleUI, MISC_SharedSettingsPath()); }
+
+// Fields that differ between two records, as "name: a -> b".
+std::vector<std::string> Differences(std::span<const std::uint8_t> before,
+                                     std::span<const std::uint8_t> after) {
+  auto a = DescribeRecord(before);
+  auto b = DescribeRecord(after);
+  std::vector<std::string> lines;
+  for (const auto& [name, value] : b) {
+    auto it = std::find_if(a.begin(), a.end(), [&](const auto& p) { return p.first == name; });
+    if (it == a.end())
+      lines.push_back(name + ": " + value);
+    else if (it->second != value)
+      lines.push_back(name + ": " + it->second + " -> " + value);
+  }
+  return lines;
+}
+
+int Show(const std::string& path, Io io) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    io.err << "rh5k settings: cannot open " << path << "\n";
+    return kExitUsage;
+  }
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  std::string why;
+  if (!CheckRecordBytes(bytes, why)) {
+    io.err << "rh5k settings: " << path << ": not a usable settings record: " << why << "\n";
+    return kExitUsage;
+  }
+  InitLog();
+  io.out << path << " (" << bytes.size() << " bytes):\n";
+  PrintFields(io.out, bytes);
+
+  ENVIRONMENT merged = Defaults(GetText(bytes, fld::dmDeviceName));
+  if (!ValidateSetDevMode(&merged, bytes)) {
+    io.err << "rh5k settings: " << path << ": the driver refuses this record\n";
+    return kExitUsage;
+  }
+  auto changes = Differences(bytes, merged.bytes());
+  if (!HasOwnPrivatePart(bytes))
+    io.out << "\nThe record has no private part of this driver; its defaults stand in for it.\n";
+  if (changes.empty()) {
+    io.out << "\nThe driver takes the record as it is.\n";
+  } else {
+    io.out << "\nAfter the driver's checks:\n";
+    for (const auto& line : changes) io.out << "  " << line << '\n';
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunSettings(const std::vector<std::string>& args, Io io) {
+  std::vector<PrintOption> options;
+  std::string printer;
+  std::string output;
+  std::string error;
+
+  if (!args.empty() && args[0] == "show") {
+    if (args.size() == 2 && args[1] != "--help" && args[1] != "-h") return Show(args[1], io);
+    if (args.size() == 2) {
+      io.out << kUsage << PrintOptionsHelp();
+      return kExitOk;
+    }
+    io.err << "rh5k settings show: expects one FILE\n" << kUsage;
+    return kExitUsage;
+  }
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string_view flag) -> const std::string* {
+      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+        error = std::string(flag) + " needs a value";
+        return nullptr;
+      }
+      return &args[++i];
+    };
+    if (a == "-h" || a == "--help") {
+      io.out << kUsage << PrintOptionsHelp();
+      return kExitOk;
+    } else if (a == "-n") {
+      const std::string* v = value("-n");
+      if (!v) break;
+      options.push_back({"copies", *v});
+    } else if (a.rfind("-n", 0) == 0 && a.size() > 2) {
+      options.push_back({"copies", a.substr(2)});
+    } else if (a == "-o") {
+      const std::string* v = value("-o");
+      if (!v || !SplitOptionArgument(*v, options, error)) break;
+    } else if (a.rfind("-o", 0) == 0 && a.size() > 2) {
+      if (!SplitOptionArgument(a.substr(2), options, error)) break;
+    } else if (a == "--printer") {
+      const std::string* v = value("--printer");
+      if (!v) break;
+      printer = *v;
+    } else if (a == "--output") {
+      const std::string* v = value("--output");
+      if (!v) break;
+      output = *v;
+    } else {
+      error = "unexpected argument '" + a + "'";
+      break;
+    }
+  }
+  if (error.empty() && printer.size() > 0) {
+    ENVIRONMENT probe;
+    probe.SetText(fld::dmDeviceName, printer);
+    if (probe.GetText(fld::dmDeviceName) != printer)
+      error = "printer name '" + printer + "' is longer than 31 characters";
+  }
+  if (!error.empty()) {
+    io.err << "rh5k settings: " << error << "\n";
+    return kExitUsage;
+  }
+
+  InitLog();
+  ENVIRONMENT incoming = Defaults(printer);
+  for (const auto& option : options) {
+    if (!ApplyPrintOption(incoming, option, error)) {
+      io.err << "rh5k settings: " << error << "\n";
+      return kExitUsage;
+    }
+  }
+  ENVIRONMENT record = Defaults(printer);
+  ValidateSetDevMode(&record, incoming.bytes());
+  // Every option was checked above, so the merge must keep all of them; a
+  // difference means the two disagree and the user deserves to know.
+  // (dmFields is left out: the merge marks fields it always writes.)
+  for (const auto& line : Differences(incoming.bytes(), record.bytes()))
+    if (line.rfind("dmFields:", 0) != 0) io.err << "rh5k settings: the driver changes " << line << "\n";
+
+  io.out << "settings record (" << record.bytes().size() << " bytes):\n";
+  PrintFields(io.out, record.bytes());
+  if (!output.empty()) {
+    if (!WriteFileAtomically(output, record.bytes(), error)) {
+      io.err << "rh5k settings: " << error << "\n";
+      return kExitFailure;
+    }
+    io.out << "written to " << output << "\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace rh5k::cli

@@ -8,7 +8,8 @@
 // Every write is a read-modify-write of the whole file under an advisory lock on
 // a companion lock file, finished by an atomic rename, so concurrent writers in
 // any process never lose each other's values and readers never see half a file.
-// A new file is created UTF-16LE with its byte-order mark.
+// A new file is created UTF-16LE with its byte-order mark. A file name without
+// '/' names a file in the Windows folder, where the system looks for bare names.
 #pragma once
 #include <string>
 #include <string_view>
@@ -28,7 +29,8 @@ DWORD GetPrivateProfileString(std::string_view section, std::string_view key,
                               DWORD bufChars, const std::string& file);
 
 // Reads an integer: optional sign and leading decimal digits of the value (a
-// value without digits is 0); a missing key gives the default.
+// value without digits is 0; "0x" and hex digits are read as hex); a missing
+// key or an empty value gives the default, as on the system.
 UINT GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
                           const std::string& file);
 

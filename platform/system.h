@@ -32,6 +32,15 @@ class NamedMutex {
   NamedMutex& operator=(const NamedMutex&) = delete;
 
  private:
+  // Lets Create build instances with std::make_unique while nobody else can.
+  struct PassKey {
+    explicit PassKey() = default;
+  };
+
+ public:
+  NamedMutex(PassKey, int fd) : fd_(fd) {}
+
+ private:
   explicit NamedMutex(int fd) : fd_(fd) {}
   int fd_;
 };

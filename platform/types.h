@@ -30,7 +30,9 @@ enum ErrorCode : DWORD {
   kErrorNotEnoughMemory = 8,
   kErrorInvalidData = 13,
   kErrorSharingViolation = 32,
+  kErrorFileExists = 80,
   kErrorInvalidParameter = 87,
+  kErrorDiskFull = 112,
   kErrorInsufficientBuffer = 122,
   kErrorAlreadyExists = 183,
   kErrorMoreData = 234,
@@ -38,6 +40,7 @@ enum ErrorCode : DWORD {
   kErrorInvalidPrinterName = 1801,
   kErrorInvalidPrinterCommand = 1803,
   kErrorUnknownPort = 1796,
+  kErrorInvalidFormName = 1902,
 };
 
 // Per-thread last error, set by every platform call that fails.

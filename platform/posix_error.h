@@ -1,0 +1,11 @@
+// Translation of errno values into the last-error numbers (internal).
+#pragma once
+#include "platform/types.h"
+
+namespace plat {
+
+DWORD ErrorFromErrno(int err);
+// Sets the last error from errno and returns it.
+DWORD SetLastErrorFromErrno();
+
+}  // namespace plat

@@ -1,0 +1,63 @@
+// UTF-8 <-> UTF-16 and bounded UTF-16LE fields.
+#include "settings/utf.h"
+
+#include <gtest/gtest.h>
+
+namespace rh5k::test {
+namespace {
+
+TEST(Utf, RoundTripOfEveryPlane) {
+  const std::string text =
+      "A\xC3\xA9\xE6\xB0\xB4\xF0\x9F\x96\xA8";  // A, e-acute, CJK, printer emoji
+  const std::u16string wide = utf::Utf8ToUtf16(text);
+  EXPECT_EQ(wide, (std::u16string{u'A', 0xE9, 0x6C34, 0xD83D, 0xDDA8}));
+  EXPECT_EQ(utf::Utf16ToUtf8(wide), text);
+}
+
+TEST(Utf, MalformedInputBecomesReplacementCharacters) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  struct Case {
+    const char* label;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"lone continuation byte", "a\x80z", "a" + replacement + "z"},
+      {"truncated sequence", "a\xE6\xB0", "a" + replacement},
+      // A complete but forbidden sequence is one bad character.
+      {"overlong slash", "\xC0\xAFz", replacement + "z"},
+      {"encoded surrogate", "\xED\xA0\x80", replacement},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", replacement},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf::Utf16ToUtf8(utf::Utf8ToUtf16(c.in)), c.out) << c.label;
+  EXPECT_EQ(utf::Utf16ToUtf8(std::u16string{0xD800, u'x'}), replacement + "x");
+  EXPECT_EQ(utf::Utf16ToUtf8(std::u16string{0xDC00}), replacement);
+}
+
+TEST(Utf, FieldWritesStayInsideAndTerminate) {
+  std::vector<std::uint8_t> bytes(12, 0xFF);
+  EXPECT_EQ(utf::WriteField(bytes, 2, 4, "abcdef"), 3u);
+  EXPECT_EQ(bytes,
+            (std::vector<std::uint8_t>{0xFF, 0xFF, 'a', 0, 'b', 0, 'c', 0, 0, 0, 0xFF, 0xFF}));
+  EXPECT_EQ(utf::ReadField(bytes, 2, 4), "abc");
+  EXPECT_EQ(utf::FieldLength(bytes, 2, 4), 3u);
+  // A field that does not fit the span is not written at all.
+  EXPECT_EQ(utf::WriteField(bytes, 6, 4, "x"), 0u);
+  EXPECT_EQ(bytes[6], 'c');
+}
+
+TEST(Utf, UnterminatedFieldHasNoLength) {
+  std::vector<std::uint8_t> bytes = {'a', 0, 'b', 0};
+  EXPECT_FALSE(utf::FieldLength(bytes, 0, 2));
+  EXPECT_EQ(utf::ReadField(bytes, 0, 2), "ab");
+  EXPECT_FALSE(utf::FieldLength(bytes, 2, 4));  // runs past the span
+  EXPECT_EQ(utf::ReadField(bytes, 2, 4), "b");
+}
+
+TEST(Utf, TruncateKeepsWholeCharacters) {
+  EXPECT_EQ(utf::TruncateUnits("abc", 2), "ab");
+  EXPECT_EQ(utf::TruncateUnits("a\xF0\x9F\x96\xA8", 2), "a");
+  EXPECT_EQ(utf::TruncateUnits("a\xF0\x9F\x96\xA8", 3), "a\xF0\x9F\x96\xA8");
+}
+
+}  // namespace
+}  // namespace rh5k::test

@@ -242,31 +242,35 @@ void LOG_Print(int level, const char* format, ...) {
   Emit(line);
 }
 
-void LOG_Info(const char* functionName, const char* format, ...) {
-  if (!gEnabled.load(std::memory_order_relaxed)) return;
+namespace {
+
+// LOG_Info and LOG_Error: under a given name, not gated by the threshold.
+void EmitNamed(const char* functionName, bool error, const char* format, va_list args) {
   std::lock_guard lock(gMutex);
   std::string line(gState.prefix);
   line += functionName ? functionName : "";
   line += "::";
+  AppendFormatted(line, format, args);
+  if (error) line += kErrorMarker;
+  Emit(line);
+}
+
+}  // namespace
+
+void LOG_Info(const char* functionName, const char* format, ...) {
+  if (!gEnabled.load(std::memory_order_relaxed)) return;
   va_list args;
   va_start(args, format);
-  AppendFormatted(line, format, args);
+  EmitNamed(functionName, false, format, args);
   va_end(args);
-  Emit(line);
 }
 
 void LOG_Error(const char* functionName, const char* format, ...) {
   if (!gEnabled.load(std::memory_order_relaxed)) return;
-  std::lock_guard lock(gMutex);
-  std::string line(gState.prefix);
-  line += functionName ? functionName : "";
-  line += "::";
   va_list args;
   va_start(args, format);
-  AppendFormatted(line, format, args);
+  EmitNamed(functionName, true, format, args);
   va_end(args);
-  line += kErrorMarker;
-  Emit(line);
 }
 
 bool LOG_IsEnabled() { return gEnabled.load(std::memory_order_relaxed); }

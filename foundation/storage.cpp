@@ -6,17 +6,15 @@
 
 #include "foundation/log.h"
 #include "foundation/paths.h"
+#include "platform/base64.h"
 #include "platform/profile.h"
 
 namespace {
 
 constexpr std::string_view kB64Alphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr char kB64Pad = '=';
 constexpr size_t kB64GroupBytes = 3;
 constexpr size_t kB64GroupChars = 4;
-constexpr unsigned kB64Bits = 6;
-constexpr unsigned kB64Mask = 0x3F;
 constexpr int kProfileWriteTries = 3;
 
 constexpr std::string_view kSoftwareKey = "software";
@@ -94,29 +92,7 @@ std::optional<plat::spool::PortDescription> QueryPort(const std::string& portNam
 }  // namespace
 
 std::string MISC_B64Encode(std::span<const std::uint8_t> bytes) {
-  std::string text;
-  text.reserve(EncodedLength(bytes.size()));
-  size_t i = 0;
-  for (; i + kB64GroupBytes <= bytes.size(); i += kB64GroupBytes) {
-    const unsigned group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    for (int shift = 18; shift >= 0; shift -= static_cast<int>(kB64Bits))
-      text += kB64Alphabet[(group >> shift) & kB64Mask];
-  }
-  const size_t rest = bytes.size() - i;
-  if (rest == 1) {
-    const unsigned group = bytes[i] << 16;
-    text += kB64Alphabet[(group >> 18) & kB64Mask];
-    text += kB64Alphabet[(group >> 12) & kB64Mask];
-    text += kB64Pad;
-    text += kB64Pad;
-  } else if (rest == 2) {
-    const unsigned group = (bytes[i] << 16) | (bytes[i + 1] << 8);
-    text += kB64Alphabet[(group >> 18) & kB64Mask];
-    text += kB64Alphabet[(group >> 12) & kB64Mask];
-    text += kB64Alphabet[(group >> 6) & kB64Mask];
-    text += kB64Pad;
-  }
-  return text;
+  return plat::base64::Encode(bytes);
 }
 
 std::size_t MISC_B64Decode(std::string_view text, std::span<std::uint8_t> out) {
@@ -207,10 +183,13 @@ BOOL MISC_GetRegValue(int index, DWORD& value, std::string_view model) {
   return TRUE;
 }
 
-BOOL MISC_SetRegValue(int index, DWORD value, std::string_view model) {
-  LOG_FUNCTION();
-  LOG_Print(1, "value = %d", static_cast<int>(value));
-  if (index < 0 || index >= static_cast<int>(kDwordValueNames.size())) {
+namespace {
+
+// The common road of both setters: a known index, the key opened (created),
+// then the value written by `write`.
+template <typename Write>
+BOOL SetModelValue(int index, std::size_t tableSize, std::string_view model, Write write) {
+  if (index < 0 || index >= static_cast<int>(tableSize)) {
     LOG_Print(kLogLevelError, "NO value to read!");
     return FALSE;
   }
@@ -219,7 +198,7 @@ BOOL MISC_SetRegValue(int index, DWORD value, std::string_view model) {
     LOG_Print(kLogLevelError, "Open key Fail!");
     return FALSE;
   }
-  if (plat::RegSetDword(key, kDwordValueNames[index], value) != plat::kErrorSuccess) {
+  if (write(key) != plat::kErrorSuccess) {
     LOG_Print(kLogLevelError, "NO value to read!");
     return FALSE;
   }
@@ -227,25 +206,23 @@ BOOL MISC_SetRegValue(int index, DWORD value, std::string_view model) {
   return TRUE;
 }
 
+}  // namespace
+
+BOOL MISC_SetRegValue(int index, DWORD value, std::string_view model) {
+  LOG_FUNCTION();
+  LOG_Print(1, "value = %d", static_cast<int>(value));
+  return SetModelValue(index, kDwordValueNames.size(), model, [&](const plat::RegKey& key) {
+    return plat::RegSetDword(key, kDwordValueNames[index], value);
+  });
+}
+
 BOOL MISC_SetRegString(int index, std::string_view text, std::string_view model) {
   LOG_FUNCTION();
   const std::string copy(text);
   LOG_Print(1, "in, string = %s", copy.c_str());
-  if (index < 0 || index >= static_cast<int>(kStringValueNames.size())) {
-    LOG_Print(kLogLevelError, "NO value to read!");
-    return FALSE;
-  }
-  plat::RegKey key;
-  if (!MISC_OpenRegKey(model, key)) {
-    LOG_Print(kLogLevelError, "Open key Fail!");
-    return FALSE;
-  }
-  if (plat::RegSetString(key, kStringValueNames[index], text) != plat::kErrorSuccess) {
-    LOG_Print(kLogLevelError, "NO value to read!");
-    return FALSE;
-  }
-  LOG_Print(1, "Success");
-  return TRUE;
+  return SetModelValue(index, kStringValueNames.size(), model, [&](const plat::RegKey& key) {
+    return plat::RegSetString(key, kStringValueNames[index], text);
+  });
 }
 
 BOOL MISC_GetPrinterInfo(const plat::spool::PrinterHandle& printer, BOOL& network,

@@ -1,4 +1,4 @@
-// Text helpers of the platform layer (internal): lenient UTF-8/UTF-16 decoding,
+// Text helpers shared by every layer: lenient UTF-8/UTF-16 decoding,
 // case folding for name comparison, trimming, and an escape for names and values
 // that must survive an INI file byte for byte.
 #pragma once

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/text.h"
 #include "settings/tables.h"
 
 namespace rh5k::cli {
@@ -20,12 +21,7 @@ constexpr int kCustomLengthMin = 1270;
 constexpr int kCustomLengthMax = 20000;
 constexpr std::size_t kWatermarkNameMaxChars = 63;
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
+using plat::text::EqualsNoCase;
 
 std::optional<int> ParseInt(std::string_view text) {
   int value = 0;

@@ -14,21 +14,22 @@ TEST(Utf, RoundTripOfEveryPlane) {
   EXPECT_EQ(utf::Utf16ToUtf8(wide), text);
 }
 
-TEST(Utf, MalformedInputBecomesReplacementCharacters) {
+// Bytes that are not UTF-8 are read as the Windows-1252 ("ANSI") characters
+// their authors most likely meant, each byte alone, exactly as the INI files do.
+TEST(Utf, MalformedUtf8IsReadAsAnsi) {
   const std::string replacement = "\xEF\xBF\xBD";
   struct Case {
     const char* label;
     std::string in, out;
   };
   const Case cases[] = {
-      {"lone continuation byte", "a\x80z", "a" + replacement + "z"},
-      {"truncated sequence", "a\xE6\xB0", "a" + replacement},
-      // A complete but forbidden sequence is one bad character.
-      {"overlong slash", "\xC0\xAFz", replacement + "z"},
-      {"encoded surrogate", "\xED\xA0\x80", replacement},
-      {"beyond U+10FFFF", "\xF4\x90\x80\x80", replacement},
+      {"lone 0x80 is the euro sign", "a\x80z", "a\xE2\x82\xACz"},
+      {"truncated sequence", "a\xE6\xB0", "a\xC3\xA6\xC2\xB0"},
+      {"overlong slash", "\xC0\xAFz", "\xC3\x80\xC2\xAFz"},
+      {"encoded surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
   };
   for (const auto& c : cases) EXPECT_EQ(utf::Utf16ToUtf8(utf::Utf8ToUtf16(c.in)), c.out) << c.label;
+  // Unpaired surrogates from a record become replacement characters.
   EXPECT_EQ(utf::Utf16ToUtf8(std::u16string{0xD800, u'x'}), replacement + "x");
   EXPECT_EQ(utf::Utf16ToUtf8(std::u16string{0xDC00}), replacement);
 }

@@ -28,9 +28,7 @@ constexpr std::string_view kStatusMonitorName = "Tanu4ksm.exe";
 constexpr std::string_view kSharedSettingsName = "Tanu4k.ini";
 constexpr std::string_view kStatusMonitorListName = "StatusMonitorV3.ini";
 constexpr std::string_view kEnglishCatalogue = "Tanusmen.ini";
-constexpr std::string_view kDriverTail64 = "spool/drivers/x64/3/";
 constexpr std::string_view kDriverTail32 = "spool/drivers/w32x86/3/";
-constexpr std::string_view kWindowsTempName = "temp";
 
 struct CatalogueRow {
   DWORD language;

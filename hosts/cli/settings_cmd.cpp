@@ -85,12 +85,12 @@ std::vector<std::string> Differences(std::span<const std::uint8_t> before,
   auto a = DescribeRecord(before);
   auto b = DescribeRecord(after);
   std::vector<std::string> lines;
-  for (const auto& [name, value] : b) {
-    auto it = std::find_if(a.begin(), a.end(), [&](const auto& p) { return p.first == name; });
+  for (const auto& field : b) {
+    auto it = std::find_if(a.begin(), a.end(), [&](const auto& p) { return p.first == field.first; });
     if (it == a.end())
-      lines.push_back(name + ": " + value);
-    else if (it->second != value)
-      lines.push_back(name + ": " + it->second + " -> " + value);
+      lines.push_back(field.first + ": " + field.second);
+    else if (it->second != field.second)
+      lines.push_back(field.first + ": " + it->second + " -> " + field.second);
   }
   return lines;
 }

@@ -228,13 +228,13 @@ const std::vector<OptionDef>& Options() {
          SetOrientation(r, *n == 3 ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE);
          return true;
        }},
-      {{"landscape", "(no value)", "same as orientation-requested=4"},
+      {{"landscape", "", "same as orientation-requested=4"},
        [](ENVIRONMENT& r, std::string_view v) {
          if (!v.empty() && !ParseBool(v).value_or(false)) return false;
          SetOrientation(r, DMORIENT_LANDSCAPE);
          return true;
        }},
-      {{"portrait", "(no value)", "same as orientation-requested=3"},
+      {{"portrait", "", "same as orientation-requested=3"},
        [](ENVIRONMENT& r, std::string_view v) {
          if (!v.empty() && !ParseBool(v).value_or(false)) return false;
          SetOrientation(r, DMORIENT_PORTRAIT);
@@ -405,7 +405,8 @@ bool ApplyPrintOption(ENVIRONMENT& record, const PrintOption& option, std::strin
     ENVIRONMENT trial = record;
     if (!o.apply(trial, option.value)) {
       error = "bad value '" + option.value + "' for option " + std::string(o.info.name) +
-              "; valid values: " + std::string(o.info.values);
+              "; valid values: " +
+              (o.info.values.empty() ? std::string("none (a plain word)") : std::string(o.info.values));
       return false;
     }
     record = trial;
@@ -419,7 +420,9 @@ bool ApplyPrintOption(ENVIRONMENT& record, const PrintOption& option, std::strin
 std::string PrintOptionsHelp() {
   std::string text;
   for (const auto& o : Options()) {
-    text += "  -o " + std::string(o.info.name) + "=" + std::string(o.info.values) + "\n";
+    text += "  -o " + std::string(o.info.name);
+    if (!o.info.values.empty()) text += "=" + std::string(o.info.values);
+    text += "\n";
     text += "      " + std::string(o.info.help) + "\n";
   }
   return text;

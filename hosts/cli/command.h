@@ -31,5 +31,6 @@ const std::vector<Command>& Commands();
 int Main(const std::vector<std::string>& args, Io io);
 
 int RunSettings(const std::vector<std::string>& args, Io io);
+int RunDecode(const std::vector<std::string>& args, Io io);
 
 }  // namespace rh5k::cli

@@ -7,6 +7,7 @@ namespace rh5k::cli {
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"settings", "build, check and show print settings records", RunSettings},
+      {"decode", "show and check what a printer data stream would print", RunDecode},
   };
   return commands;
 }

@@ -1,0 +1,220 @@
+#include "imaging/bmp_format.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "foundation/log.h"
+
+namespace {
+
+constexpr int kMillimetresPerTenInches = 254;
+constexpr int kMetreInTenthsOfMillimetre = 10'000;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+void Put16(std::uint8_t* at, std::uint16_t value) {
+  at[0] = static_cast<std::uint8_t>(value);
+  at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+void Put32(std::uint8_t* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+std::uint16_t Get16(const std::uint8_t* at) {
+  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+std::uint32_t Get32(const std::uint8_t* at) {
+  return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
+         (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
+}
+
+// Grey ramps: 1 bit black then white; 4 bits 0, 16, ..., 224 and 255 last;
+// 8 bits 0..255.
+std::vector<std::uint8_t> Palette(int bitDepth) {
+  const size_t entries = BmpPaletteEntries(bitDepth);
+  std::vector<std::uint8_t> table(entries * kBmpColorEntryBytes, 0);
+  for (size_t i = 0; i < entries; ++i) {
+    std::uint8_t level = 0;
+    if (i + 1 == entries)
+      level = 255;
+    else if (bitDepth == 4)
+      level = static_cast<std::uint8_t>(16 * i);
+    else
+      level = static_cast<std::uint8_t>(i);
+    std::fill_n(table.begin() + static_cast<std::ptrdiff_t>(i * kBmpColorEntryBytes), 3, level);
+  }
+  return table;
+}
+
+int CreateBmp(const std::string& path, int bitDepth, int dpi, int width, int height) {
+  if (bitDepth != 1 && bitDepth != 4 && bitDepth != 8 && bitDepth != 16 && bitDepth != 24) {
+    LOG_Print(kLogLevelError, "fill pallete data fail!");
+    return kIBitmapSizeError;
+  }
+  if (width < 1 || height < 1) {
+    LOG_Print(kLogLevelError, "w or h error!");
+    return kIBitmapSizeError;
+  }
+  const size_t lineBytes = BmpLineBytes(bitDepth, width);
+  const size_t lines = static_cast<size_t>(height);
+  const size_t palette = BmpPaletteEntries(bitDepth);
+
+  BmpHeaders headers;
+  headers.pixelDataOffset = static_cast<std::uint32_t>(BmpPixelDataOffset(bitDepth));
+  headers.fileSize = static_cast<std::uint32_t>(headers.pixelDataOffset + lines * lineBytes);
+  headers.width = width;
+  headers.height = height;
+  headers.bitCount = static_cast<std::uint16_t>(bitDepth);
+  headers.imageSize = static_cast<std::uint32_t>(lines * lineBytes);
+  headers.xPelsPerMeter = BmpPelsPerMeterFromDpi(dpi);
+  headers.yPelsPerMeter = headers.xPelsPerMeter;
+  headers.colorsUsed = static_cast<std::uint32_t>(palette);
+  headers.colorsImportant = headers.colorsUsed;
+  const auto encoded = EncodeBmpHeaders(headers);
+
+  std::vector<std::uint8_t> table;
+  std::vector<std::uint8_t> zeros;
+  const size_t blockLines = std::max<size_t>(1, kBmpBlockBytes / lineBytes);
+  try {
+    table = Palette(bitDepth);
+  } catch (const std::bad_alloc&) {
+    LOG_Print(kLogLevelError, "alloc hMem02 fail!");
+    return kIBitmapAllocFail;
+  }
+  try {
+    zeros.assign(std::min(blockLines, lines) * lineBytes, 0);
+  } catch (const std::bad_alloc&) {
+    LOG_Print(kLogLevelError, "alloc hDataMem fail!");
+    return kIBitmapAllocFail;
+  }
+
+  File file(std::fopen(path.c_str(), "wb"));
+  if (!file) {
+    LOG_Print(kLogLevelError, "open file %s fail!", path.c_str());
+    return kIBitmapOpenFail;
+  }
+  if (std::fwrite(encoded.data(), 1, kBmpFileHeaderBytes, file.get()) != kBmpFileHeaderBytes) {
+    LOG_Print(kLogLevelError, "write file header data fail!");
+    return kIBitmapIoError;
+  }
+  if (std::fwrite(encoded.data() + kBmpFileHeaderBytes, 1, kBmpInfoHeaderBytes, file.get()) !=
+          kBmpInfoHeaderBytes ||
+      (!table.empty() && std::fwrite(table.data(), 1, table.size(), file.get()) != table.size())) {
+    LOG_Print(kLogLevelError, "write file info data fail!");
+    return kIBitmapIoError;
+  }
+  for (size_t done = 0; done < lines;) {
+    const size_t count = std::min(blockLines, lines - done);
+    if (std::fwrite(zeros.data(), lineBytes, count, file.get()) != count) {
+      LOG_Print(kLogLevelError, "write remain image data fail!");
+      return kIBitmapIoError;
+    }
+    done += count;
+  }
+  if (std::fclose(file.release()) != 0) {
+    LOG_Print(kLogLevelError, "write remain image data fail!");
+    return kIBitmapIoError;
+  }
+  return kIBitmapOk;
+}
+
+}  // namespace
+
+size_t BmpLineBytes(int bitDepth, int width) {
+  if (width < 0) return 0;
+  if (bitDepth == 32) return 4 * static_cast<size_t>(width);
+  if (bitDepth != 1 && bitDepth != 4 && bitDepth != 8 && bitDepth != 16 && bitDepth != 24) return 0;
+  return (BmpUnpaddedLineBytes(bitDepth, width) + 3) / 4 * 4;
+}
+
+size_t BmpUnpaddedLineBytes(int bitDepth, int width) {
+  if (width < 0) return 0;
+  const auto w = static_cast<size_t>(width);
+  switch (bitDepth) {
+    case 1: return (w + 7) / 8;
+    case 4: return (w + 1) / 2;
+    case 8: return w;
+    case 16: return 2 * w;
+    case 24: return 3 * w;
+    case 32: return 4 * w;
+    default: return 0;
+  }
+}
+
+size_t BmpPaletteEntries(int bitDepth) {
+  switch (bitDepth) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
+  }
+}
+
+size_t BmpPixelDataOffset(int bitDepth) {
+  return kBmpHeadersBytes + kBmpColorEntryBytes * BmpPaletteEntries(bitDepth);
+}
+
+std::int32_t BmpPelsPerMeterFromDpi(int dpi) {
+  return static_cast<std::int32_t>(static_cast<std::int64_t>(dpi) * kMetreInTenthsOfMillimetre /
+                                   kMillimetresPerTenInches);
+}
+
+int BmpDpiFromPelsPerMeter(std::int32_t pelsPerMeter) {
+  const std::int64_t scaled = static_cast<std::int64_t>(pelsPerMeter) * kMillimetresPerTenInches;
+  const std::int64_t half = kMetreInTenthsOfMillimetre / 2;
+  return static_cast<int>((scaled >= 0 ? scaled + half : scaled - half) / kMetreInTenthsOfMillimetre);
+}
+
+std::array<std::uint8_t, kBmpHeadersBytes> EncodeBmpHeaders(const BmpHeaders& h) {
+  std::array<std::uint8_t, kBmpHeadersBytes> bytes{};
+  std::uint8_t* b = bytes.data();
+  Put16(b + 0, h.signature);
+  Put32(b + 2, h.fileSize);
+  Put32(b + 6, 0);
+  Put32(b + 10, h.pixelDataOffset);
+  Put32(b + 14, h.infoSize);
+  Put32(b + 18, static_cast<std::uint32_t>(h.width));
+  Put32(b + 22, static_cast<std::uint32_t>(h.height));
+  Put16(b + 26, h.planes);
+  Put16(b + 28, h.bitCount);
+  Put32(b + 30, h.compression);
+  Put32(b + 34, h.imageSize);
+  Put32(b + 38, static_cast<std::uint32_t>(h.xPelsPerMeter));
+  Put32(b + 42, static_cast<std::uint32_t>(h.yPelsPerMeter));
+  Put32(b + 46, h.colorsUsed);
+  Put32(b + 50, h.colorsImportant);
+  return bytes;
+}
+
+BmpHeaders DecodeBmpHeaders(std::span<const std::uint8_t, kBmpHeadersBytes> bytes) {
+  const std::uint8_t* b = bytes.data();
+  BmpHeaders h;
+  h.signature = Get16(b + 0);
+  h.fileSize = Get32(b + 2);
+  h.pixelDataOffset = Get32(b + 10);
+  h.infoSize = Get32(b + 14);
+  h.width = static_cast<std::int32_t>(Get32(b + 18));
+  h.height = static_cast<std::int32_t>(Get32(b + 22));
+  h.planes = Get16(b + 26);
+  h.bitCount = Get16(b + 28);
+  h.compression = Get32(b + 30);
+  h.imageSize = Get32(b + 34);
+  h.xPelsPerMeter = static_cast<std::int32_t>(Get32(b + 38));
+  h.yPelsPerMeter = static_cast<std::int32_t>(Get32(b + 42));
+  h.colorsUsed = Get32(b + 46);
+  h.colorsImportant = Get32(b + 50);
+  return h;
+}
+
+int iBitmap_CreateBMP(iBitmap& /*bitmap*/, const std::string& path, int bitDepth, int dpi,
+                      int width, int height) {
+  LOG_FUNCTION();
+  const int rc = CreateBmp(path, bitDepth, dpi, width, height);
+  LOG_Print(rc == kIBitmapOk ? 1 : kLogLevelError, "rc = %d", rc);
+  return rc;
+}

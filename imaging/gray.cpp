@@ -1,0 +1,213 @@
+#include "imaging/gray.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "foundation/log.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+constexpr int kPercent = 100;
+constexpr int kRounding = 1;
+constexpr size_t kColorEntryBytes = 4;  // blue, green, red, reserved
+constexpr std::uint8_t kBlack = 0;
+constexpr std::uint8_t kWhite = 255;
+
+inline std::uint8_t Luminance(int red, int green, int blue) {
+  return static_cast<std::uint8_t>(
+      (kGrayWeightRed * red + kGrayWeightGreen * green + kGrayWeightBlue * blue + kRounding) /
+      kPercent);
+}
+
+// Grey of every possible index; indexes past the table are black.
+std::array<std::uint8_t, 256> PaletteGrays(std::span<const std::uint8_t> colorTable) {
+  std::array<std::uint8_t, 256> grays{};
+  const size_t entries = std::min(colorTable.size() / kColorEntryBytes, grays.size());
+  for (size_t i = 0; i < entries; ++i) {
+    const std::uint8_t* entry = colorTable.data() + i * kColorEntryBytes;
+    grays[i] = Luminance(entry[2], entry[1], entry[0]);
+  }
+  return grays;
+}
+
+void Line1(const std::uint8_t* in, std::uint8_t* out, size_t width) {
+  for (size_t x = 0; x < width; ++x)
+    out[x] = (in[x / 8] & (0x80u >> (x % 8))) ? kWhite : kBlack;
+}
+
+void Line4(const std::uint8_t* in, std::uint8_t* out, size_t width,
+           const std::array<std::uint8_t, 256>& grays) {
+  for (size_t x = 0; x < width; ++x) {
+    const unsigned byte = in[x / 2];
+    out[x] = grays[(x % 2 == 0) ? (byte >> 4) : (byte & 0x0Fu)];
+  }
+}
+
+void Line8(const std::uint8_t* in, std::uint8_t* out, size_t width,
+           const std::array<std::uint8_t, 256>& grays) {
+  for (size_t x = 0; x < width; ++x) out[x] = grays[in[x]];
+}
+
+void Line16(const std::uint8_t* in, std::uint8_t* out, size_t width) {
+  constexpr unsigned kFiveBits = 0x1F;
+  for (size_t x = 0; x < width; ++x) {
+    const unsigned pixel = in[2 * x] | (static_cast<unsigned>(in[2 * x + 1]) << 8);
+    const int red = static_cast<int>((pixel >> 10) & kFiveBits);
+    const int green = static_cast<int>((pixel >> 5) & kFiveBits);
+    const int blue = static_cast<int>(pixel & kFiveBits);
+    out[x] = static_cast<std::uint8_t>((kGray555WeightRed * red + kGray555WeightGreen * green +
+                                        kGray555WeightBlue * blue + kRounding) /
+                                       kPercent);
+  }
+}
+
+template <size_t kPixelBytes>
+void LineRgb(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, size_t width) {
+  for (size_t x = 0; x < width; ++x) {
+    const std::uint8_t* pixel = in + kPixelBytes * x;
+    out[x] = Luminance(pixel[2], pixel[1], pixel[0]);
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// 24-bit lines sixteen pixels a step: byte shuffles sort the 48 bytes into
+// blue, green and red, the sum is formed in 16-bit lanes (at most 25,501) and
+// divided by 100 as floor(sum x 5243 / 2^19), exact for sums below 43,690.
+constexpr size_t kRgbStepPixels = 16;
+constexpr std::uint16_t kDivideBy100Multiplier = 5243;
+constexpr int kDivideBy100Shift = 3;  // after the high half of the product: 16 + 3 = 19
+static_assert(255 * (kGrayWeightRed + kGrayWeightGreen + kGrayWeightBlue) + kRounding < 43'690);
+
+// Shuffle picking channel `channel` (0 blue, 1 green, 2 red) of the sixteen
+// pixels out of the 16-byte part `part` of the 48 bytes; 0x80 leaves a lane 0.
+constexpr std::array<std::uint8_t, 16> ChannelShuffle(int channel, int part) {
+  std::array<std::uint8_t, 16> mask{};
+  for (int lane = 0; lane < 16; ++lane) {
+    const int at = 3 * lane + channel - 16 * part;
+    mask[static_cast<size_t>(lane)] = (at >= 0 && at < 16) ? static_cast<std::uint8_t>(at) : 0x80;
+  }
+  return mask;
+}
+
+alignas(16) constexpr std::array<std::array<std::array<std::uint8_t, 16>, 3>, 3> kChannelShuffles = {{
+    {{ChannelShuffle(0, 0), ChannelShuffle(0, 1), ChannelShuffle(0, 2)}},
+    {{ChannelShuffle(1, 0), ChannelShuffle(1, 1), ChannelShuffle(1, 2)}},
+    {{ChannelShuffle(2, 0), ChannelShuffle(2, 1), ChannelShuffle(2, 2)}},
+}};
+
+__attribute__((target("ssse3"))) __m128i Channel(__m128i a, __m128i b, __m128i c, int channel) {
+  const auto& masks = kChannelShuffles[static_cast<size_t>(channel)];
+  const auto mask = [&](int part) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(masks[static_cast<size_t>(part)].data()));
+  };
+  return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, mask(0)), _mm_shuffle_epi8(b, mask(1))),
+                      _mm_shuffle_epi8(c, mask(2)));
+}
+
+__attribute__((target("ssse3"))) __m128i GreyOf8(__m128i blue, __m128i green, __m128i red) {
+  __m128i sum = _mm_add_epi16(_mm_mullo_epi16(red, _mm_set1_epi16(kGrayWeightRed)),
+                              _mm_mullo_epi16(green, _mm_set1_epi16(kGrayWeightGreen)));
+  sum = _mm_add_epi16(sum, _mm_mullo_epi16(blue, _mm_set1_epi16(kGrayWeightBlue)));
+  sum = _mm_add_epi16(sum, _mm_set1_epi16(kRounding));
+  return _mm_srli_epi16(
+      _mm_mulhi_epu16(sum, _mm_set1_epi16(static_cast<short>(kDivideBy100Multiplier))),
+      kDivideBy100Shift);
+}
+
+__attribute__((target("ssse3"))) void LineRgb24Ssse3(const std::uint8_t* in, std::uint8_t* out,
+                                                     size_t width) {
+  const __m128i zero = _mm_setzero_si128();
+  size_t x = 0;
+  for (; x + kRgbStepPixels <= width; x += kRgbStepPixels) {
+    const std::uint8_t* pixels = in + 3 * x;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 32));
+    const __m128i blue = Channel(a, b, c, 0);
+    const __m128i green = Channel(a, b, c, 1);
+    const __m128i red = Channel(a, b, c, 2);
+    const __m128i low = GreyOf8(_mm_unpacklo_epi8(blue, zero), _mm_unpacklo_epi8(green, zero),
+                                _mm_unpacklo_epi8(red, zero));
+    const __m128i high = GreyOf8(_mm_unpackhi_epi8(blue, zero), _mm_unpackhi_epi8(green, zero),
+                                 _mm_unpackhi_epi8(red, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+  }
+  LineRgb<3>(in + 3 * x, out + x, width - x);
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+void Line24(const std::uint8_t* in, std::uint8_t* out, size_t width) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (HasSsse3()) {
+    LineRgb24Ssse3(in, out, width);
+    return;
+  }
+#endif
+  LineRgb<3>(in, out, width);
+}
+
+// Bytes of one unpadded source line; 0 for a depth without pixels.
+size_t SourceLineBytes(int bitDepth, size_t width) {
+  switch (bitDepth) {
+    case 1: return (width + 7) / 8;
+    case 4: return (width + 1) / 2;
+    case 8: return width;
+    case 16: return 2 * width;
+    case 24: return 3 * width;
+    case 32: return 4 * width;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int iBitmap_ImageToGray(iBitmap& /*bitmap*/, std::span<const std::uint8_t> source,
+                        std::span<std::uint8_t> target, std::span<const std::uint8_t> colorTable,
+                        int width, int lines, int srcLineBytes, int trgLineBytes, int bitDepth) {
+  LOG_FUNCTION();
+  if (width < 1 || lines < 0 || srcLineBytes < 0 || trgLineBytes < 0) {
+    LOG_Print(kLogLevelError, "image %d x %d error!", width, lines);
+    return kIBitmapFail;
+  }
+  const size_t pixels = static_cast<size_t>(width);
+  const size_t inLine = SourceLineBytes(bitDepth, pixels);
+  if (inLine == 0) {
+    LOG_Print(1, "bit depth %d not converted", bitDepth);
+    return kIBitmapOk;
+  }
+  if (lines == 0) return kIBitmapOk;
+  const size_t inStride = static_cast<size_t>(srcLineBytes);
+  const size_t outStride = static_cast<size_t>(trgLineBytes);
+  const size_t last = static_cast<size_t>(lines) - 1;
+  if (inStride < inLine || outStride < pixels || source.size() < last * inStride + inLine ||
+      target.size() < last * outStride + pixels) {
+    LOG_Print(kLogLevelError, "line bytes error!");
+    return kIBitmapFail;
+  }
+
+  const auto grays = (bitDepth == 4 || bitDepth == 8) ? PaletteGrays(colorTable)
+                                                      : std::array<std::uint8_t, 256>{};
+  for (size_t k = 0; k <= last; ++k) {
+    const std::uint8_t* in = source.data() + k * inStride;
+    std::uint8_t* out = target.data() + k * outStride;
+    switch (bitDepth) {
+      case 1: Line1(in, out, pixels); break;
+      case 4: Line4(in, out, pixels, grays); break;
+      case 8: Line8(in, out, pixels, grays); break;
+      case 16: Line16(in, out, pixels); break;
+      case 24: Line24(in, out, pixels); break;
+      case 32: LineRgb<4>(in, out, pixels); break;
+    }
+  }
+  return kIBitmapOk;
+}

@@ -1,0 +1,6 @@
+#include "imaging/ibitmap.h"
+
+#include "imaging/scale_state.h"
+
+iBitmap::iBitmap() = default;
+iBitmap::~iBitmap() = default;

@@ -1,0 +1,140 @@
+#include "output/jbig.h"
+
+// JBIG-KIT's header declares C functions without a C++ guard.
+extern "C" {
+#include <jbig.h>
+}
+
+#include <cstring>
+#include <vector>
+
+#include "foundation/log.h"
+
+namespace prnt {
+
+namespace {
+
+constexpr int kPlanes = 1;
+constexpr int kLayers = 0;       // D: no resolution reduction
+constexpr int kLowestLayer = 0;  // DL
+constexpr int kHighestLayer = 0; // DH
+constexpr int kAtMaxX = 0;       // MX: no adaptive-template moves
+constexpr int kAtMaxY = 0;       // MY
+constexpr unsigned kBitsPerByte = 8;
+
+std::mutex& CompressorMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// The encoder's output callback: copies each piece behind the previous ones
+// while it fits; once a piece does not, everything after it is dropped.
+struct BoundedOutput {
+  std::span<std::uint8_t> dest;
+  std::size_t count = 0;
+  std::size_t pieces = 0;
+  bool overflow = false;
+
+  static void Put(unsigned char* start, std::size_t len, void* self) {
+    auto& out = *static_cast<BoundedOutput*>(self);
+    ++out.pieces;
+    if (out.overflow) return;
+    if (len > out.dest.size() - out.count) {
+      out.overflow = true;
+      return;
+    }
+    if (len > 0) std::memcpy(out.dest.data() + out.count, start, len);
+    out.count += len;
+  }
+};
+
+// Frees all encoder memory however the encoding ends.
+class Encoder {
+ public:
+  Encoder(std::uint32_t width, std::uint32_t height, unsigned char* plane, BoundedOutput& out) {
+    planes_[0] = plane;
+    jbg_enc_init(&state_, width, height, kPlanes, planes_, &BoundedOutput::Put, &out);
+  }
+  ~Encoder() { jbg_enc_free(&state_); }
+  Encoder(const Encoder&) = delete;
+  Encoder& operator=(const Encoder&) = delete;
+  jbg_enc_state* get() { return &state_; }
+
+ private:
+  unsigned char* planes_[kPlanes] = {};
+  jbg_enc_state state_{};
+};
+
+}  // namespace
+
+const char* JbigStatusText(JbigStatus status) {
+  switch (status) {
+    case JbigStatus::kOk: return "ok";
+    case JbigStatus::kBadInput: return "page has no size or too few bits";
+    case JbigStatus::kTooLarge: return "compressed page larger than its buffer";
+    case JbigStatus::kNoOutput: return "encoder produced no data";
+  }
+  return "unknown";
+}
+
+CompressorLock::CompressorLock() : lock_(CompressorMutex(), std::try_to_lock) {
+  if (!lock_.owns_lock()) {
+    LOG_Print(1, "In Using...");
+    lock_.lock();
+  }
+}
+
+CompressorLock::~CompressorLock() = default;
+
+JbigResult JBIG_EncodePage(std::uint32_t width, std::uint32_t height,
+                           std::span<const std::uint8_t> bits, std::span<std::uint8_t> dest,
+                           int order, int options) {
+  LOG_FUNCTION();
+  JbigResult result;
+  const std::size_t lineBytes = (std::size_t{width} + kBitsPerByte - 1) / kBitsPerByte;
+  const std::size_t pageBytes = lineBytes * height;
+  if (width == 0 || height == 0 || bits.size() < pageBytes) {
+    LOG_Print(kLogLevelError, "bad page %u x %u, %zu bytes", width, height, bits.size());
+    return result;
+  }
+
+  // JBIG-KIT clears the padding bits of each line in place when the width is
+  // not a whole number of bytes; the caller's page stays untouched.
+  std::vector<std::uint8_t> padded;
+  unsigned char* plane = nullptr;
+  if (width % kBitsPerByte != 0) {
+    padded.assign(bits.begin(), bits.begin() + static_cast<std::ptrdiff_t>(pageBytes));
+    plane = padded.data();
+  } else {
+    // With one layer and whole bytes the encoder only reads the plane.
+    plane = const_cast<unsigned char*>(bits.data());
+  }
+
+  CompressorLock busy;
+  BoundedOutput out{dest};
+  {
+    Encoder encoder(width, height, plane, out);
+    jbg_enc_layers(encoder.get(), kLayers);
+    jbg_enc_lrange(encoder.get(), kLowestLayer, kHighestLayer);
+    const int useOrder = (order >= 0 && order <= kJbigMaxOrder) ? order : kJbigDefaultOrder;
+    const int useOptions = options >= 0 ? options : kJbigDefaultOptions;
+    jbg_enc_options(encoder.get(), useOrder, useOptions, height, kAtMaxX, kAtMaxY);
+    jbg_enc_out(encoder.get());
+  }
+  result.pieces = out.pieces;
+  if (out.overflow) {
+    result.status = JbigStatus::kTooLarge;
+    LOG_Print(kLogLevelError, "JBIG data exceeds %zu bytes", dest.size());
+    return result;
+  }
+  if (out.count == 0) {
+    result.status = JbigStatus::kNoOutput;
+    return result;
+  }
+  result.status = JbigStatus::kOk;
+  result.bytes = out.count;
+  LOG_Print(1, "JBIG %u x %u: %zu bytes in %zu pieces", width, height, out.count, out.pieces);
+  return result;
+}
+
+}  // namespace prnt

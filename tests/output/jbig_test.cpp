@@ -1,0 +1,86 @@
+// The JBIG wrapper: the output bound and the one-compression-at-a-time rule.
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "output/jbig.h"
+#include "output/page_patterns.h"
+
+namespace prnt {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using rh5k::test::LineBytes;
+using rh5k::test::TextLikePage;
+
+Bytes Encode(std::uint32_t w, std::uint32_t h, const Bytes& bits) {
+  Bytes dest(bits.size() + 1024);
+  const JbigResult r = JBIG_EncodePage(w, h, bits, dest, 0, 8);
+  EXPECT_EQ(r.status, JbigStatus::kOk);
+  dest.resize(r.bytes);
+  return dest;
+}
+
+// An entity that does not fit fails, and not one byte lands past the bound.
+TEST(JbigEncode, OutputNeverPassesTheBound) {
+  const std::uint32_t w = 600, h = 400;
+  const Bytes bits = TextLikePage(w, h);
+  const std::size_t full = Encode(w, h, bits).size();
+  ASSERT_GT(full, 100u);
+  constexpr std::uint8_t kGuard = 0xA5;
+  for (const std::size_t bound : {std::size_t{0}, std::size_t{19}, std::size_t{20}, full / 2, full - 1}) {
+    Bytes buffer(full + 64, kGuard);
+    const JbigResult r =
+        JBIG_EncodePage(w, h, bits, std::span<std::uint8_t>(buffer.data(), bound), 0, 8);
+    EXPECT_EQ(r.status, JbigStatus::kTooLarge) << bound;
+    EXPECT_EQ(r.bytes, 0u);
+    for (std::size_t i = bound; i < buffer.size(); ++i)
+      ASSERT_EQ(buffer[i], kGuard) << "written at " << i << " with bound " << bound;
+  }
+  Bytes exact(full);
+  EXPECT_EQ(JBIG_EncodePage(w, h, bits, exact, 0, 8).status, JbigStatus::kOk);
+}
+
+TEST(JbigEncode, RefusesPagesWithoutPixelsOrBits) {
+  Bytes dest(4096);
+  EXPECT_EQ(JBIG_EncodePage(0, 10, Bytes(10), dest, 0, 8).status, JbigStatus::kBadInput);
+  EXPECT_EQ(JBIG_EncodePage(8, 0, Bytes(10), dest, 0, 8).status, JbigStatus::kBadInput);
+  EXPECT_EQ(JBIG_EncodePage(64, 10, Bytes(79), dest, 0, 8).status, JbigStatus::kBadInput);
+}
+
+TEST(JbigEncode, OutOfRangeOrderAndOptionsTakeTheLibraryDefaults) {
+  const Bytes bits = TextLikePage(64, 64);
+  Bytes dest(bits.size() + 1024);
+  const JbigResult r = JBIG_EncodePage(64, 64, bits, dest, 16, -1);
+  ASSERT_EQ(r.status, JbigStatus::kOk);
+  EXPECT_EQ(dest[18], kJbigDefaultOrder);
+  EXPECT_EQ(dest[19], kJbigDefaultOptions);
+}
+
+// Jobs on several threads take turns at the encoder; none sees another's data.
+TEST(JbigEncode, ConcurrentPagesEachGetTheirOwnEntity) {
+  constexpr int kThreads = 4, kRounds = 3;
+  const std::uint32_t w = 1024, h = 512;
+  std::vector<Bytes> pages, expected;
+  for (int t = 0; t < kThreads; ++t) {
+    pages.push_back(TextLikePage(w, h, static_cast<std::uint32_t>(t + 10)));
+    expected.push_back(Encode(w, h, pages.back()));
+  }
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        Bytes dest(pages[t].size() + 1024);
+        const JbigResult r = JBIG_EncodePage(w, h, pages[t], dest, 0, 8);
+        dest.resize(r.bytes);
+        if (r.status != JbigStatus::kOk || dest != expected[t]) ++mismatches[t];
+      }
+    });
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+}  // namespace
+}  // namespace prnt

@@ -25,6 +25,20 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
+// Names from the spooler and the application end up inside PJL lines. A
+// control byte (CR, LF, ESC) would let a document title start PJL commands or
+// leave the language, and a double quote would end a quoted value early, so
+// both are neutralised: control bytes become blanks, quotes apostrophes.
+std::string PjlSafe(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = ' ';
+    else if (c == '"') c = '\'';
+  }
+  return out;
+}
+
 // Collects the header or trailer: bytes for the printer, and the same text for
 // the log with secret values left out.
 class PjlText {
@@ -41,7 +55,7 @@ class PjlText {
   void SecretLine(std::string_view key, std::string_view value) {
     Raw(key);
     Raw("=\"");
-    Raw(value);
+    Raw(PjlSafe(value));
     Raw("\"");
     Raw(kCrLf);
     if (LOG_IsEnabled()) logLines_.push_back(std::string(key) + "=" + std::string(kHiddenValue));
@@ -128,16 +142,16 @@ int PJL_BuildStartJob(const PrntJobInfo& job, std::vector<std::uint8_t>& out,
   pjl.Raw(kUel);
   // 3-14
   pjl.Line(kPjl);
-  pjl.Line("@PJL JOB NAME=\"" + job.jobName + "\"");
+  pjl.Line("@PJL JOB NAME=\"" + PjlSafe(job.jobName) + "\"");
   pjl.Line(Format("@PJL SET TIMEOUT=%d", job.waitTimeout));
   pjl.Line("@PJL COMMENT " + std::string(kVersionComment));
   const std::string document = PJL_DocumentName(job.documentName);
-  pjl.Line("@PJL COMMENT " + document);
-  pjl.Line("@PJL COMMENT " + AnsiOrEmpty(job.userName, kNameBufferBytes));
-  pjl.Line("@PJL COMMENT " + AnsiOrEmpty(job.machineName, kNameBufferBytes));
-  pjl.Line("@PJL COMMENT " + AnsiOrEmpty(job.printerName, kNameBufferBytes));
-  pjl.Line("@PJL COMMENT " + AnsiOrEmpty(job.portName, kPortBufferBytes));
-  pjl.Line("@PJL COMMENT " + AnsiOrEmpty(job.printerIp, kIpBufferBytes));
+  pjl.Line("@PJL COMMENT " + PjlSafe(document));
+  pjl.Line("@PJL COMMENT " + PjlSafe(AnsiOrEmpty(job.userName, kNameBufferBytes)));
+  pjl.Line("@PJL COMMENT " + PjlSafe(AnsiOrEmpty(job.machineName, kNameBufferBytes)));
+  pjl.Line("@PJL COMMENT " + PjlSafe(AnsiOrEmpty(job.printerName, kNameBufferBytes)));
+  pjl.Line("@PJL COMMENT " + PjlSafe(AnsiOrEmpty(job.portName, kPortBufferBytes)));
+  pjl.Line("@PJL COMMENT " + PjlSafe(AnsiOrEmpty(job.printerIp, kIpBufferBytes)));
   const PrntLocalTime& t = job.localTime;
   pjl.Line(Format("@PJL COMMENT %04d/%02d/%02d", t.year, t.month, t.day));
   pjl.Line(Format("@PJL COMMENT %02d:%02d:%02d:%02d", t.hour, t.minute, t.second, t.millisecond));
@@ -156,14 +170,14 @@ int PJL_BuildStartJob(const PrntJobInfo& job, std::vector<std::uint8_t>& out,
   // 18
   auto jobName = PJL_JobName(job);
   if (!jobName) return fail("secure-print ID");
-  pjl.Line("@PJL SET JOBNAME=\"" + *jobName + "\"");
+  pjl.Line("@PJL SET JOBNAME=\"" + PjlSafe(*jobName) + "\"");
   // 19-20: job accounting
   if (job.accountingEnabled) {
     auto name = MISC_ToAnsi(job.actName, kSecureBufferBytes);
     if (!name) return fail("account name");
     auto password = MISC_ToAnsi(job.actPassword, kSecureBufferBytes);
     if (!password) return fail("account password");
-    pjl.Line("@PJL SET USERNAME=\"" + *name + "\"");
+    pjl.Line("@PJL SET USERNAME=\"" + PjlSafe(*name) + "\"");
     pjl.SecretLine("@PJL SET ACCTPASS", *password);
   }
   // 21-25
@@ -219,7 +233,7 @@ int PJL_BuildCloseJob(const PrntJobInfo& job, std::string_view documentSent,
   pjl.Raw(kReset);
   pjl.Raw(kUel);
   pjl.Line(kPjl);
-  pjl.Line("@PJL COMMENT " + std::string(documentSent));
+  pjl.Line("@PJL COMMENT " + PjlSafe(documentSent));
   pjl.Line(Format("@PJL COMMENT TOTAL,%u,PAGES", job.pageCount / nup));
   pjl.Line(Format("@PJL SET TIMEOUT=%d", kTrailerTimeout));
   pjl.Line(kPjlEoj);

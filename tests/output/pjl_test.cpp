@@ -271,6 +271,25 @@ TEST(PjlJobName, NonAsciiGoesToJobnameInUtf8AndToCommentsInAnsi) {
   EXPECT_THAT(lines, Contains("@PJL COMMENT Caf\xE9.txt"));
 }
 
+// A title or user name holding line ends, ESC or quotes must not start PJL
+// commands of its own or end a quoted value early.
+TEST(PjlHeader, NamesCannotInjectPjlCommands) {
+  PrntJobInfo job = PlainJob();
+  job.documentName = "evil\r\n@PJL SET COPIES=999\x1B%-12345X\"x";
+  job.userName = "ann\"\r\n@PJL RDYMSG";
+  const std::string h = Header(job);
+  EXPECT_THAT(h, Not(HasSubstr("\r\n@PJL SET COPIES=999")));
+  EXPECT_THAT(h, Not(HasSubstr("\r\n@PJL RDYMSG")));
+  EXPECT_EQ(std::count(h.begin(), h.end(), '\x1B'), 4) << "only the fixed reset and three UELs";
+  const auto lines = Lines(job);
+  EXPECT_THAT(lines, Contains("@PJL COMMENT evil  @PJL SET COPIES=999 %-12345X'x"));
+  for (const auto& line : lines) {
+    if (line.rfind("@PJL SET JOBNAME=", 0) == 0) {
+      EXPECT_EQ(std::count(line.begin(), line.end(), '"'), 2) << line;
+    }
+  }
+}
+
 TEST(PjlHeader, NamesTooLongForTheirBuffersAreSentEmpty) {
   PrntJobInfo job = PlainJob();
   job.portName = std::string(63, 'p');   // 63 bytes and the terminator fit in 64

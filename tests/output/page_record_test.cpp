@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "output/page_patterns.h"
 #include "output/stream.h"
 #include "platform/profile.h"
+#include "support/log_capture.h"
 #include "support/test_root.h"
 
 namespace prnt {
@@ -296,18 +298,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ChecksumLog : public rh5k::test::RootTest {
  protected:
-  void SetUp() override {
-    const std::string config = root_.file("log.ini");
-    plat::WritePrivateProfileString("Debug", "DebugLevel", "1", config);
-    plat::WritePrivateProfileString("Debug", "Drv", "1", config);
-    LOG_SetSinkForTesting([this](std::string_view line) { lines_.emplace_back(line); });
-    LOG_Init(kLogModuleDrv, config);
-  }
-  void TearDown() override {
-    LOG_SetSinkForTesting({});
-    LOG_ResetForTesting();
-  }
-  std::vector<std::string> lines_;
+  void SetUp() override { log_.emplace(); }
+  void TearDown() override { log_.reset(); }
+  const std::vector<std::string>& lines() const { return log_->lines(); }
+  std::optional<rh5k::test::LogCapture> log_;
 };
 
 TEST_F(ChecksumLog, FourPixelPageInModeThreeGetsZeroAndTheReport) {
@@ -317,7 +311,7 @@ TEST_F(ChecksumLog, FourPixelPageInModeThreeGetsZeroAndTheReport) {
   ASSERT_GE(data.size(), 4u);
   EXPECT_EQ(Bytes(data.end() - 4, data.end()), (Bytes{0, 0, 0, 0}));
   bool reported = false;
-  for (const auto& line : lines_)
+  for (const auto& line : lines())
     reported |= line.find(":: API_WRONG_PARAMETER-") != std::string::npos;
   EXPECT_TRUE(reported);
 }

@@ -2,6 +2,7 @@
 // each job setting produces, the names derived for the comments and JOBNAME,
 // and passwords that reach the printer but never the log.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "foundation/log.h"
 #include "output/stream.h"
 #include "platform/profile.h"
+#include "support/log_capture.h"
 #include "support/test_root.h"
 
 namespace prnt {
@@ -339,18 +341,10 @@ INSTANTIATE_TEST_SUITE_P(Totals, PjlTrailer,
 // without them.
 class PjlLog : public rh5k::test::RootTest {
  protected:
-  void SetUp() override {
-    const std::string config = root_.file("log.ini");
-    plat::WritePrivateProfileString("Debug", "DebugLevel", "1", config);
-    plat::WritePrivateProfileString("Debug", "Drv", "1", config);
-    LOG_SetSinkForTesting([this](std::string_view line) { lines_.emplace_back(line); });
-    LOG_Init(kLogModuleDrv, config);
-  }
-  void TearDown() override {
-    LOG_SetSinkForTesting({});
-    LOG_ResetForTesting();
-  }
-  std::vector<std::string> lines_;
+  void SetUp() override { log_.emplace(); }
+  void TearDown() override { log_.reset(); }
+  const std::vector<std::string>& lines() const { return log_->lines(); }
+  std::optional<rh5k::test::LogCapture> log_;
 };
 
 TEST_F(PjlLog, PasswordsReachThePrinterButNotTheLog) {
@@ -363,13 +357,13 @@ TEST_F(PjlLog, PasswordsReachThePrinterButNotTheLog) {
   const std::string header = Header(job);
   EXPECT_THAT(header, HasSubstr("@PJL SET HOLDKEY=\"Hold-4711\"\r\n"));
   EXPECT_THAT(header, HasSubstr("@PJL SET ACCTPASS=\"Acct-0815\"\r\n"));
-  ASSERT_FALSE(lines_.empty());
-  for (const auto& line : lines_) {
+  ASSERT_FALSE(lines().empty());
+  for (const auto& line : lines()) {
     EXPECT_THAT(line, Not(HasSubstr("Hold-4711")));
     EXPECT_THAT(line, Not(HasSubstr("Acct-0815")));
   }
   auto logged = [&](const std::string& text) {
-    return std::any_of(lines_.begin(), lines_.end(),
+    return std::any_of(lines().begin(), lines().end(),
                        [&](const std::string& l) { return l.ends_with(text); });
   };
   EXPECT_TRUE(logged("@PJL SET HOLDKEY=(hidden)"));

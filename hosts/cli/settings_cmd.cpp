@@ -1,12 +1,9 @@
 // rh5k settings: build a settings record from print options, run it through
 // the driver's merge, show it; or show any record file.
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
-#include <unistd.h>
 
 #include "foundation/log.h"
 #include "foundation/paths.h"

@@ -31,7 +31,10 @@ std::vector<std::uint8_t> GreyPage() {
   return page;
 }
 
-void BM_GrayToHalftone(benchmark::State& state) {
+// Times an in-place conversion on a fresh copy of the grey page each round;
+// the copy itself is not timed.
+template <typename Convert>
+void RunInPlace(benchmark::State& state, Convert convert) {
   const auto original = GreyPage();
   auto page = original;
   iBitmap bitmap;
@@ -39,11 +42,17 @@ void BM_GrayToHalftone(benchmark::State& state) {
     state.PauseTiming();
     std::memcpy(page.data(), original.data(), page.size());
     state.ResumeTiming();
-    iBitmap_GrayToHalftone(bitmap, page, kDpi, kDensity, kHalftoneTable600, kHalftoneTable600Side,
-                           kHalftoneTable600Side, 0, kPageWidth, kPageHeight);
+    convert(bitmap, page);
     benchmark::DoNotOptimize(page.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kPagePixels));
+}
+
+void BM_GrayToHalftone(benchmark::State& state) {
+  RunInPlace(state, [](iBitmap& bitmap, std::vector<std::uint8_t>& page) {
+    iBitmap_GrayToHalftone(bitmap, page, kDpi, kDensity, kHalftoneTable600, kHalftoneTable600Side,
+                           kHalftoneTable600Side, 0, kPageWidth, kPageHeight);
+  });
 }
 BENCHMARK(BM_GrayToHalftone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -64,32 +73,16 @@ void BM_ImageToGray24(benchmark::State& state) {
 BENCHMARK(BM_ImageToGray24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GrayToLineart(benchmark::State& state) {
-  const auto original = GreyPage();
-  auto page = original;
-  iBitmap bitmap;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::memcpy(page.data(), original.data(), page.size());
-    state.ResumeTiming();
+  RunInPlace(state, [](iBitmap& bitmap, std::vector<std::uint8_t>& page) {
     iBitmap_GrayToLineart(bitmap, page, kPageWidth / 8, kPageWidth, kPageHeight);
-    benchmark::DoNotOptimize(page.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kPagePixels));
+  });
 }
 BENCHMARK(BM_GrayToLineart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ApplyFilter3x3(benchmark::State& state) {
-  const auto original = GreyPage();
-  auto page = original;
-  iBitmap bitmap;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::memcpy(page.data(), original.data(), page.size());
-    state.ResumeTiming();
+  RunInPlace(state, [](iBitmap& bitmap, std::vector<std::uint8_t>& page) {
     iBitmap_ApplyFilter3x3(bitmap, page, kPageWidth, kPageHeight, kQualityEdgeKernel);
-    benchmark::DoNotOptimize(page.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kPagePixels));
+  });
 }
 BENCHMARK(BM_ApplyFilter3x3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -5,6 +5,7 @@
 // replace as the profile files). Jobs are added by the printing work.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,11 +80,54 @@ struct FormInfo1 {
 
 // A handle from OpenPrinter: a queue, or a port's transceive handle when the
 // name was ",XcvPort <port>" (optionally after a server or printer name).
+struct JobWriter;  // the open data file of a job being spooled
+
 struct PrinterHandle {
   std::string printerName;  // empty for a transceive handle
   std::string xcvPort;      // the port for a transceive handle
+  DWORD jobId = 0;          // the job StartDocPrinter opened on this handle, 0 when none
+  std::shared_ptr<JobWriter> writer;  // where WritePrinter appends
   bool valid() const { return !printerName.empty() || !xcvPort.empty(); }
 };
+
+// The printer handle a graphics driver receives as a HANDLE.
+inline PrinterHandle* AsPrinterHandle(void* handle) { return static_cast<PrinterHandle*>(handle); }
+
+// Job status bits (level-1 information).
+inline constexpr DWORD kJobStatusPaused = 0x1;
+inline constexpr DWORD kJobStatusError = 0x2;
+inline constexpr DWORD kJobStatusDeleting = 0x4;
+inline constexpr DWORD kJobStatusSpooling = 0x8;
+inline constexpr DWORD kJobStatusPrinting = 0x10;
+inline constexpr DWORD kJobStatusPrinted = 0x80;
+inline constexpr DWORD kJobStatusDeleted = 0x100;
+inline constexpr DWORD kJobStatusComplete = 0x1000;
+
+// A job of the store (level-1 information plus its size).
+struct JobInfo1 {
+  DWORD jobId = 0;
+  std::string printerName;
+  std::string machineName;
+  std::string userName;
+  std::string document;
+  std::string dataType = "RAW";
+  std::string statusText;
+  DWORD status = 0;
+  DWORD priority = 1;
+  DWORD position = 0;
+  DWORD totalPages = 0;
+  DWORD pagesPrinted = 0;
+  std::uint64_t size = 0;     // bytes spooled so far
+  std::string submitted;      // local time, "YYYY-MM-DD HH:MM:SS"
+};
+
+struct DocInfo1 {
+  std::string docName;
+  std::string outputFile;     // empty: the job's own data file
+  std::string dataType = "RAW";
+};
+
+enum class JobCommand { Pause, Resume, Cancel, Delete, Restart };
 
 // Queues. Calls return TRUE/FALSE with the last error set, as the spooler does.
 BOOL AddPrinter(const PrinterInfo2& info);  // fails with kErrorAlreadyExists for a duplicate name
@@ -112,6 +156,23 @@ std::vector<std::string> EnumPorts();
 DWORD XcvGetConfigInfo(const PrinterHandle& xcv, PortDescription& out);
 // "ConfigPort": writes the description back (port name taken from the handle).
 DWORD XcvConfigPort(const PrinterHandle& xcv, const PortDescription& in);
+
+// Jobs. StartDocPrinter opens a job on the handle (status spooling, user and
+// machine name of this process) and returns its id, 0 on failure.
+// WritePrinter appends to the job's data file; EndDocPrinter ends the
+// spooling (status complete, or deleted when it was being deleted); a job
+// that is never ended stays spooling. Ids grow from 1 and are never reused.
+DWORD StartDocPrinter(PrinterHandle& printer, const DocInfo1& doc);
+BOOL WritePrinter(PrinterHandle& printer, const void* data, DWORD size, DWORD& written);
+BOOL EndDocPrinter(PrinterHandle& printer);
+BOOL GetJob1(const PrinterHandle& printer, DWORD jobId, JobInfo1& out);  // kErrorInvalidParameter when unknown
+// Cancel and Delete set the deleting bit; a running job sees it and stops.
+BOOL SetJobCommand(const PrinterHandle& printer, DWORD jobId, JobCommand command);
+std::vector<JobInfo1> EnumJobs(std::string_view printerName = {});  // empty name: every queue
+// The data file of a job; empty when the job is unknown.
+std::string JobDataPath(DWORD jobId);
+// Removes a job and its data from the store.
+BOOL DeleteJob(DWORD jobId);
 
 // The form database: the built-in forms (Letter, Legal, A4, A5, A6, B5 (JIS),
 // B6 (JIS), Executive, Envelope #10, ...) plus any added ones.

@@ -1,0 +1,82 @@
+// The host's side of the graphics engine: the engine devices it creates for
+// each driver instance, and the abort switch the engine reports to drivers.
+// The driver's side (Eng* services) is declared in platform/ddi.h and
+// implemented next to this file.
+#pragma once
+#include <atomic>
+
+#include "platform/ddi.h"
+
+namespace rh5k::eng {
+
+// An engine device before the driver instance exists (the hdev passed to
+// DrvEnablePDEV); null when memory is lacking.
+HDEV CreateDevice();
+// After DrvEnablePDEV: the instance and the capabilities it reported, which
+// the engine's halftoning uses (pattern cell, thresholds, gamma) for every
+// surface associated with the device. The pattern is copied.
+void SetDeviceInstance(HDEV hdev, DHPDEV dhpdev, const GDIINFO& gdi, const DEVINFO& dev);
+// The capabilities stored for the device; null for an unknown device.
+const GDIINFO* DeviceCaps(HDEV hdev);
+void DeleteDevice(HDEV hdev);
+
+// EngCheckAbort answers TRUE for surfaces of this device once set.
+void SetAbort(HDEV hdev, bool abort);
+// Process-wide abort (an interrupt from the user): every device reports it.
+void SetAbortAll(bool abort);
+
+// The hooks a driver asked for when it associated the surface; 0 for an
+// unknown or unassociated surface.
+FLONG SurfaceHooks(HSURF hsurf);
+
+// Owns an engine device.
+class Device {
+ public:
+  Device() : hdev_(CreateDevice()) {}
+  ~Device() {
+    if (hdev_) DeleteDevice(hdev_);
+  }
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+  HDEV get() const { return hdev_; }
+
+ private:
+  HDEV hdev_;
+};
+
+// Owns a surface (bitmap or device surface) and unlocks/deletes it.
+class Surface {
+ public:
+  Surface() = default;
+  explicit Surface(HSURF hsurf) : hsurf_(hsurf), so_(hsurf ? EngLockSurface(hsurf) : nullptr) {}
+  ~Surface() { reset(); }
+  Surface(Surface&& other) noexcept : hsurf_(other.hsurf_), so_(other.so_) {
+    other.hsurf_ = nullptr;
+    other.so_ = nullptr;
+  }
+  Surface& operator=(Surface&& other) noexcept {
+    if (this != &other) {
+      reset();
+      hsurf_ = other.hsurf_;
+      so_ = other.so_;
+      other.hsurf_ = nullptr;
+      other.so_ = nullptr;
+    }
+    return *this;
+  }
+  void reset() {
+    if (so_) EngUnlockSurface(so_);
+    if (hsurf_) EngDeleteSurface(hsurf_);
+    so_ = nullptr;
+    hsurf_ = nullptr;
+  }
+  HSURF handle() const { return hsurf_; }
+  SURFOBJ* obj() const { return so_; }
+  explicit operator bool() const { return so_ != nullptr; }
+
+ private:
+  HSURF hsurf_ = nullptr;
+  SURFOBJ* so_ = nullptr;
+};
+
+}  // namespace rh5k::eng

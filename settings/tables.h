@@ -23,6 +23,11 @@ inline constexpr std::int16_t kPaperB5 = 13;
 inline constexpr std::int16_t kPaperA6 = 70;
 inline constexpr std::int16_t kPaperB6 = 88;
 inline constexpr std::int16_t kPaperUser = 256;  // user-defined size
+// User-defined paper limits in 0.1 mm; the driver clamps sizes beyond them.
+inline constexpr int kCustomWidthMin = 760;
+inline constexpr int kCustomWidthMax = 2159;
+inline constexpr int kCustomLengthMin = 1270;
+inline constexpr int kCustomLengthMax = 20000;
 inline constexpr std::int16_t kPaperTypeUser = 96;
 
 inline constexpr std::int16_t kTrayManual = 4;

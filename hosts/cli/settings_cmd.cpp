@@ -129,11 +129,6 @@ int Show(const std::string& path, Io io) {
 }  // namespace
 
 int RunSettings(const std::vector<std::string>& args, Io io) {
-  std::vector<PrintOption> options;
-  std::string printer;
-  std::string output;
-  std::string error;
-
   if (!args.empty() && args[0] == "show") {
     if (args.size() == 2 && args[1] != "--help" && args[1] != "-h") return Show(args[1], io);
     if (args.size() == 2) {
@@ -144,52 +139,21 @@ int RunSettings(const std::vector<std::string>& args, Io io) {
     return kExitUsage;
   }
 
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string_view flag) -> const std::string* {
-      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
-        error = std::string(flag) + " needs a value";
-        return nullptr;
-      }
-      return &args[++i];
-    };
-    if (a == "-h" || a == "--help") {
-      io.out << kUsage << PrintOptionsHelp();
-      return kExitOk;
-    } else if (a == "-n") {
-      const std::string* v = value("-n");
-      if (!v) break;
-      options.push_back({"copies", *v});
-    } else if (a.rfind("-n", 0) == 0 && a.size() > 2) {
-      options.push_back({"copies", a.substr(2)});
-    } else if (a == "-o") {
-      const std::string* v = value("-o");
-      if (!v || !SplitOptionArgument(*v, options, error)) break;
-    } else if (a.rfind("-o", 0) == 0 && a.size() > 2) {
-      if (!SplitOptionArgument(a.substr(2), options, error)) break;
-    } else if (a == "--printer") {
-      const std::string* v = value("--printer");
-      if (!v) break;
-      printer = *v;
-    } else if (a == "--output") {
-      const std::string* v = value("--output");
-      if (!v) break;
-      output = *v;
-    } else {
-      error = "unexpected argument '" + a + "'";
-      break;
-    }
-  }
-  if (error.empty() && printer.size() > 0) {
-    ENVIRONMENT probe;
-    probe.SetText(fld::dmDeviceName, printer);
-    if (probe.GetText(fld::dmDeviceName) != printer)
-      error = "printer name '" + printer + "' is longer than 31 characters";
-  }
+  PrintArguments parsed;
+  std::string error;
+  if (ParsePrintArguments(args, {}, parsed, error) && !parsed.positional.empty())
+    error = "unexpected argument '" + parsed.positional.front() + "'";
   if (!error.empty()) {
     io.err << "rh5k settings: " << error << "\n";
     return kExitUsage;
   }
+  if (parsed.help) {
+    io.out << kUsage << PrintOptionsHelp();
+    return kExitOk;
+  }
+  const std::vector<PrintOption>& options = parsed.options;
+  const std::string& printer = parsed.printer;
+  const std::string& output = parsed.output;
 
   InitLog();
   ENVIRONMENT incoming = Defaults(printer);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "hosts/cli/command.h"
+#include "hosts/decode/png_page.h"
 #include "hosts/decode/stream_reader.h"
 #include "platform/text.h"
 
@@ -21,7 +22,7 @@ using decode::PageReport;
 using decode::StreamReport;
 
 constexpr std::string_view kUsage =
-    "usage: rh5k decode JOB.prn [--pages DIR] [--json]\n"
+    "usage: rh5k decode JOB.prn [--pages DIR [--png]] [--json]\n"
     "\n"
     "Reads a printer data stream of this printer (PJL job header, OVGDI page\n"
     "records, PJL job trailer; one or more jobs) and reports what would print:\n"
@@ -33,6 +34,7 @@ constexpr std::string_view kUsage =
     "options:\n"
     "  --pages DIR   write every page that decodes as a PBM image (P4, 1 = black)\n"
     "                into DIR (created when missing): page-0001.pbm, page-0002.pbm, ...\n"
+    "  --png         with --pages, also write each page as page-0001.png, ...\n"
     "  --json        print the report as JSON\n"
     "  -h, --help    this help\n"
     "\n"
@@ -77,7 +79,7 @@ std::string Hex32(std::uint32_t v) {
 
 class PageWriter {
  public:
-  explicit PageWriter(std::string dir) : dir_(std::move(dir)) {}
+  PageWriter(std::string dir, bool png) : dir_(std::move(dir)), png_(png) {}
   bool enabled() const { return !dir_.empty(); }
   const std::string& error() const { return error_; }
   std::size_t written() const { return written_; }
@@ -116,10 +118,24 @@ class PageWriter {
     }
     files_[n] = path.string();
     ++written_;
+    if (png_) {
+      const fs::path pngPath = fs::path(path).replace_extension(".png");
+      const fs::path pngTemp = fs::path(dir_) / ("." + pngPath.filename().string() + ".tmp");
+      if (!decode::WritePngPage(pngTemp.string(), page.width, page.height, bits, error_)) {
+        fs::remove(pngTemp, ec);
+        return;
+      }
+      fs::rename(pngTemp, pngPath, ec);
+      if (ec) {
+        error_ = "cannot write " + pngPath.string() + ": " + ec.message();
+        fs::remove(pngTemp, ec);
+      }
+    }
   }
 
  private:
   std::string dir_;
+  bool png_ = false;
   std::string error_;
   std::size_t written_ = 0;
   std::map<std::size_t, std::string> files_;
@@ -287,6 +303,7 @@ int RunDecode(const std::vector<std::string>& args, Io io) {
   std::string file;
   std::string pagesDir;
   bool json = false;
+  bool png = false;
   auto usage = [&](const std::string& message) {
     io.err << "rh5k decode: " << message << "\n" << kUsage;
     return kExitUsage;
@@ -298,6 +315,8 @@ int RunDecode(const std::vector<std::string>& args, Io io) {
       return kExitOk;
     } else if (a == "--json") {
       json = true;
+    } else if (a == "--png") {
+      png = true;
     } else if (a == "--pages") {
       if (i + 1 >= args.size() || args[i + 1].empty()) return usage("--pages needs a directory");
       pagesDir = args[++i];
@@ -313,6 +332,7 @@ int RunDecode(const std::vector<std::string>& args, Io io) {
     }
   }
   if (file.empty()) return usage("expects a stream file");
+  if (png && pagesDir.empty()) return usage("--png needs --pages DIR");
 
   std::error_code ec;
   if (fs::is_directory(file, ec)) {
@@ -339,7 +359,7 @@ int RunDecode(const std::vector<std::string>& args, Io io) {
     }
   }
 
-  PageWriter pages(pagesDir);
+  PageWriter pages(pagesDir, png);
   const StreamReport report = decode::ReadStream(
       bytes, {},
       [&](const JobReport&, const PageReport& page, std::span<const std::uint8_t> bits) {

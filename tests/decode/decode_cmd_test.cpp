@@ -11,6 +11,7 @@
 
 #include "decode/stream_builder.h"
 #include "hosts/cli/command.h"
+#include "hosts/engine/raster.h"
 #include "support/test_root.h"
 
 namespace rh5k::cli {
@@ -71,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"UnknownOption", {"x.prn", "--colour"}, "unknown option '--colour'"},
                       UsageCase{"TwoFiles", {"a.prn", "b.prn"}, "expects one stream file"},
                       UsageCase{"PagesWithoutDirectory", {"a.prn", "--pages"}, "--pages needs a directory"},
+                      UsageCase{"PngWithoutPages", {"a.prn", "--png"}, "--png needs --pages DIR"},
                       UsageCase{"MissingFile", {"/nonexistent/job.prn"}, "cannot open /nonexistent/job.prn"},
                       UsageCase{"Directory", {"/"}, "is a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -78,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DecodeCommand, HelpExplainsTheCommand) {
   const Result r = Decode({"--help"});
   EXPECT_EQ(r.status, kExitOk);
-  EXPECT_THAT(r.out, HasSubstr("usage: rh5k decode JOB.prn [--pages DIR] [--json]"));
+  EXPECT_THAT(r.out, HasSubstr("usage: rh5k decode JOB.prn [--pages DIR [--png]] [--json]"));
 }
 
 TEST_F(DecodeCommand, WritesEveryPageAsPbm) {
@@ -97,6 +99,30 @@ TEST_F(DecodeCommand, WritesEveryPageAsPbm) {
   EXPECT_EQ(ReadFile(dir + "/page-0002.pbm"),
             "P4\n64 10\n" + std::string(second.bits.begin(), second.bits.end()));
   EXPECT_FALSE(std::filesystem::exists(dir + "/page-0003.pbm"));
+}
+
+TEST_F(DecodeCommand, PngPagesShowTheSamePixels) {
+  const auto page = MakePage(333, 41, 1, 3);
+  WriteFile(Job(), BuildStream(TestJob(), {page}));
+  const std::string dir = root_.file("pages/png");
+  const Result r = Decode({Job(), "--pages", dir, "--png"});
+  ASSERT_EQ(r.status, kExitOk) << r.out << r.err;
+  const std::string png = ReadFile(dir + "/page-0001.png");
+  rh5k::engine::Raster raster;
+  std::string error;
+  ASSERT_TRUE(rh5k::engine::DecodePng(
+      std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()), raster, error))
+      << error;
+  ASSERT_EQ(raster.width, 333);
+  ASSERT_EQ(raster.height, 41);
+  ASSERT_EQ(raster.channels, 1);
+  const std::size_t lineBytes = (333 + 7) / 8;
+  for (int y = 0; y < raster.height; ++y) {
+    for (int x = 0; x < raster.width; ++x) {
+      const bool black = page.bits[y * lineBytes + x / 8] & (0x80 >> (x % 8));
+      ASSERT_EQ(raster.samples[y * raster.width + x], black ? 0 : 255) << x << "," << y;
+    }
+  }
 }
 
 TEST_F(DecodeCommand, JsonReportAndHiddenPasswords) {

@@ -1,0 +1,15 @@
+// A decoded page as a 1-bit greyscale PNG, for people who look at pages in
+// an ordinary image viewer.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace rh5k::decode {
+
+// bits: height lines of (width + 7) / 8 bytes, 1 = black (the printer's
+// polarity). False with a message when the file cannot be written.
+bool WritePngPage(const std::string& path, std::uint32_t width, std::uint32_t height,
+                  std::span<const std::uint8_t> bits, std::string& error);
+
+}  // namespace rh5k::decode

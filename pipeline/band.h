@@ -11,6 +11,8 @@
 
 // Pause after each whole-page pass, giving the drawing thread the processor.
 inline constexpr unsigned kPassPauseMs = 20;
+// Sets the pause for the whole process (0: none, as tests want).
+void Band_SetPassPause(unsigned milliseconds);
 
 // Scales, halftones, filters and places (or puts into its N-up cell) the
 // drawn page; sets ContinueProc for a complete 1-up page.
@@ -20,8 +22,9 @@ int Band_EnhanceProc(PAGE_JOB& job);
 
 // Quality processing of an 8-bit grey page: halftone plus an edge mask in black.
 bool Band_BorderProc(PAGE_JOB& job);
-// Edge mask of a grey image, in place: a 1-bit image in the first width / 8
-// bytes of each line. Returns 1.
+// Edge mask of a grey image of width x height bytes, in place: a 1-bit image
+// (1 = edge) of (width + 7) / 8 bytes a line, packed from the start. Returns
+// 1; 0 when the filter lacks memory (the mask then marks no edge).
 int MISC_QualityFilter(std::uint8_t* grey, DWORD width, DWORD height);
 // 8-bit grey page to 1-bit (1 = white), in place.
 bool Band_Gray2Halftone(PAGE_JOB& job);

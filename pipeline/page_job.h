@@ -16,8 +16,14 @@
 class PageBuffer {
  public:
   PageBuffer() = default;
-  PageBuffer(PageBuffer&&) noexcept = default;
-  PageBuffer& operator=(PageBuffer&&) noexcept = default;
+  // A moved-from buffer is empty, size included.
+  PageBuffer(PageBuffer&& other) noexcept
+      : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)) {}
+  PageBuffer& operator=(PageBuffer&& other) noexcept {
+    data_ = std::move(other.data_);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+  }
 
   // Replaces the contents by size uninitialised bytes; false (and empty) when
   // memory is lacking.

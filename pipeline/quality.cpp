@@ -1,0 +1,77 @@
+#include <chrono>
+#include <cstring>
+
+#include "foundation/log.h"
+#include "imaging/filter.h"
+#include "imaging/lineart.h"
+#include "imaging/scale.h"
+#include "pipeline/band.h"
+#include "pipeline/band_internal.h"
+
+int MISC_QualityFilter(std::uint8_t* grey, DWORD width, DWORD height) {
+  LOG_FUNCTION();
+  LOG_Print(1, "In");
+  if (grey == nullptr || width == 0 || height == 0) return 1;
+  const std::span<std::uint8_t> image(grey, std::size_t{width} * height);
+  const auto w = static_cast<int>(width);
+  const auto h = static_cast<int>(height);
+  const auto maskLineBytes = static_cast<int>((width + 7) / 8);
+  iBitmap bitmap;
+  LOG_Print(1, "apply filter");
+  if (iBitmap_ApplyFilter3x3(bitmap, image, w, h, kQualityEdgeKernel) == 0) {
+    // An unfiltered image would mark every light pixel as an edge.
+    std::memset(grey, 0, std::size_t{height} * static_cast<std::size_t>(maskLineBytes));
+    LOG_Print(kLogLevelError, "quality filter fail!");
+    return 0;
+  }
+  LOG_Print(1, "convert to lineart");
+  iBitmap_GrayToLineart(bitmap, image, maskLineBytes, w, h);
+  iBitmap_ScaleProcess(bitmap);
+  LOG_Print(1, "Out");
+  return 1;
+}
+
+bool Band_BorderProc(PAGE_JOB& job) {
+  LOG_FUNCTION();
+  const auto start = std::chrono::steady_clock::now();
+  const std::size_t greyBytes = std::size_t{job.fmWidth} * job.fmHeight;
+  if (!job.lpRawData || job.lpRawData.size() < greyBytes) {
+    LOG_Print(kLogLevelError, "page image missing or smaller than %u x %u!", job.fmWidth,
+              job.fmHeight);
+    return false;
+  }
+  PageBuffer mask;
+  if (!mask.Allocate(greyBytes)) {
+    LOG_Print(kLogLevelError, "alloc memory fail!");
+    return false;
+  }
+  LOG_Print(1, "copy image data");
+  std::memcpy(mask.data(), job.lpRawData.data(), greyBytes);
+  LOG_Print(1, "do Quality process");
+  if (!MISC_QualityFilter(mask.data(), job.fmWidth, job.fmHeight)) return false;
+
+  if (job.TwinPageIndex == 1) band::RedToBlack({job.lpRawData.data(), greyBytes});
+  if (!Band_Gray2Halftone(job)) return false;
+  if (job.SaveBmp) {
+    LOG_Print(1, "save image before adjust whole page");
+    if (!Band_SavePage(job)) {
+      LOG_Print(kLogLevelError, "Band_SavePage Fail!");
+      return false;
+    }
+  }
+
+  // Edges print black over the halftone; the mask has the page's line length.
+  std::uint8_t* page = job.lpRawData.data();
+  const std::uint8_t* edges = mask.data();
+  const std::size_t bytes = band::ImageBytes(job);
+  for (std::size_t i = 0; i < bytes; ++i) page[i] &= static_cast<std::uint8_t>(~edges[i]);
+
+  if (job.SaveBmp && !Band_SavePage(job)) {
+    LOG_Print(kLogLevelError, "Band_SavePage Fail!");
+    return false;
+  }
+  mask.reset();
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  LOG_Print(1, "CopyRun_V3 using %f second", spent.count());
+  return true;
+}

@@ -11,6 +11,9 @@
     image.png     240 x 120 RGB at 300 dpi (pHYs): colour bars over a grey ramp
     image.pbm     64 x 32 binary PBM without a resolution
 
+With --dense PAGES OUT.pdf it writes only OUT.pdf: PAGES A4 pages of dense
+10 pt text, the load of the printing benchmark (not committed).
+
 Standard library only, and the output is the same on every run (no dates, no
 randomness), so the committed files only change when this script does.
 tests/engine repeats the gradient.pdf geometry below; change both together.
@@ -203,6 +206,26 @@ def make_text():
     doc.save("text.pdf")
 
 
+def make_dense_text(path, pages):
+    """pages A4 pages filled edge to edge with 10 pt prose: the benchmark's load."""
+    doc = Document()
+    width, height = A4
+    margin = 15 * MM
+    column = width - 2 * margin
+    words = " ".join(PROSE)
+    for number in range(1, pages + 1):
+        content = text(margin, height - margin - 14, 14, f"Benchmark page {number}", bold=True)
+        y = height - margin - 40
+        while y > margin:
+            for line in wrap(words, 10, column):
+                if y <= margin:
+                    break
+                content += text(margin, y, 10, line)
+                y -= 12.5
+        doc.add_page(A4, content)
+    doc.save(Path(path).resolve())  # an absolute path leaves HERE out
+
+
 def make_gradient():
     doc = Document()
     width, height = A4
@@ -350,6 +373,12 @@ def make_pbm():
 
 
 if __name__ == "__main__":
+    import sys
+    if len(sys.argv) == 4 and sys.argv[1] == "--dense":
+        make_dense_text(sys.argv[3], int(sys.argv[2]))
+        sys.exit(0)
+    if len(sys.argv) != 1:
+        sys.exit("usage: make_examples.py [--dense PAGES OUT.pdf]")
     make_text()
     make_gradient()
     make_photo()

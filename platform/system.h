@@ -73,4 +73,10 @@ struct OsVersion {
 // RH5K_OS_VERSION="platform.major.minor" reports another version.
 bool GetOsVersion(OsVersion& out);
 
+// Physical memory available for new allocations without swapping, in MB
+// (MemAvailable of /proc/meminfo). RH5K_MEMAVAILABLE_MB (a decimal number)
+// overrides it, so the memory-dependent choices can be tried on any machine.
+// -1 when it cannot be read.
+long AvailablePhysicalMemoryMB();
+
 }  // namespace plat

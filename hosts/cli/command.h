@@ -32,5 +32,8 @@ int Main(const std::vector<std::string>& args, Io io);
 
 int RunSettings(const std::vector<std::string>& args, Io io);
 int RunDecode(const std::vector<std::string>& args, Io io);
+int RunJobs(const std::vector<std::string>& args, Io io);
+int RunCancel(const std::vector<std::string>& args, Io io);
+int RunPrint(const std::vector<std::string>& args, Io io);
 
 }  // namespace rh5k::cli

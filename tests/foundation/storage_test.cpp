@@ -12,6 +12,13 @@
 namespace rh5k::test {
 namespace {
 
+plat::spool::PrinterHandle QueueHandle(const std::string& name) {
+  plat::spool::PrinterHandle handle;
+  handle.printerName = name;
+  return handle;
+}
+
+
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes BytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
@@ -296,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PortTest, UnknownPrinterFails) {
-  plat::spool::PrinterHandle nobody{"nobody", ""};
+  plat::spool::PrinterHandle nobody = QueueHandle("nobody");
   BOOL network = FALSE;
   std::string port, host;
   EXPECT_EQ(MISC_GetPrinterInfo(nobody, network, port, host), FALSE);

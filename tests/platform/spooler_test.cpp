@@ -9,6 +9,13 @@
 
 namespace {
 
+plat::spool::PrinterHandle QueueHandle(const std::string& name) {
+  plat::spool::PrinterHandle handle;
+  handle.printerName = name;
+  return handle;
+}
+
+
 using rh5k::test::RootTest;
 namespace spool = plat::spool;
 
@@ -150,7 +157,7 @@ TEST_F(Spooler, PrinterDataValues) {
 
   const spool::PrinterHandle none;
   EXPECT_EQ(spool::GetPrinterData(none, "Language", type, data), plat::kErrorInvalidHandle);
-  EXPECT_EQ(spool::SetPrinterData(spool::PrinterHandle{"Nowhere", ""}, "x", 1, {}), plat::kErrorInvalidPrinterName);
+  EXPECT_EQ(spool::SetPrinterData(QueueHandle("Nowhere"), "x", 1, {}), plat::kErrorInvalidPrinterName);
 }
 
 spool::PortDescription TcpPort(const std::string& name, DWORD protocol, DWORD number) {
@@ -196,7 +203,7 @@ TEST_F(Spooler, TransceiveHandlesOfTcpPorts) {
   EXPECT_EQ(spool::EnumPorts(), std::vector<std::string>{"IP_192.168.1.20"});
 
   // A queue handle is no transceive handle.
-  EXPECT_EQ(spool::XcvGetConfigInfo(spool::PrinterHandle{"Office", ""}, got), plat::kErrorInvalidHandle);
+  EXPECT_EQ(spool::XcvGetConfigInfo(QueueHandle("Office"), got), plat::kErrorInvalidHandle);
   ASSERT_TRUE(spool::DeletePort("IP_192.168.1.20"));
   EXPECT_EQ(spool::XcvGetConfigInfo(xcv, got), plat::kErrorUnknownPort);
   EXPECT_EQ(spool::XcvConfigPort(xcv, got), plat::kErrorUnknownPort);

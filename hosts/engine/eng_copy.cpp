@@ -1,0 +1,62 @@
+// EngCopyBits: a rectangle from one bitmap to another of the same or any
+// other format, clipped to the clip object and to both bitmaps.
+#include <vector>
+
+#include "hosts/engine/eng_draw.h"
+#include "hosts/engine/eng_pixels.h"
+
+namespace rh5k::eng::detail {
+
+namespace {
+
+// Copies the rows of a clipped box; src pixel (sx, sy) lands on dst pixel
+// (sx + offX, sy + offY).
+void CopyRows(const EngBits& dst, const EngBits& src, const Box& box, std::int64_t offX,
+              std::int64_t offY, const Translator& xlate, bool sameBitmap) {
+  const std::int64_t n = box.Width();
+  // Within one bitmap a row may overlap itself, and rows must be taken in
+  // the order that reads each before it is written over.
+  std::vector<std::uint8_t> rowCopy;
+  if (sameBitmap) rowCopy.resize(std::size_t(src.delta < 0 ? -src.delta : src.delta));
+  const bool upward = sameBitmap && offY > 0;
+  for (std::int64_t i = 0; i < box.Height(); ++i) {
+    const std::int64_t y = upward ? box.bottom - 1 - i : box.top + i;
+    const std::uint8_t* from = src.Row(LONG(y - offY));
+    if (sameBitmap) {
+      std::copy(from, from + rowCopy.size(), rowCopy.begin());
+      from = rowCopy.data();
+    }
+    ConvertRun(from, src.format, box.left - offX, dst.Row(LONG(y)), dst.format, box.left, n, xlate);
+  }
+}
+
+}  // namespace
+
+BOOL CopyBitsChecked(EngSurface& dst, const EngSurface& src, const CLIPOBJ* pco, const XLATEOBJ* pxlo,
+                     const RECTL& rclDest, const POINTL& ptlSrc) {
+  if (!dst.bits.scan0 || !src.bits.scan0) return Fail(kErrorNotSupported);
+  if (rclDest.right < rclDest.left || rclDest.bottom < rclDest.top) return Fail(plat::kErrorInvalidParameter);
+  Translator xlate;
+  if (!xlate.Init(src.bits.format, dst.bits.format, pxlo)) return Fail(plat::kErrorInvalidParameter);
+  const Box dest = BoxOf(rclDest);
+  const std::int64_t offX = dest.left - ptlSrc.x;
+  const std::int64_t offY = dest.top - ptlSrc.y;
+  Box box = Intersect(Intersect(dest, ClipBox(pco)), SurfaceBox(dst.bits));
+  box = Intersect(box, Shift(SurfaceBox(src.bits), offX, offY));
+  if (box.Empty()) return TRUE;
+  CopyRows(dst.bits, src.bits, box, offX, offY, xlate, &dst == &src);
+  Touch(dst);
+  return TRUE;
+}
+
+}  // namespace rh5k::eng::detail
+
+extern "C" BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                            RECTL* prclDest, POINTL* pptlSrc) {
+  using namespace rh5k::eng::detail;
+  std::shared_ptr<EngSurface> dst = FindSurfaceObject(psoDest);
+  std::shared_ptr<EngSurface> src = FindSurfaceObject(psoSrc);
+  if (!dst || !src) return FALSE;
+  if (!prclDest || !pptlSrc) return Fail(plat::kErrorInvalidParameter);
+  return CopyBitsChecked(*dst, *src, pco, pxlo, *prclDest, *pptlSrc);
+}

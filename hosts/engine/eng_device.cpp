@@ -1,0 +1,39 @@
+// Engine devices, the abort switches and the host's view of a surface's hooks.
+#include <atomic>
+
+#include "hosts/engine/eng.h"
+#include "hosts/engine/eng_objects.h"
+
+namespace rh5k::eng {
+
+namespace {
+std::atomic<bool> gAbortAll{false};
+}  // namespace
+
+HDEV CreateDevice() { return detail::AddDevice(std::make_shared<EngDevice>()); }
+
+void SetDeviceInstance(HDEV hdev, DHPDEV dhpdev, const GDIINFO& gdi, const DEVINFO& dev) {
+  detail::SetInstance(hdev, dhpdev, gdi, dev);
+}
+
+const GDIINFO* DeviceCaps(HDEV hdev) { return detail::CapsOf(hdev); }
+
+void DeleteDevice(HDEV hdev) { detail::RemoveDevice(hdev); }
+
+void SetAbort(HDEV hdev, bool abort) {
+  if (std::shared_ptr<EngDevice> d = detail::FindDevice(hdev)) d->abort = abort;
+}
+
+void SetAbortAll(bool abort) { gAbortAll = abort; }
+
+FLONG SurfaceHooks(HSURF hsurf) { return detail::HooksOf(hsurf); }
+
+}  // namespace rh5k::eng
+
+extern "C" BOOL EngCheckAbort(SURFOBJ* pso) {
+  if (rh5k::eng::gAbortAll) return TRUE;
+  std::shared_ptr<EngSurface> s = rh5k::eng::detail::FindSurfaceObject(pso);
+  if (!s) return FALSE;
+  std::shared_ptr<EngDevice> d = rh5k::eng::detail::DeviceOf(*s);
+  return d && d->abort ? TRUE : FALSE;
+}

@@ -1,0 +1,357 @@
+#include "hosts/print/print_job.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "hosts/engine/document.h"
+#include "hosts/engine/eng.h"
+#include "hosts/print/driver_library.h"
+#include "hosts/print/paper_match.h"
+#include "platform/spooler.h"
+#include "settings/utf.h"
+
+namespace rh5k::print {
+
+namespace {
+
+bool EnsurePrinter(const std::string& name, plat::spool::PrinterHandle& handle, std::string& error) {
+  if (plat::spool::OpenPrinter(name, handle)) return true;
+  plat::spool::AddPlainPort(kDefaultPort);
+  plat::spool::PrinterInfo2 info;
+  info.printerName = name;
+  info.portName = kDefaultPort;
+  info.driverName = "rh5k";
+  if (!plat::spool::AddPrinter(info) && plat::GetLastError() != plat::kErrorAlreadyExists) {
+    error = "cannot create the print queue '" + name + "' (error " +
+            std::to_string(plat::GetLastError()) + ")";
+    return false;
+  }
+  if (!plat::spool::OpenPrinter(name, handle)) {
+    error = "cannot open the print queue '" + name + "'";
+    return false;
+  }
+  return true;
+}
+
+// The entry points the engine calls, looked up once.
+struct DriverCalls {
+  PFN_DrvEnablePDEV enablePdev = nullptr;
+  PFN_DrvCompletePDEV completePdev = nullptr;
+  PFN_DrvDisablePDEV disablePdev = nullptr;
+  PFN_DrvEnableSurface enableSurface = nullptr;
+  PFN_DrvDisableSurface disableSurface = nullptr;
+  PFN_DrvResetPDEV resetPdev = nullptr;
+  PFN_DrvStartDoc startDoc = nullptr;
+  PFN_DrvEndDoc endDoc = nullptr;
+  PFN_DrvStartPage startPage = nullptr;
+  PFN_DrvSendPage sendPage = nullptr;
+  PFN_DrvStartBanding startBanding = nullptr;
+  PFN_DrvNextBand nextBand = nullptr;
+  PFN_DrvCopyBits copyBits = nullptr;
+
+  bool Load(const DriverLibrary& lib) {
+    enablePdev = lib.Entry<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV);
+    completePdev = lib.Entry<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV);
+    disablePdev = lib.Entry<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV);
+    enableSurface = lib.Entry<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface);
+    disableSurface = lib.Entry<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface);
+    resetPdev = lib.Entry<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
+    startDoc = lib.Entry<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+    endDoc = lib.Entry<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
+    startPage = lib.Entry<PFN_DrvStartPage>(INDEX_DrvStartPage);
+    sendPage = lib.Entry<PFN_DrvSendPage>(INDEX_DrvSendPage);
+    startBanding = lib.Entry<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
+    nextBand = lib.Entry<PFN_DrvNextBand>(INDEX_DrvNextBand);
+    copyBits = lib.Entry<PFN_DrvCopyBits>(INDEX_DrvCopyBits);
+    return enablePdev && completePdev && disablePdev && enableSurface && disableSurface &&
+           resetPdev && startDoc && endDoc && startPage && sendPage && startBanding && nextBand &&
+           copyBits;
+  }
+};
+
+// One driver instance with its device surface: what a device context of a
+// desktop system holds. Disabling releases it in the engine's order.
+class Instance {
+ public:
+  static std::unique_ptr<Instance> Enable(const DriverCalls& calls, const ENVIRONMENT& record,
+                                          plat::spool::PrinterHandle& printer,
+                                          std::string& error) {
+    auto inst = std::unique_ptr<Instance>(new Instance(calls));
+    if (!inst->device_.get()) {
+      error = "out of memory";
+      return nullptr;
+    }
+    inst->paper_ = RecordPaper(record);
+    std::u16string deviceName = utf::Utf8ToUtf16(printer.printerName);
+    inst->pdev_ = calls.enablePdev(record.bytes().data(), nullptr, 0, nullptr, sizeof(GDIINFO),
+                                   reinterpret_cast<ULONG*>(&inst->gdi_), sizeof(DEVINFO),
+                                   &inst->devInfo_, inst->device_.get(), deviceName.c_str(),
+                                   &printer);
+    if (!inst->pdev_) {
+      error = "the driver refused the settings (error " + std::to_string(EngGetLastError()) + ")";
+      return nullptr;
+    }
+    eng::SetDeviceInstance(inst->device_.get(), inst->pdev_, inst->gdi_, inst->devInfo_);
+    calls.completePdev(inst->pdev_, inst->device_.get());
+    inst->surface_ = calls.enableSurface(inst->pdev_);
+    if (!inst->surface_ || !(inst->so_ = EngLockSurface(inst->surface_))) {
+      error = "the driver could not set up its drawing surface (error " +
+              std::to_string(EngGetLastError()) + ")";
+      return nullptr;
+    }
+    return inst;
+  }
+
+  ~Instance() {
+    if (so_) EngUnlockSurface(so_);
+    if (surface_) calls_.disableSurface(pdev_);
+    if (pdev_) calls_.disablePdev(pdev_);
+  }
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  DHPDEV pdev() const { return pdev_; }
+  SURFOBJ* surface() const { return so_; }
+  const GDIINFO& caps() const { return gdi_; }
+  const PagePaper& paper() const { return paper_; }
+  bool banding() const { return (so_->fjBitmap & BMF_BANDING) != 0; }
+
+ private:
+  explicit Instance(const DriverCalls& calls) : calls_(calls) {}
+
+  const DriverCalls& calls_;
+  eng::Device device_;
+  DHPDEV pdev_ = nullptr;
+  HSURF surface_ = nullptr;
+  SURFOBJ* so_ = nullptr;
+  GDIINFO gdi_{};
+  DEVINFO devInfo_{};
+  PagePaper paper_;
+};
+
+std::uint64_t FileSize(const std::string& path) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+bool JobDeleting(const plat::spool::PrinterHandle& printer, DWORD jobId) {
+  plat::spool::JobInfo1 info;
+  return plat::spool::GetJob1(printer, jobId, info) &&
+         (info.status & plat::spool::kJobStatusDeleting) != 0;
+}
+
+// Draws the bands of one page into the instance's surface, the way the
+// engine plays an application's drawing into each band.
+class PageDrawer {
+ public:
+  PageDrawer(const DriverCalls& calls, engine::Document& document)
+      : calls_(calls), document_(document) {}
+
+  // False with a message when the page cannot be rendered or the driver
+  // refuses a band; driverFailed tells which.
+  bool DrawPage(Instance& inst, int pageIndex, std::string& error, bool& driverFailed) {
+    driverFailed = false;
+    SURFOBJ* so = inst.surface();
+    if (!calls_.startPage(so)) {
+      driverFailed = true;
+      error = "the driver could not start page " + std::to_string(pageIndex + 1);
+      return false;
+    }
+    POINTL origin{};
+    if (inst.banding()) {
+      if (!calls_.startBanding(so, &origin)) {
+        driverFailed = true;
+        error = "the driver could not start the bands of page " + std::to_string(pageIndex + 1);
+        return false;
+      }
+      while (origin.x >= 0 && origin.y >= 0) {
+        if (!DrawBand(inst, pageIndex, origin, error)) return false;
+        if (!calls_.nextBand(so, &origin)) {
+          driverFailed = true;
+          error = "the driver failed on page " + std::to_string(pageIndex + 1);
+          return false;
+        }
+      }
+      return true;
+    }
+    if (!DrawBand(inst, pageIndex, origin, error)) return false;
+    if (!calls_.sendPage(so)) {
+      driverFailed = true;
+      error = "the driver failed on page " + std::to_string(pageIndex + 1);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  // A source bitmap of the band's size and format, reused from band to band.
+  SURFOBJ* SourceBitmap(ULONG format, LONG width, LONG height) {
+    if (source_ && source_.obj()->iBitmapFormat == format &&
+        source_.obj()->sizlBitmap.cx == width && source_.obj()->sizlBitmap.cy == height)
+      return source_.obj();
+    source_.reset();
+    source_ = eng::Surface(EngCreateBitmap(SIZEL{width, height}, 0, format,
+                                           BMF_TOPDOWN | BMF_NOZEROINIT, nullptr));
+    return source_ ? source_.obj() : nullptr;
+  }
+
+  bool DrawBand(Instance& inst, int pageIndex, POINTL origin, std::string& error) {
+    SURFOBJ* so = inst.surface();
+    const GDIINFO& caps = inst.caps();
+    const LONG width = std::min<LONG>(so->sizlBitmap.cx, static_cast<LONG>(caps.ulHorzRes) - origin.x);
+    const LONG height =
+        std::min<LONG>(so->sizlBitmap.cy, static_cast<LONG>(caps.ulVertRes) - origin.y);
+    if (width <= 0 || height <= 0) return true;
+    // Bi-level drawing goes straight into a 1-bit band; pictures and colour
+    // devices get 24-bit pixels, which the driver halftones with its pattern.
+    const bool mono =
+        so->iBitmapFormat == BMF_1BPP && document_.Type() == engine::DocumentType::Pdf;
+    const LONG strip = mono ? height : std::min<LONG>(height, kColourStripLines);
+    SURFOBJ* src = SourceBitmap(mono ? BMF_1BPP : BMF_24BPP, width, strip);
+    if (!src) {
+      error = "out of memory for a band of " + std::to_string(width) + " x " +
+              std::to_string(strip) + " pixels";
+      return false;
+    }
+    const int dpi = static_cast<int>(caps.ulLogPixelsX);
+    for (LONG y = 0; y < height; y += strip) {
+      const LONG lines = std::min(strip, height - y);
+      std::span<std::uint8_t> bits(static_cast<std::uint8_t*>(src->pvScan0),
+                                   static_cast<std::size_t>(src->lDelta) * lines);
+      if (!document_.RenderBand(pageIndex, dpi, caps.ptlPhysOffset.x + origin.x,
+                                caps.ptlPhysOffset.y + origin.y + y, width, lines,
+                                mono ? engine::Format::Mono1 : engine::Format::Rgb24, bits,
+                                static_cast<std::size_t>(src->lDelta), error)) {
+        error = "page " + std::to_string(pageIndex + 1) + ": " + error;
+        return false;
+      }
+      RECTL dest{0, y, width, y + lines};
+      POINTL from{0, 0};
+      if (!calls_.copyBits(so, src, nullptr, nullptr, &dest, &from)) {
+        error = "the driver refused the drawing of page " + std::to_string(pageIndex + 1);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  const DriverCalls& calls_;
+  engine::Document& document_;
+  eng::Surface source_;
+};
+
+}  // namespace
+
+PrintResult RunPrintJob(const PrintRequest& request) {
+  const auto started = std::chrono::steady_clock::now();
+  PrintResult result;
+  auto finish = [&](PrintStatus status) {
+    result.status = status;
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return result;
+  };
+
+  std::string error;
+  auto document = engine::OpenDocument(request.document, error);
+  if (!document) {
+    result.error = error;
+    return finish(PrintStatus::BadInput);
+  }
+  result.pagesInDocument = document->PageCount();
+  if (result.pagesInDocument == 0) {
+    result.error = request.document.string() + ": the document has no pages";
+    return finish(PrintStatus::BadInput);
+  }
+
+  const std::string driverPath =
+      request.driverPath.empty() ? DefaultDriverPath() : request.driverPath;
+  auto driver = DriverLibrary::Load(driverPath, result.error);
+  if (!driver) return finish(PrintStatus::Failed);
+  DriverCalls calls;
+  if (!calls.Load(*driver)) {
+    result.error = "the driver " + driverPath + " lacks entry points of the engine's table";
+    return finish(PrintStatus::Failed);
+  }
+
+  plat::spool::PrinterHandle printer;
+  if (!EnsurePrinter(request.printerName, printer, result.error)) return finish(PrintStatus::Failed);
+
+  auto recordFor = [&](int pageIndex) {
+    ENVIRONMENT record = request.settings;
+    record.SetText(fld::dmDeviceName, request.printerName);
+    if (request.paperFromDocument)
+      ApplyPagePaper(record, PaperForPage(document->Pages()[pageIndex]));
+    return record;
+  };
+
+  auto inst = Instance::Enable(calls, recordFor(0), printer, result.error);
+  if (!inst) return finish(PrintStatus::Failed);
+
+  plat::spool::DocInfo1 doc;
+  doc.docName =
+      request.documentName.empty() ? request.document.filename().string() : request.documentName;
+  result.jobId = plat::spool::StartDocPrinter(printer, doc);
+  if (result.jobId == 0) {
+    result.error = "the spooler could not open a job (error " +
+                   std::to_string(plat::GetLastError()) + ")";
+    return finish(PrintStatus::Failed);
+  }
+  result.dataPath = plat::spool::JobDataPath(result.jobId);
+
+  std::u16string docName = utf::Utf8ToUtf16(doc.docName);
+  PrintStatus status = PrintStatus::Ok;
+  bool started_doc = calls.startDoc(inst->surface(), docName.c_str(), result.jobId);
+  if (!started_doc) {
+    result.error = "the driver could not start the document (error " +
+                   std::to_string(EngGetLastError()) + ")";
+    status = PrintStatus::Failed;
+  }
+
+  PageDrawer drawer(calls, *document);
+  for (int page = 0; started_doc && page < result.pagesInDocument; ++page) {
+    ENVIRONMENT record = recordFor(page);
+    if (RecordPaper(record) != inst->paper()) {
+      // A page of another size or orientation: a new instance takes the job over.
+      auto next = Instance::Enable(calls, record, printer, result.error);
+      if (!next || !calls.resetPdev(inst->pdev(), next->pdev())) {
+        if (next) result.error = "the driver could not change the paper for page " +
+                                 std::to_string(page + 1);
+        status = PrintStatus::Failed;
+        break;
+      }
+      inst = std::move(next);
+    }
+    bool driverFailed = false;
+    if (!drawer.DrawPage(*inst, page, result.error, driverFailed)) {
+      status = driverFailed ? PrintStatus::Failed : PrintStatus::BadInput;
+      break;
+    }
+    ++result.pagesDrawn;
+    if (request.progress)
+      request.progress({page + 1, result.pagesInDocument, FileSize(result.dataPath)});
+  }
+
+  // A driver that stops because of a cancel is not a failure.
+  if (JobDeleting(printer, result.jobId) || EngCheckAbort(inst->surface())) {
+    status = PrintStatus::Cancelled;
+    result.error = "the job was cancelled";
+  }
+  if (started_doc &&
+      !calls.endDoc(inst->surface(), status == PrintStatus::Ok ? 0 : ED_ABORTDOC) &&
+      status == PrintStatus::Ok) {
+    result.error = "the driver could not finish the document";
+    status = PrintStatus::Failed;
+  }
+  inst.reset();
+  plat::spool::EndDocPrinter(printer);
+  result.bytes = FileSize(result.dataPath);
+  return finish(status);
+}
+
+}  // namespace rh5k::print

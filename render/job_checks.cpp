@@ -1,0 +1,67 @@
+// Per-page decisions about the job: the work paper, effective duplex, and
+// whether the spooler is deleting the job.
+#include "foundation/log.h"
+#include "platform/spooler.h"
+#include "render/instance_cache.h"
+#include "render/page_flow.h"
+#include "render/pdev.h"
+
+namespace {
+
+constexpr DWORD kCustomPaperFlags = 0x1000;
+
+bool IsUserPaper(int id) { return id == kPaperUser || id == 0; }
+
+DWORD PaperAttrib(int paperId) {
+  if (IsUserPaper(paperId)) return kCustomPaperFlags;
+  return PaperTable()[Lib_LocatePaperFormatIdx(paperId)].attrib;
+}
+
+}  // namespace
+
+std::int16_t Page_PaperSizeCheck(const PDEV& pdev) {
+  const ENVIRONMENT& env = pdev.env;
+  std::int16_t paper = env.Get(fld::dmPaperSize);
+  if (pdev.FixedPaperSize && pdev.m_PaperID != 0) paper = pdev.m_PaperID;
+  if (pdev.FitToPage) paper = env.Get(fld::ScaleToPage);
+  if (env.Get(fld::DuplexEnable) && pdev.BookletMode &&
+      env.Get(fld::Duplex) == kDuplexBookletNoReduction && !IsUserPaper(paper)) {
+    const std::int16_t booklet = PaperTable()[Lib_LocatePaperFormatIdx(paper)].BookletPaper;
+    if (booklet > 0) paper = booklet;
+  }
+  return paper;
+}
+
+void Page_DuplexEnableCheck(PDEV& pdev) {
+  const ENVIRONMENT& env = pdev.env;
+  pdev.Accessory = 1;
+  pdev.DuplexEnable = env.Get(fld::DuplexEnable);
+  pdev.DuplexMode = env.Get(fld::Duplex);
+  if (MISC_IsDTM()) {
+    pdev.DuplexEnable = 0;
+    return;
+  }
+  if (!pdev.DuplexEnable) return;
+  const int paper = (pdev.m_PaperID != 0 && !pdev.FitToPage) ? pdev.m_PaperID : pdev.WorkPaperSize;
+  LOG_Print(1, "DuplexPaperID = %d", paper);
+  const DWORD attrib = PaperAttrib(paper);
+  if (pdev.DuplexMode == kDuplexManual) {
+    if (!(attrib & kAttribManualDuplex)) {
+      pdev.DuplexEnable = 0;
+      LOG_Print(1, "DuplexEnable = %d, change 1", pdev.DuplexEnable);
+    }
+  } else if (!(attrib & kAttribDuplexUnit)) {
+    pdev.DuplexEnable = 0;
+    LOG_Print(1, "DuplexEnable = %d, change 2", pdev.DuplexEnable);
+  }
+}
+
+bool Page_IsJobCancel(const PDEV& pdev) {
+  auto* printer = plat::spool::AsPrinterHandle(pdev.hPrinter);
+  if (!printer || pdev.jobId == 0) return false;
+  plat::spool::JobInfo1 info;
+  if (!plat::spool::GetJob1(*printer, pdev.jobId, info)) return false;
+  if ((info.status & plat::spool::kJobStatusDeleting) == 0) return false;
+  LOG_Print(1, "Job cancel!!!");
+  return true;
+}

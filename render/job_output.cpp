@@ -1,0 +1,106 @@
+#include "render/job_output.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "foundation/log.h"
+#include "pipeline/page_job.h"
+#include "platform/spooler.h"
+#include "render/pdev.h"
+
+namespace {
+
+// One spooler write takes at most this much; larger buffers go in pieces.
+constexpr std::size_t kMaxWriteChunk = std::numeric_limits<DWORD>::max();
+
+}  // namespace
+
+bool SpoolerSink::Write(std::span<const std::uint8_t> data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    std::size_t taken = 0;
+    if (!WriteSome(data.subspan(done), taken) || taken == 0) return false;
+    done += taken;
+  }
+  return true;
+}
+
+bool SpoolerSink::WriteSome(std::span<const std::uint8_t> data, std::size_t& taken) {
+  taken = 0;
+  const DWORD size = static_cast<DWORD>(std::min(data.size(), kMaxWriteChunk));
+  DWORD written = 0;
+  // The engine's write call does not change the buffer; its signature is not const.
+  const BOOL ok = EngWritePrinter(hPrinter_, const_cast<std::uint8_t*>(data.data()), size, &written);
+  taken = std::min<std::size_t>(written, size);
+  return ok != FALSE;
+}
+
+JobOutput::JobOutput(HANDLE hPrinter)
+    : sink(hPrinter ? std::make_unique<SpoolerSink>(hPrinter) : nullptr), stream(sink.get()) {}
+
+prnt::PrntJobInfo BuildJobInfo(const PDEV& pdev) {
+  const ENVIRONMENT& env = pdev.env;
+  prnt::PrntJobInfo job;
+  job.jobName = pdev.jobName;
+  job.waitTimeout = env.Get(fld::WaitTimeout);
+  if (auto* printer = plat::spool::AsPrinterHandle(pdev.hPrinter); printer && pdev.jobId != 0) {
+    plat::spool::JobInfo1 info;
+    if (plat::spool::GetJob1(*printer, pdev.jobId, info)) {
+      job.documentName = info.document;
+      job.userName = info.userName;
+      job.machineName = info.machineName;
+    } else {
+      LOG_Print(kLogLevelError, "GetJob fail, error = %u", plat::GetLastError());
+    }
+  }
+  if (job.documentName.empty()) job.documentName = pdev.pwDocName;
+  job.printerName = env.GetText(fld::dmDeviceName);
+  job.portName = pdev.portName;
+  job.printerIp = pdev.printerIp;
+  job.localTime = prnt::PrntLocalTimeNow();
+  job.jbigOrder = pdev.JBig_order;
+  job.jbigOptions = pdev.JBig_options;
+  job.secLevel = pdev.SecLevel;
+  job.secPassword = pdev.SecPassWord;
+  job.secRemoveFile = static_cast<int>(pdev.SecRemoveFile);
+  job.secId = pdev.SecID;
+  job.accountingEnabled = pdev.AccountingEnable != 0;
+  job.actName = pdev.ActName;
+  job.actPassword = pdev.ActPWD;
+  job.tonerSaving = pdev.TonerSaving != 0;
+  job.density = static_cast<int>(pdev.density);
+  job.trayCode = pdev.trayCode;
+  job.duplexEnabled = pdev.DuplexEnable != 0;
+  job.duplexMode = pdev.DuplexMode;
+  job.printQuality = env.Get(fld::dmPrintQuality);
+  job.resolutionCode = pdev.resolutionCode;
+  job.copies = env.Get(fld::dmCopies);
+  job.collate = pdev.epPageCollate;
+  job.orientationCapability = pdev.IMPR != 0;
+  job.bidiEnabled = pdev.bidiQueue;
+  job.firstPageOri = pdev.FirstPageOri;
+  job.nup = pdev.NUP;
+  job.pageCount = pdev.epPageCount;
+  job.jobBuildEnable = pdev.JobBuildEnable != 0;
+  job.finalJobBuildDocument = pdev.FlushJobBuildData != 0;
+  return job;
+}
+
+prnt::PrntPageInfo BuildPageInfo(const PAGE_JOB& job) {
+  prnt::PrntPageInfo page;
+  page.width = job.fmWidth;
+  page.height = job.fmHeight;
+  page.widthBytes = job.fmWidthBytes;
+  page.paperCode = static_cast<std::uint8_t>(job.fwPaper);
+  page.mediaCode = static_cast<std::uint8_t>(job.fwMedia);
+  page.trayCode = static_cast<int>(job.fwTray);
+  page.collateType = job.CollateType;
+  page.twoColour = job.TwinColorEnable != 0;
+  page.monoType = static_cast<std::uint8_t>(job.MonoType);
+  page.compressMode = job.compressMode;
+  page.jbigOrder = job.JBig_order;
+  page.jbigOptions = job.JBig_options;
+  page.drvBlank = job.DrvBlank != 0;
+  page.pageIndex = job.epPageIndex;
+  return page;
+}

@@ -1,0 +1,191 @@
+// A finished page into the pipeline: its page record (one, or two with
+// two-colour printing) with a copy of the whole-page image and the job's
+// settings.
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/log.h"
+#include "platform/system.h"
+#include "render/page_flow.h"
+#include "render/pdev.h"
+#include "render/threads.h"
+#include "settings/layout.h"
+#include "settings/paper_geometry.h"
+
+namespace {
+
+constexpr DWORD kNoTray = 0;
+
+// The record's watermark type: the apply mode decides which pages get one.
+WORD WatermarkTypeOf(const PDEV& pdev) {
+  const bool image = (pdev.flags & kPdevImageWatermark) != 0;
+  const bool text = (pdev.flags & kPdevTextWatermark) != 0;
+  if (!image && !text) return kWatermarkNone;
+  const DWORD firstPageImages = pdev.TwinColorEnable ? 2 : 1;
+  bool apply = false;
+  switch (pdev.WMBGApply) {
+    case kWMApplyEveryPage: apply = true; break;
+    case 0: apply = pdev.epPageCount > 1; break;
+    case kWMApplyFirstPage: apply = pdev.epPageCount == firstPageImages; break;
+    default: break;
+  }
+  if (!apply) return kWatermarkNone;
+  return image ? kWatermarkImage : kWatermarkText;
+}
+
+// The two-colour sheet holds both finished images of the page, black above
+// red: each as the pipeline leaves it, placed on the printable area of the
+// job's paper and turned for its feed direction. (The drawing's own size
+// would not do when a fixed paper size prints a page on another paper.)
+void TwinSheetGeometry(const PAGE_JOB& job, SheetBuffer& sheet) {
+  int width = 0, height = 0;
+  Lres_CalPaperSize(job.dmPaperSize, static_cast<int>(job.dmPaperWidth),
+                    static_cast<int>(job.dmPaperLength), job.CurrentOri,
+                    static_cast<int>(job.resolutionCode), 1000, static_cast<int>(job.NUP),
+                    static_cast<int>(job.PageMargin), width, height);
+  const DWORD nup = job.NUP;
+  const bool placedTurned = (job.CurrentOri == DMORIENT_LANDSCAPE &&
+                             (nup == 1 || nup == 4 || nup == 9 || nup == 16)) ||
+                            (job.CurrentOri == DMORIENT_PORTRAIT && nup == 2);
+  if (placedTurned) std::swap(width, height);
+  if (Lib_IsNeedRotate(job.feeding, job.CurrentOri, static_cast<int>(nup))) std::swap(width, height);
+  sheet.height = 2 * static_cast<DWORD>(std::max(height, 0));
+  sheet.widthBytes = (static_cast<DWORD>(std::max(width, 0)) + 7) / 8;
+}
+
+}  // namespace
+
+void Page_GetPageSetting(PDEV& pdev, PAGE_JOB& job) {
+  const ENVIRONMENT& env = pdev.env;
+  job.hPrinter = pdev.hPrinter;
+  job.jobId = pdev.jobId;
+  job.dmPaperSize = pdev.WorkPaperSize;
+  job.dmPaperWidth = static_cast<DWORD>(std::max<int>(env.Get(fld::dmPaperWidth), 0));
+  job.dmPaperLength = static_cast<DWORD>(std::max<int>(env.Get(fld::dmPaperLength), 0));
+  job.negative = pdev.Negative;
+  job.feeding = pdev.feeding;
+  job.Rotate180 = env.Get(fld::Rotate180);
+  job.TonerSaving = pdev.TonerSaving;
+  job.CenterImage = env.Get(fld::CenterImage);
+  job.dmPrintQuality = static_cast<DWORD>(env.Get(fld::dmPrintQuality));
+  job.dmYResolution = static_cast<DWORD>(env.Get(fld::dmYResolution));
+  job.DuplexMode = pdev.DuplexEnable ? pdev.DuplexMode : 1;
+  job.TwinColorEnable = pdev.TwinColorEnable;
+  job.TwinColorDiff = pdev.TwinColorDiff;
+  job.MonoType = pdev.MonoType;
+  job.FitToPage = pdev.FitToPage;
+  job.fMySpool = pdev.fMySpool;
+  job.SpoolFile = pdev.SpoolFile;
+  job.CollateType = pdev.CollateType;
+  job.JobBuildEnable = pdev.JobBuildEnable;
+  job.NUP = pdev.NUP;
+  job.NUPBorder = pdev.NUPBorder;
+  job.NUPLayoutStyle = pdev.NUPLayoutStyle;
+  job.NUPWidth = pdev.NUPWidth;
+  job.NUPHeight = pdev.NUPHeight;
+  job.nupSheet = pdev.nupRingIdx >= 0 ? &pdev.nupRing[static_cast<std::size_t>(pdev.nupRingIdx)]
+                                      : nullptr;
+  job.SaveBmp = pdev.SaveBmp;
+  job.wmType = WatermarkTypeOf(pdev);
+  job.wmImage = nullptr;  // no watermark image is made yet
+  job.BookletMode = pdev.BookletMode;
+  job.CurrentOri = pdev.dataOrientation;
+  job.resolutionCode = pdev.resolutionCode;
+  job.epPageIndex = pdev.epPageCount;
+  job.fwPaper = static_cast<DWORD>(Lres_LocatePaperType(pdev.WorkPaperSize));
+  job.fwMedia = static_cast<DWORD>(pdev.mediaCode);
+  job.fwTray = pdev.trayCode == kTrayCodePrinterChooses ? kNoTray : static_cast<DWORD>(pdev.trayCode);
+  job.compressMode = pdev.compressMode;
+  job.JBig_order = pdev.JBig_order;
+  job.JBig_options = pdev.JBig_options;
+  job.imgScale = pdev.imgScale;
+  job.XPhys = pdev.XPhys();
+  job.YPhys = pdev.YPhys();
+  job.outXPhys = pdev.outXPhys();
+  job.outYPhys = pdev.outYPhys();
+  job.epType = pdev.epType;
+  job.noBanding = pdev.noBanding;
+  job.density = pdev.density;
+  job.dmOrientation = env.Get(fld::dmOrientation);
+  job.ScaleOption = env.Get(fld::ScaleOption);
+  job.QualityMode = static_cast<DWORD>(pdev.QualityMode);
+  job.PageMargin = pdev.PageMargin;
+  job.DrvBlank = pdev.DrvBlank;
+  job.TextAsBlack = pdev.TextAsBlack;
+  job.renderMode = pdev.renderMode;
+  job.SavePath = pdev.SavePath;
+  job.iniPath = pdev.iniPath;
+  if (pdev.FixedPaperSize) {
+    int x = 0, y = 0;
+    Lres_CalPaperSize(env.Get(fld::dmPaperSize), env.Get(fld::dmPaperWidth),
+                      env.Get(fld::dmPaperLength), pdev.dataOrientation,
+                      static_cast<int>(pdev.resolutionCode), 1000, static_cast<int>(pdev.NUP),
+                      static_cast<int>(pdev.PageMargin), x, y);
+    if (pdev.dataOrientation == DMORIENT_LANDSCAPE) {
+      LOG_Print(1, "SWAP w/h");
+      std::swap(x, y);
+    }
+    job.XPhys = static_cast<DWORD>(x);
+    job.YPhys = static_cast<DWORD>(y);
+  }
+}
+
+BOOL Page_GetMemPage(PDEV& pdev, PAGE_JOB& job, DWORD image) {
+  LOG_FUNCTION();
+  const bool oneBit = pdev.is1Bit();
+  job.fmWidth = oneBit ? pdev.outXPhys() : pdev.XPhys();
+  job.fmHeight = oneBit ? pdev.outYPhys() : pdev.YPhys();
+  job.fmWidthBytes = oneBit ? (job.fmWidth + 7) / 8 : job.fmWidth;
+  job.CurPageDataLen = job.fmWidthBytes * job.fmHeight;
+  while (!job.lpRawData.Allocate(job.CurPageDataLen)) {
+    LOG_Print(kLogLevelError, "alloc memory Fail! retry...");
+    plat::Sleep(kThreadPollMs);
+    if (pdev.ExitAllThread.load() || Page_IsJobCancel(pdev)) {
+      pdev.ExitAllThread.store(true);
+      return FALSE;
+    }
+  }
+  const PageBuffer& source = image == 1 ? pdev.twinPageImage : pdev.pageImage;
+  const DWORD lines = image == 1 ? pdev.twinPageLines : pdev.pageLines;
+  const std::size_t filled =
+      std::min<std::size_t>({std::size_t{lines} * job.fmWidthBytes, source.size(),
+                             job.lpRawData.size()});
+  if (filled) std::memcpy(job.lpRawData.data(), source.data(), filled);
+  // Lines the engine never drew stay white.
+  std::fill(job.lpRawData.data() + filled, job.lpRawData.data() + job.lpRawData.size(), 0xFF);
+  Page_GetPageSetting(pdev, job);
+  job.TwinPageIndex = static_cast<std::int16_t>(image);
+  if (image == 1) job.negative = 0;
+  return TRUE;
+}
+
+BOOL Page_SendOnePage(PDEV& pdev) {
+  LOG_FUNCTION();
+  for (DWORD image = 0; image < pdev.ImageNumOfPage; ++image) {
+    PAGE_JOB job;
+    if (image > 0) ++pdev.epPageCount;
+    if (!Page_GetMemPage(pdev, job, image)) {
+      LOG_Print(kLogLevelError, "Can't get current page data!");
+      return FALSE;
+    }
+    if (pdev.TwinColorEnable) {
+      const std::size_t next = static_cast<std::size_t>(pdev.TwinBufIdx + 1) % kSheetRingEntries;
+      if (image == 0) {
+        SheetBuffer& sheet = pdev.twinRing[next];
+        TwinSheetGeometry(job, sheet);
+        if (!sheet.bits.Allocate(std::size_t{sheet.height} * sheet.widthBytes)) {
+          LOG_Print(kLogLevelError, "allocate TwinBuf page memory fail!");
+          return FALSE;
+        }
+      } else {
+        pdev.TwinBufIdx = static_cast<int>(next);
+      }
+      job.twinBuf = &pdev.twinRing[next];
+    }
+    if (!Page_PrintOneBand(pdev, std::move(job))) {
+      LOG_Print(kLogLevelError, "Page_PrintOneBand fail!");
+      return FALSE;
+    }
+  }
+  return TRUE;
+}

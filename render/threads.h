@@ -1,0 +1,38 @@
+// The worker threads of a job: one image thread per page in flight, one JBIG
+// thread compressing pages in order, and the engine's thread writing them.
+// Hand-over is through the slot flags (prnt::kPageFlag*), each set last.
+#pragma once
+#include <cstddef>
+
+#include "pipeline/page_job.h"
+#include "platform/types.h"
+
+struct PDEV;
+
+inline constexpr DWORD kThreadPollMs = 20;
+
+// Starts the job's JBIG thread unless it runs, threads are off, or this is
+// the final document of a job build.
+void Page_CreateProcThread(PDEV& pdev);
+// Puts a page into its slot and starts its image thread. 1/0.
+BOOL THREAD_PrintOneBand(PDEV& pdev, PAGE_JOB&& job);
+void THREAD_ImageProcThread(PDEV* pdev, std::size_t slot);
+void THREAD_JBIGProcThread(PDEV* pdev, DWORD firstPage);
+// Writes every processed page in order; with ExitAllThread set, then stops the
+// JBIG thread.
+void Page_TerminateThread(PDEV& pdev);
+// Stops every worker of the instance, waits for them, and empties the ring;
+// pages still in it are dropped.
+void Page_StopWorkers(PDEV& pdev);
+// Empties the ring (no thread may be running).
+void Page_ClearSlots(PDEV& pdev);
+
+// Waits until the slot is free, writing ready pages meanwhile (and taking
+// the JBIG steps when no JBIG thread runs). False when the job is cancelled
+// or its workers were stopped.
+bool Page_WaitForSlot(PDEV& pdev, std::size_t slot);
+
+// A slot still holds a page (thread, flags, bits or record).
+bool Page_SlotBusy(PDEV& pdev, std::size_t slot);
+// Writes the ready pages in order. 1, or 0 when a write failed.
+int Page_FlushReadyPages(PDEV& pdev);

@@ -1,0 +1,235 @@
+// Printing real documents end to end: the rh5k command and the print host
+// load the driver library, and the stream they leave is read back by the
+// independent decoder and compared with poppler's own rendering.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "hosts/cli/command.h"
+#include "hosts/decode/stream_reader.h"
+#include "hosts/engine/eng.h"
+#include "hosts/print/print_job.h"
+#include "platform/spooler.h"
+#include "settings/metric.h"
+#include "settings/paper_geometry.h"
+#include "settings/record.h"
+#include "support/test_root.h"
+
+namespace rh5k::print {
+namespace {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+const std::string kExamples = std::string(RH5K_SOURCE_DIR) + "/examples/";
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Result Rh5k(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  int status = cli::Main(args, {out, err});
+  return {status, out.str(), err.str()};
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Page {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> bits;  // 1 = black
+  bool Black(std::uint32_t x, std::uint32_t y) const {
+    return bits[y * ((width + 7) / 8) + x / 8] & (0x80 >> (x % 8));
+  }
+};
+
+decode::StreamReport Decode(const std::string& path, std::vector<Page>& pages) {
+  return decode::ReadStream(ReadBytes(path), {},
+                            [&](const decode::JobReport&, const decode::PageReport& p,
+                                std::span<const std::uint8_t> bits) {
+                              pages.push_back({p.width, p.height, {bits.begin(), bits.end()}});
+                            });
+}
+
+// A P4 file as pdftoppm writes it.
+Page ReadPbm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  Page page;
+  in >> magic >> page.width >> page.height;
+  in.get();
+  page.bits.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return page;
+}
+
+class PrintTest : public rh5k::test::RootTest {
+ protected:
+  void SetUp() override { ::setenv("RH5K_COUNTRY", "49", 1); }
+  void TearDown() override { ::unsetenv("RH5K_COUNTRY"); }
+  std::string Out(const std::string& name) const { return root_.file(name); }
+};
+
+TEST_F(PrintTest, TextPdfMatchesPopplersOwnBiLevelRendering) {
+  const std::string prn = Out("text.prn");
+  // Bi-level drawing: the printer's default two-colour quality mode draws in
+  // 24-bit colour and halftones anti-aliased edges.
+  const Result r = Rh5k({"print", kExamples + "text.pdf", "--output", prn, "-o",
+                         "TwinColor=false QualityMode=0"});
+  ASSERT_EQ(r.status, cli::kExitOk) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("2 pages, 2 sheets"));
+
+  std::vector<Page> pages;
+  const auto report = Decode(prn, pages);
+  ASSERT_TRUE(report.ok()) << report.breakMessage;
+  ASSERT_EQ(pages.size(), 2u);
+
+  PAPERFORMAT a4;
+  Lres_CalPaperFormat(kPaperA4, 0, 0, 1, 600, kScaleUnity, 1, kDefaultPageMargin, a4);
+  const std::string ref = Out("ref");
+  ASSERT_EQ(std::system(("pdftoppm -mono -r 600 '" + kExamples + "text.pdf' '" + ref + "'").c_str()),
+            0);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "-%zu.pbm", i + 1);
+    const Page expected = ReadPbm(ref + name);
+    const Page& got = pages[i];
+    EXPECT_EQ(got.width, static_cast<std::uint32_t>(a4.xPhy));
+    EXPECT_EQ(got.height, static_cast<std::uint32_t>(a4.yPhy));
+    std::size_t differ = 0, black = 0;
+    for (std::uint32_t y = 0; y < got.height; ++y) {
+      for (std::uint32_t x = 0; x < got.width; ++x) {
+        const std::uint32_t rx = x + a4.XPrintingOffset, ry = y + a4.YPrintingOffset;
+        const bool want = rx < expected.width && ry < expected.height && expected.Black(rx, ry);
+        black += want;
+        differ += want != got.Black(x, y);
+      }
+    }
+    EXPECT_GT(black, 100000u) << "page " << i + 1 << " has hardly any text";
+    EXPECT_EQ(differ, 0u) << "page " << i + 1;
+  }
+}
+
+// The printer's defaults keep the job on one work paper (FixedPaperSize): the
+// first page's. Letter and landscape pages change the driver instance and are
+// placed on it, landscape ones turned to the paper's feed direction.
+TEST_F(PrintTest, MixedPapersAndOrientationsAllReachTheWorkPaper) {
+  const std::string prn = Out("mixed.prn");
+  const Result r = Rh5k({"print", kExamples + "mixed.pdf", "--output", prn, "--quiet", "-o",
+                         "TwinColor=false QualityMode=0"});
+  ASSERT_EQ(r.status, cli::kExitOk) << r.err;
+  EXPECT_EQ(r.out, "");
+  std::vector<Page> pages;
+  const auto report = Decode(prn, pages);
+  ASSERT_TRUE(report.ok()) << report.breakMessage;
+  ASSERT_EQ(report.jobs.size(), 1u);
+  EXPECT_EQ(report.jobs.front().totalPages, 4u);
+  ASSERT_EQ(pages.size(), 4u);
+  PAPERFORMAT a4;
+  Lres_CalPaperFormat(kPaperA4, 0, 0, 1, 600, kScaleUnity, 1, kDefaultPageMargin, a4);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(pages[i].width, static_cast<std::uint32_t>(a4.xPhy)) << "page " << i + 1;
+    EXPECT_EQ(pages[i].height, static_cast<std::uint32_t>(a4.yPhy)) << "page " << i + 1;
+  }
+}
+
+TEST_F(PrintTest, ImagesPrintAsOnePageThroughTheDriversHalftone) {
+  for (const char* image : {"image.png", "image.pbm", "gradient.pdf"}) {
+    const std::string prn = Out(std::string(image) + ".prn");
+    const Result r = Rh5k({"print", kExamples + image, "--output", prn, "--quiet"});
+    ASSERT_EQ(r.status, cli::kExitOk) << image << ": " << r.err;
+    std::vector<Page> pages;
+    const auto report = Decode(prn, pages);
+    EXPECT_TRUE(report.ok()) << image;
+    EXPECT_EQ(pages.size(), 1u) << image;
+  }
+}
+
+TEST_F(PrintTest, DefaultOutputIsTheBaseNameInTheCurrentDirectory) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(root_.path());
+  const Result r = Rh5k({"print", kExamples + "image.pbm", "--quiet"});
+  fs::current_path(previous);
+  ASSERT_EQ(r.status, cli::kExitOk) << r.err;
+  EXPECT_TRUE(fs::exists(Out("image.prn")));
+  // The spooler keeps nothing of a job that reached its file.
+  EXPECT_TRUE(plat::spool::EnumJobs().empty());
+}
+
+struct BadCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* message;
+};
+
+class PrintErrors : public PrintTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(PrintErrors, ExitTwoWithAMessageAndNoOutput) {
+  std::ofstream(Out("broken.pdf")) << "%PDF-1.4\nthis is not a PDF\n";
+  std::ofstream(Out("notes.txt")) << "plain text\n";
+  std::vector<std::string> args = {"print"};
+  for (const auto& a : GetParam().args)
+    args.push_back(a.rfind("@", 0) == 0 ? Out(a.substr(1)) : a);
+  args.insert(args.end(), {"--output", Out("out.prn")});
+  const Result r = Rh5k(args);
+  EXPECT_EQ(r.status, cli::kExitUsage);
+  EXPECT_THAT(r.err, HasSubstr(GetParam().message));
+  EXPECT_FALSE(fs::exists(Out("out.prn")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, PrintErrors,
+    ::testing::Values(BadCase{"MissingFile", {"@missing.pdf"}, "missing.pdf"},
+                      BadCase{"BrokenPdf", {"@broken.pdf"}, "broken.pdf"},
+                      BadCase{"NotADocument", {"@notes.txt"}, "notes.txt"},
+                      BadCase{"NoFile", {}, "expects one FILE"},
+                      BadCase{"BadOption", {"@x.pdf", "-o", "Density=9"}, "Density"},
+                      BadCase{"NotYetNup", {"@x.pdf", "-o", "number-up=2"}, "number-up"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrintTest, InterruptEndsTheJobAfterThePageInHand) {
+  PrintRequest request;
+  request.document = kExamples + "mixed.pdf";
+  SetDefaultDevMode(request.settings, kDefaultPrinter, true);
+  request.progress = [](const PageProgress& p) {
+    if (p.page == 2) eng::SetAbortAll(true);
+  };
+  const PrintResult result = RunPrintJob(request);
+  eng::SetAbortAll(false);
+  EXPECT_EQ(result.status, PrintStatus::Cancelled) << result.error;
+  EXPECT_EQ(result.pagesDrawn, 2);
+}
+
+TEST_F(PrintTest, CancelFromTheSpoolerStopsTheJob) {
+  PrintRequest request;
+  request.document = kExamples + "mixed.pdf";
+  SetDefaultDevMode(request.settings, kDefaultPrinter, true);
+  request.progress = [](const PageProgress& p) {
+    if (p.page != 1) return;
+    for (const auto& job : plat::spool::EnumJobs()) {
+      plat::spool::PrinterHandle printer;
+      ASSERT_TRUE(plat::spool::OpenPrinter(kDefaultPrinter, printer));
+      plat::spool::SetJobCommand(printer, job.jobId, plat::spool::JobCommand::Cancel);
+    }
+  };
+  const PrintResult result = RunPrintJob(request);
+  EXPECT_EQ(result.status, PrintStatus::Cancelled) << result.error;
+  EXPECT_LT(result.pagesDrawn, 4);
+  const auto report = decode::ReadStream(ReadBytes(result.dataPath));
+  ASSERT_FALSE(report.jobs.empty());
+  EXPECT_FALSE(report.jobs.front().hasTrailer);
+}
+
+}  // namespace
+}  // namespace rh5k::print

@@ -20,7 +20,7 @@
 #include "output/stream.h"
 #include "pipeline/page_job.h"
 #include "platform/ddi.h"
-#include "render/eng_objects.h"
+#include "platform/ddi_owners.h"
 #include "render/job_output.h"
 #include "settings/record.h"
 #include "settings/tables.h"

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "platform/ddi.h"
+#include "platform/ddi_owners.h"
 
 namespace rh5k::eng {
 
@@ -45,38 +46,6 @@ class Device {
 };
 
 // Owns a surface (bitmap or device surface) and unlocks/deletes it.
-class Surface {
- public:
-  Surface() = default;
-  explicit Surface(HSURF hsurf) : hsurf_(hsurf), so_(hsurf ? EngLockSurface(hsurf) : nullptr) {}
-  ~Surface() { reset(); }
-  Surface(Surface&& other) noexcept : hsurf_(other.hsurf_), so_(other.so_) {
-    other.hsurf_ = nullptr;
-    other.so_ = nullptr;
-  }
-  Surface& operator=(Surface&& other) noexcept {
-    if (this != &other) {
-      reset();
-      hsurf_ = other.hsurf_;
-      so_ = other.so_;
-      other.hsurf_ = nullptr;
-      other.so_ = nullptr;
-    }
-    return *this;
-  }
-  void reset() {
-    if (so_) EngUnlockSurface(so_);
-    if (hsurf_) EngDeleteSurface(hsurf_);
-    so_ = nullptr;
-    hsurf_ = nullptr;
-  }
-  HSURF handle() const { return hsurf_; }
-  SURFOBJ* obj() const { return so_; }
-  explicit operator bool() const { return so_ != nullptr; }
-
- private:
-  HSURF hsurf_ = nullptr;
-  SURFOBJ* so_ = nullptr;
-};
+using Surface = EngSurfaceOwner;
 
 }  // namespace rh5k::eng

@@ -8,6 +8,7 @@
 
 #include "hosts/cli/command.h"
 #include "platform/spooler.h"
+#include "support/command_run.h"
 #include "support/test_root.h"
 
 namespace rh5k::cli {
@@ -17,16 +18,10 @@ namespace spool = plat::spool;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Result = rh5k::test::CommandResult;
 
 Result Rh5k(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int status = Main(args, {out, err});
-  return {status, out.str(), err.str()};
+  return rh5k::test::RunCommand(Main, args);
 }
 
 class JobCommands : public rh5k::test::RootTest {

@@ -10,6 +10,7 @@
 #include "hosts/cli/command.h"
 #include "settings/record.h"
 #include "settings/tables.h"
+#include "support/command_run.h"
 #include "support/test_root.h"
 
 namespace rh5k::cli {
@@ -17,16 +18,10 @@ namespace {
 
 using ::testing::HasSubstr;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Result = rh5k::test::CommandResult;
 
 Result Rh5k(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int status = Main(args, {out, err});
-  return {status, out.str(), err.str()};
+  return rh5k::test::RunCommand(Main, args);
 }
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {

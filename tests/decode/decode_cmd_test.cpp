@@ -12,6 +12,7 @@
 #include "decode/stream_builder.h"
 #include "hosts/cli/command.h"
 #include "hosts/engine/raster.h"
+#include "support/command_run.h"
 #include "support/test_root.h"
 
 namespace rh5k::cli {
@@ -24,16 +25,10 @@ using test::TestJob;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Result = rh5k::test::CommandResult;
 
 Result Decode(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int status = RunDecode(args, {out, err});
-  return {status, out.str(), err.str()};
+  return rh5k::test::RunCommand(RunDecode, args);
 }
 
 void WriteFile(const std::string& path, const Bytes& bytes) {

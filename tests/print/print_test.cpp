@@ -20,6 +20,7 @@
 #include "settings/metric.h"
 #include "settings/paper_geometry.h"
 #include "settings/record.h"
+#include "support/command_run.h"
 #include "support/test_root.h"
 
 namespace rh5k::print {
@@ -30,16 +31,10 @@ namespace fs = std::filesystem;
 
 const std::string kExamples = std::string(RH5K_SOURCE_DIR) + "/examples/";
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Result = rh5k::test::CommandResult;
 
 Result Rh5k(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int status = cli::Main(args, {out, err});
-  return {status, out.str(), err.str()};
+  return rh5k::test::RunCommand(cli::Main, args);
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {

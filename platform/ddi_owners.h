@@ -1,5 +1,5 @@
-// Owners of the engine objects a device instance creates: bitmaps (kept
-// locked while they live), the device surface and the palette.
+// Owners of engine objects for whoever creates them, driver or host:
+// bitmaps and device surfaces (kept locked while they live) and palettes.
 #pragma once
 #include <utility>
 
@@ -9,6 +9,7 @@
 class EngSurfaceOwner {
  public:
   EngSurfaceOwner() = default;
+  explicit EngSurfaceOwner(HSURF hsurf) { Adopt(hsurf); }
   ~EngSurfaceOwner() { reset(); }
   EngSurfaceOwner(const EngSurfaceOwner&) = delete;
   EngSurfaceOwner& operator=(const EngSurfaceOwner&) = delete;

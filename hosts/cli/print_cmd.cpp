@@ -27,8 +27,9 @@ constexpr std::string_view kUsage =
     "\n"
     "Prints FILE (a PDF, or a PNG/PBM/PGM/PPM image as one page) through the printer\n"
     "driver and writes the printer data stream to JOB.prn (default: FILE's base name\n"
-    "with .prn, in the current directory). Each page keeps its own paper size and\n"
-    "orientation unless media or an orientation is given. 'rh5k decode JOB.prn'\n"
+    "with .prn, in the current directory). Each page is drawn at its own paper size\n"
+    "and orientation unless media or an orientation is given; the printer places\n"
+    "every page on the job's work paper, the first page's. 'rh5k decode JOB.prn'\n"
     "shows what the stream would print. While it runs the job is listed by\n"
     "'rh5k jobs' and can be stopped with 'rh5k cancel ID' or Ctrl-C.\n"
     "\n"
@@ -51,7 +52,6 @@ bool FixesPaper(const PrintOption& option) {
 
 // What this version cannot print yet: it would come out wrong, so say so.
 std::string Unsupported(const ENVIRONMENT& record) {
-  if (record.Get(fld::NUP) > 1) return "number-up above 1";
   if (record.Get(fld::DuplexEnable) != 0) return "two-sided printing";
   if (record.Get(fld::ReverseOrder) != 0) return "reverse output order";
   if (record.Get(fld::Collate) != 0 && std::max(record.Get(fld::Copies), record.Get(fld::dmCopies)) > 1)

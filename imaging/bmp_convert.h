@@ -36,3 +36,11 @@ int iBitmap_BMPGrayToHalftone(iBitmap& bitmap, const std::string& source,
 // 8-bit grey to 1-bit: a pixel is white from kBmpLineartThreshold up.
 int iBitmap_BMPGrayToLineart(iBitmap& bitmap, const std::string& source,
                              const std::string& target);
+
+// A user's picture (BMP, PNG, JPEG or TIFF, told apart by its first bytes)
+// to an uncompressed BMP of the picture's own depth: a BMP keeps its depth
+// (16 bits becomes 24), a PNG the depth its header names, other pictures 1
+// bit when they are bi-level, 8 when grey or indexed, else 24. Returns 1,
+// -7 an empty name, -1 any other failure (unreadable or unknown picture,
+// decoding or writing failed).
+int iBitmap_ConvertToBmp(iBitmap& bitmap, const std::string& source, const std::string& target);

@@ -51,7 +51,10 @@ std::vector<std::uint8_t> Palette(int bitDepth) {
   return table;
 }
 
-int CreateBmp(const std::string& path, int bitDepth, int dpi, int width, int height) {
+// Empty `colorTable` means the grey ramp of the depth; a shorter one is
+// padded with zero entries. Empty `lines` means zero pixels.
+int CreateBmp(const std::string& path, int bitDepth, int dpi, int width, int height,
+              std::span<const std::uint8_t> lines, std::span<const std::uint8_t> colorTable) {
   if (bitDepth != 1 && bitDepth != 4 && bitDepth != 8 && bitDepth != 16 && bitDepth != 24) {
     LOG_Print(kLogLevelError, "fill pallete data fail!");
     return kIBitmapSizeError;
@@ -61,16 +64,24 @@ int CreateBmp(const std::string& path, int bitDepth, int dpi, int width, int hei
     return kIBitmapSizeError;
   }
   const size_t lineBytes = BmpLineBytes(bitDepth, width);
-  const size_t lines = static_cast<size_t>(height);
+  const size_t lineCount = static_cast<size_t>(height);
+  if (!lines.empty() && lines.size() != lineCount * lineBytes) {
+    LOG_Print(kLogLevelError, "line bytes error!");
+    return kIBitmapSizeError;
+  }
+  if (colorTable.size() > BmpPaletteEntries(bitDepth) * kBmpColorEntryBytes) {
+    LOG_Print(kLogLevelError, "fill pallete data fail!");
+    return kIBitmapSizeError;
+  }
   const size_t palette = BmpPaletteEntries(bitDepth);
 
   BmpHeaders headers;
   headers.pixelDataOffset = static_cast<std::uint32_t>(BmpPixelDataOffset(bitDepth));
-  headers.fileSize = static_cast<std::uint32_t>(headers.pixelDataOffset + lines * lineBytes);
+  headers.fileSize = static_cast<std::uint32_t>(headers.pixelDataOffset + lineCount * lineBytes);
   headers.width = width;
   headers.height = height;
   headers.bitCount = static_cast<std::uint16_t>(bitDepth);
-  headers.imageSize = static_cast<std::uint32_t>(lines * lineBytes);
+  headers.imageSize = static_cast<std::uint32_t>(lineCount * lineBytes);
   headers.xPelsPerMeter = BmpPelsPerMeterFromDpi(dpi);
   headers.yPelsPerMeter = headers.xPelsPerMeter;
   headers.colorsUsed = static_cast<std::uint32_t>(palette);
@@ -82,12 +93,16 @@ int CreateBmp(const std::string& path, int bitDepth, int dpi, int width, int hei
   const size_t blockLines = std::max<size_t>(1, kBmpBlockBytes / lineBytes);
   try {
     table = Palette(bitDepth);
+    if (!colorTable.empty()) {
+      std::fill(table.begin(), table.end(), 0);
+      std::copy(colorTable.begin(), colorTable.end(), table.begin());
+    }
   } catch (const std::bad_alloc&) {
     LOG_Print(kLogLevelError, "alloc hMem02 fail!");
     return kIBitmapAllocFail;
   }
   try {
-    zeros.assign(std::min(blockLines, lines) * lineBytes, 0);
+    if (lines.empty()) zeros.assign(std::min(blockLines, lineCount) * lineBytes, 0);
   } catch (const std::bad_alloc&) {
     LOG_Print(kLogLevelError, "alloc hDataMem fail!");
     return kIBitmapAllocFail;
@@ -108,9 +123,10 @@ int CreateBmp(const std::string& path, int bitDepth, int dpi, int width, int hei
     LOG_Print(kLogLevelError, "write file info data fail!");
     return kIBitmapIoError;
   }
-  for (size_t done = 0; done < lines;) {
-    const size_t count = std::min(blockLines, lines - done);
-    if (std::fwrite(zeros.data(), lineBytes, count, file.get()) != count) {
+  for (size_t done = 0; done < lineCount;) {
+    const size_t count = std::min(blockLines, lineCount - done);
+    const std::uint8_t* data = lines.empty() ? zeros.data() : lines.data() + done * lineBytes;
+    if (std::fwrite(data, lineBytes, count, file.get()) != count) {
       LOG_Print(kLogLevelError, "write remain image data fail!");
       return kIBitmapIoError;
     }
@@ -214,7 +230,16 @@ BmpHeaders DecodeBmpHeaders(std::span<const std::uint8_t, kBmpHeadersBytes> byte
 int iBitmap_CreateBMP(iBitmap& /*bitmap*/, const std::string& path, int bitDepth, int dpi,
                       int width, int height) {
   LOG_FUNCTION();
-  const int rc = CreateBmp(path, bitDepth, dpi, width, height);
+  const int rc = CreateBmp(path, bitDepth, dpi, width, height, {}, {});
+  LOG_Print(rc == kIBitmapOk ? 1 : kLogLevelError, "rc = %d", rc);
+  return rc;
+}
+
+int iBitmap_CreateBMPWithData(iBitmap& /*bitmap*/, const std::string& path, int bitDepth, int dpi,
+                              int width, int height, std::span<const std::uint8_t> lines,
+                              std::span<const std::uint8_t> colorTable) {
+  LOG_FUNCTION();
+  const int rc = CreateBmp(path, bitDepth, dpi, width, height, lines, colorTable);
   LOG_Print(rc == kIBitmapOk ? 1 : kLogLevelError, "rc = %d", rc);
   return rc;
 }

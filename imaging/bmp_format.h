@@ -57,3 +57,10 @@ BmpHeaders DecodeBmpHeaders(std::span<const std::uint8_t, kBmpHeadersBytes> byte
 // below 1, -4 the file cannot be created, -5 a write failed.
 int iBitmap_CreateBMP(iBitmap& bitmap, const std::string& path, int bitDepth, int dpi, int width,
                       int height);
+// The same with the pixel lines to write (file order, bottom line first,
+// each padded: height x BmpLineBytes bytes, else -3) and optionally a colour
+// table of its own (4 bytes an entry, at most the depth's entries; empty for
+// the grey ramp).
+int iBitmap_CreateBMPWithData(iBitmap& bitmap, const std::string& path, int bitDepth, int dpi,
+                              int width, int height, std::span<const std::uint8_t> lines,
+                              std::span<const std::uint8_t> colorTable = {});

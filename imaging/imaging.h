@@ -3,6 +3,8 @@
 #pragma once
 #include "imaging/bmp_convert.h"
 #include "imaging/bmp_format.h"
+#include "imaging/bmp_read.h"
+#include "imaging/bmp_tile.h"
 #include "imaging/filter.h"
 #include "imaging/gamma.h"
 #include "imaging/gray.h"

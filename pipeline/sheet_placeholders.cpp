@@ -1,12 +1,6 @@
-// Stand-ins until N-up sheets and image watermarks arrive.
+// Stand-in until image watermarks arrive.
 #include "foundation/log.h"
 #include "pipeline/band.h"
-
-int NUP_PrintOneBand(PAGE_JOB& /*job*/) {
-  LOG_FUNCTION();
-  LOG_Print(kLogLevelError, "N-up sheets are not available");
-  return 0;
-}
 
 int WM_ApplyImageWaterMark(PAGE_JOB& job) {
   LOG_FUNCTION();

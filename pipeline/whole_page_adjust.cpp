@@ -19,7 +19,7 @@ constexpr std::int64_t kByteAlign = 8;
 bool SwapsWidthAndHeight(const PAGE_JOB& job) {
   const DWORD n = job.NUP;
   return (job.CurrentOri == 2 && (n == 1 || n == 4 || n == 9 || n == 16)) ||
-         (job.CurrentOri == 1 && n == 2);
+         (job.CurrentOri == 1 && (n == 2 || n == 6));
 }
 
 // Offset of an extent in a larger one by position (0 start, 1 centre, 2 end); 0 if negative.

@@ -1,5 +1,5 @@
-// The direct road until sheet completion, the software spool, N-up sheets and
-// watermark images are built: each keeps the job going without them.
+// The direct road until sheet completion, the software spool and watermark
+// images are built: each keeps the job going without them.
 #include "foundation/log.h"
 #include "render/later_work.h"
 #include "render/pdev.h"
@@ -11,12 +11,10 @@ void Page_CheckAndAddBlankPage(PDEV& /*pdev*/) {}
 void Page_EarlyRelease(PDEV& /*pdev*/) {}
 
 void Page_CompleteJob(PDEV& pdev) {
+  // An open N-up sheet still holds pages: it must go out.
+  NUP_CompleteLastSheet(pdev);
   if (pdev.fMySpool) LOG_Print(1, "software spool not taken: pages went out directly");
 }
-
-int Page_PrintNUP(PDEV& /*pdev*/, PAGE_JOB& /*job*/) { return 1; }
-
-void NUP_Init(PDEV& /*pdev*/) {}
 
 BOOL SP_OpenFile(PDEV& /*pdev*/) { return TRUE; }
 

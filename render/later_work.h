@@ -1,6 +1,6 @@
 // Steps whose full forms come with later work: completing sheets with blank
-// pages and releasing the software spool, the N-up sheet logic, the spool
-// files and the watermark image. Until then they keep the direct road: every
+// pages and releasing the software spool, the spool files and the watermark
+// image. Until then they keep the direct road: every
 // page goes to the stream as it is finished.
 #pragma once
 #include "pipeline/page_job.h"
@@ -14,12 +14,22 @@ bool Page_UsesSoftwareSpool(const PDEV& pdev);
 void Page_CheckAndAddBlankPage(PDEV& pdev);
 // Early release of spooled pages after a band: nothing is spooled yet.
 void Page_EarlyRelease(PDEV& pdev);
-// Sheet completion and spool release at document end: nothing yet.
+// Sheet completion and spool release at document end: only an open N-up
+// sheet is completed yet.
 void Page_CompleteJob(PDEV& pdev);
-// N-up sheet logic after a page is processed: nothing for 1-up. 1.
+
+// N-up sheets (nup_sheet.cpp).
+// After a page's image processing: at the last cell of a sheet the sheet
+// becomes the page, placed and made ready for output (ContinueProc). Nothing
+// for 1-up or an unfinished sheet. 1; 0 on failure.
 int Page_PrintNUP(PDEV& pdev, PAGE_JOB& job);
-// N-up sheet set-up at a new sheet: nothing yet.
-void NUP_Init(PDEV& pdev);
+// The sheet buffer of the current ring entry, white, sized for the paper;
+// sets NUPWidth/NUPHeight. 1; 0 when it cannot be allocated.
+int NUP_Init(PDEV& pdev);
+// One blank page (no frame, no watermark) into the pipeline.
+void Page_AddBlankNUP(PDEV& pdev);
+// Blank pages up to the end of an open sheet, then waits until they are written.
+void NUP_CompleteLastSheet(PDEV& pdev);
 // Software spool files of the job: nothing to open or close yet. 1.
 BOOL SP_OpenFile(PDEV& pdev);
 void SP_CloseFile(PDEV& pdev);

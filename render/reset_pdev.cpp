@@ -99,12 +99,12 @@ extern "C" BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
     return FALSE;
   }
   if (!from->jobStarted()) return FALSE;
-  if (from->NUP > 1) CarryNup(*from, *to);
-
   Page_TerminateThread(*from);
   from->ExitAllThread.store(true);
   Page_TerminateThread(*from);
   Page_StopWorkers(*from);
+  // Only now: the old instance's pages in flight compose into its ring.
+  if (from->NUP > 1) CarryNup(*from, *to);
 
   CarryJob(*from, *to);
   from->flags &= ~kPdevJobStarted;

@@ -52,7 +52,6 @@ bool FixesPaper(const PrintOption& option) {
 
 // What this version cannot print yet: it would come out wrong, so say so.
 std::string Unsupported(const ENVIRONMENT& record) {
-  if (record.Get(fld::NUP) > 1) return "number-up above 1";
   if (record.Get(fld::DuplexEnable) != 0) return "two-sided printing";
   if (record.Get(fld::ReverseOrder) != 0) return "reverse output order";
   if (record.Get(fld::Collate) != 0 && std::max(record.Get(fld::Copies), record.Get(fld::dmCopies)) > 1)

@@ -15,7 +15,9 @@ constexpr const char* kDriverFileName = "librh5kdrv.so";
 }  // namespace
 
 std::unique_ptr<DriverLibrary> DriverLibrary::Load(const std::string& path, std::string& error) {
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Kept mapped after dlclose, as a spooler keeps its drivers: what the
+  // driver's libraries set up once (syslog ident, library state) stays valid.
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) {
     const char* why = ::dlerror();
     error = "cannot load the driver " + path + ": " + (why ? why : "unknown error");

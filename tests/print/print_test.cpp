@@ -116,6 +116,32 @@ TEST_F(PrintTest, TextPdfMatchesPopplersOwnBiLevelRendering) {
   }
 }
 
+// Two pages 2-up: one sheet, turned upright on the paper, the first page in
+// its upper half and the second in its lower half.
+TEST_F(PrintTest, TwoUpPutsBothPagesOnOneSheet) {
+  const std::string prn = Out("nup.prn");
+  const Result r = Rh5k({"print", kExamples + "text.pdf", "--output", prn, "-o", "number-up=2", "-o",
+                         "TwinColor=false QualityMode=0"});
+  ASSERT_EQ(r.status, cli::kExitOk) << r.err;
+  std::vector<Page> pages;
+  const auto report = Decode(prn, pages);
+  ASSERT_TRUE(report.ok()) << report.breakMessage;
+  ASSERT_EQ(report.jobs.size(), 1u);
+  EXPECT_EQ(report.jobs.front().totalPages, 1u);
+  ASSERT_EQ(pages.size(), 1u);
+  PAPERFORMAT a4;
+  Lres_CalPaperFormat(kPaperA4, 0, 0, 1, 600, kScaleUnity, 1, kDefaultPageMargin, a4);
+  const Page& sheet = pages[0];
+  ASSERT_EQ(sheet.width, static_cast<std::uint32_t>(a4.xPhy));
+  ASSERT_EQ(sheet.height, static_cast<std::uint32_t>(a4.yPhy));
+  std::size_t upper = 0, lower = 0;
+  for (std::uint32_t y = 0; y < sheet.height; ++y)
+    for (std::uint32_t x = 0; x < sheet.width; ++x)
+      if (sheet.Black(x, y)) (y < sheet.height / 2 ? upper : lower) += 1;
+  EXPECT_GT(upper, 20000u) << "first page missing";
+  EXPECT_GT(lower, 20000u) << "second page missing";
+}
+
 // The printer's defaults keep the job on one work paper (FixedPaperSize): the
 // first page's. Letter and landscape pages change the driver instance and are
 // placed on it, landscape ones turned to the paper's feed direction.
@@ -190,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"NotADocument", {"@notes.txt"}, "notes.txt"},
                       BadCase{"NoFile", {}, "expects one FILE"},
                       BadCase{"BadOption", {"@x.pdf", "-o", "Density=9"}, "Density"},
-                      BadCase{"NotYetNup", {"@x.pdf", "-o", "number-up=2"}, "number-up"}),
+                      BadCase{"NotYetTwoSided", {"@x.pdf", "-o", "sides=two-sided-long-edge"}, "two-sided"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrintTest, InterruptEndsTheJobAfterThePageInHand) {

@@ -203,8 +203,10 @@ TEST_F(JobFlowTest, CancelDuringAJobEndsWithoutTrailer) {
 }
 
 // A page the pipeline cannot process is dropped; the job goes on and ends.
-// (N-up sheets are not built yet, so every 2-up page fails.)
+// (A 2-up page order outside the known ones has no cell for any page, so
+// every page fails, the blank one that completes the last sheet too.)
 TEST_F(JobFlowTest, FailedPagesAreDroppedWithoutHangingTheJob) {
+  constexpr DWORD kNoSuchLayout = 9;  // the settings check would not let it through
   for (const char* memory : {"100000", "205"}) {
     ScopedEnv mb("RH5K_MEMAVAILABLE_MB", memory);
     ENVIRONMENT env = DefaultRecord(kPaperA6);
@@ -212,6 +214,7 @@ TEST_F(JobFlowTest, FailedPagesAreDroppedWithoutHangingTheJob) {
     Instance inst(env, &printer_);
     ASSERT_TRUE(inst.ok());
     ASSERT_EQ(inst.pdev().EnableThreadJBIG, 1);
+    inst.pdev().NUPLayoutStyle = kNoSuchLayout;
     const DWORD jobId = StartJob(inst);
     for (int n = 0; n < 3; ++n) EXPECT_TRUE(inst.PrintPage(NumberedPage(n)));
     ASSERT_TRUE(DrvEndDoc(inst.surface(), 0));
@@ -220,7 +223,7 @@ TEST_F(JobFlowTest, FailedPagesAreDroppedWithoutHangingTheJob) {
     const DecodedStream out = DecodeJob(jobId);
     ASSERT_EQ(out.report.jobs.size(), 1u);
     EXPECT_TRUE(out.report.jobs[0].hasTrailer);
-    EXPECT_EQ(out.report.jobs[0].totalPages, 1u);  // 3 pages 2-up
+    EXPECT_EQ(out.report.jobs[0].totalPages, 2u);  // 3 pages and a blank one 2-up
     EXPECT_TRUE(out.pages.empty());
   }
   // Inline, the failure reaches the engine with the page.
@@ -228,6 +231,7 @@ TEST_F(JobFlowTest, FailedPagesAreDroppedWithoutHangingTheJob) {
   ENVIRONMENT env = DefaultRecord(kPaperA6);
   env.Set(fld::NUP, 2);
   Instance inst(env, &printer_);
+  inst.pdev().NUPLayoutStyle = kNoSuchLayout;
   StartJob(inst);
   EXPECT_FALSE(inst.PrintPage(NumberedPage(0)));
   EXPECT_TRUE(DrvEndDoc(inst.surface(), 0));

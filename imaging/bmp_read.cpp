@@ -1,0 +1,138 @@
+#include "imaging/bmp_read.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <memory>
+#include <new>
+
+#include "foundation/log.h"
+
+static_assert(kBmpFileHeaderBytes == 14 && kBmpInfoHeaderBytes == 40 && kBmpHeadersBytes == 54,
+              "BMP header sizes are fixed by the format");
+static_assert(kBmpColorEntryBytes == 4, "a colour table entry is blue, green, red, 0");
+
+namespace {
+
+constexpr int kBitsPerByte = 8;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+int Fail(std::string& error, const char* reason, int code) {
+  error = reason;
+  return code;
+}
+
+}  // namespace
+
+int ParseBmp(std::span<const std::uint8_t> bytes, BmpImage& image, std::string& error) {
+  if (bytes.size() < kBmpHeadersBytes) return Fail(error, "fread fail!", kIBitmapIoError);
+  const BmpHeaders h = DecodeBmpHeaders(bytes.first<kBmpHeadersBytes>());
+  if (h.signature != kBmpSignature) return Fail(error, "not a BMP file!", kIBitmapSizeError);
+  if (h.infoSize < kBmpInfoHeaderBytes) return Fail(error, "info header size error!", kIBitmapSizeError);
+  if (h.width < 1 || h.height < 1 || h.width > kBmpMaxSide || h.height > kBmpMaxSide)
+    return Fail(error, "w or h error!", kIBitmapSizeError);
+  const size_t lineBytes = BmpLineBytes(h.bitCount, h.width);
+  if (lineBytes == 0) return Fail(error, "line bytes error!", kIBitmapSizeError);
+  if (h.compression != kBmpCompressionNone)
+    return Fail(error, "compression not supported!", kIBitmapSizeError);
+
+  // Later BMP versions carry a longer information header; the colour table
+  // follows it.
+  const std::uint64_t tableOffset = std::uint64_t{kBmpFileHeaderBytes} + h.infoSize;
+  std::uint64_t entries = h.colorsUsed;
+  if (entries == 0 && h.bitCount <= kBmpMaxIndexedDepth) entries = std::uint64_t{1} << h.bitCount;
+  // No index of 8 bits or less reaches past 256 entries; more are skipped.
+  const std::uint64_t kept = std::min<std::uint64_t>(entries, kBmpMaxColorEntries);
+  if (tableOffset + kept * kBmpColorEntryBytes > bytes.size())
+    return Fail(error, "fread fail!", kIBitmapIoError);
+
+  const std::uint64_t pixelOffset =
+      h.pixelDataOffset >= kBmpHeadersBytes ? h.pixelDataOffset : tableOffset + entries * kBmpColorEntryBytes;
+  const std::uint64_t imageBytes = std::uint64_t{lineBytes} * static_cast<std::uint64_t>(h.height);
+  if (pixelOffset > bytes.size() || imageBytes > bytes.size() - pixelOffset)
+    return Fail(error, "fread fail!", kIBitmapIoError);
+
+  const auto table = bytes.subspan(static_cast<size_t>(tableOffset),
+                                   static_cast<size_t>(kept * kBmpColorEntryBytes));
+  const auto pixels = bytes.subspan(static_cast<size_t>(pixelOffset), static_cast<size_t>(imageBytes));
+  image.headers = h;
+  image.lineBytes = lineBytes;
+  image.colorTable.assign(table.begin(), table.end());
+  image.pixels.assign(pixels.begin(), pixels.end());
+  image.dpi = BmpDpiFromPelsPerMeter(h.xPelsPerMeter);
+  return kIBitmapOk;
+}
+
+int ReadBmpFile(const std::string& path, BmpImage& image) {
+  if (path.empty()) {
+    LOG_Print(kLogLevelError, "file name error!");
+    return kIBitmapNameError;
+  }
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    LOG_Print(kLogLevelError, "open file %s fail!", path.c_str());
+    return kIBitmapOpenFail;
+  }
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  int rc = kIBitmapOk;
+  try {
+    std::uint8_t chunk[4096];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+      bytes.insert(bytes.end(), chunk, chunk + got);
+    if (std::ferror(file.get())) {
+      LOG_Print(kLogLevelError, "fread fail!");
+      return kIBitmapIoError;
+    }
+    rc = ParseBmp(bytes, image, error);
+  } catch (const std::bad_alloc&) {
+    LOG_Print(kLogLevelError, "alloc memory fail!");
+    return kIBitmapAllocFail;
+  }
+  if (rc != kIBitmapOk) LOG_Print(kLogLevelError, "%s", error.c_str());
+  return rc;
+}
+
+void iBitmap_FlipVertical(std::span<std::uint8_t> buffer, size_t lines, size_t lineBytes) {
+  if (lineBytes == 0 || lines > buffer.size() / lineBytes) return;
+  std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[lineBytes]);
+  if (!scratch) return;
+  for (size_t k = 0; k < lines / 2; ++k) {
+    std::uint8_t* top = buffer.data() + k * lineBytes;
+    std::uint8_t* bottom = buffer.data() + (lines - 1 - k) * lineBytes;
+    std::copy_n(top, lineBytes, scratch.get());
+    std::copy_n(bottom, lineBytes, top);
+    std::copy_n(scratch.get(), lineBytes, bottom);
+  }
+}
+
+std::uint32_t BmpGetPixel(std::span<const std::uint8_t> line, int bitDepth, size_t x) {
+  if (bitDepth < kBitsPerByte) {
+    const size_t bit = x * static_cast<size_t>(bitDepth);
+    const int shift = kBitsPerByte - bitDepth - static_cast<int>(bit % kBitsPerByte);
+    return (line[bit / kBitsPerByte] >> shift) & ((1u << bitDepth) - 1);
+  }
+  const size_t width = static_cast<size_t>(bitDepth / kBitsPerByte);
+  std::uint32_t value = 0;
+  for (size_t i = 0; i < width; ++i) value |= static_cast<std::uint32_t>(line[x * width + i]) << (kBitsPerByte * i);
+  return value;
+}
+
+void BmpSetPixel(std::span<std::uint8_t> line, int bitDepth, size_t x, std::uint32_t value) {
+  if (bitDepth < kBitsPerByte) {
+    const size_t bit = x * static_cast<size_t>(bitDepth);
+    const int shift = kBitsPerByte - bitDepth - static_cast<int>(bit % kBitsPerByte);
+    const unsigned mask = ((1u << bitDepth) - 1) << shift;
+    std::uint8_t& byte = line[bit / kBitsPerByte];
+    byte = static_cast<std::uint8_t>((byte & ~mask) | ((value << shift) & mask));
+    return;
+  }
+  const size_t width = static_cast<size_t>(bitDepth / kBitsPerByte);
+  for (size_t i = 0; i < width; ++i)
+    line[x * width + i] = static_cast<std::uint8_t>(value >> (kBitsPerByte * i));
+}

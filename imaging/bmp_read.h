@@ -1,0 +1,51 @@
+// Reading a whole BMP file into memory. The reader is the one place outside
+// input meets the BMP layout: every size and offset a header names is checked
+// against the bytes actually there before anything is read.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "imaging/bmp_format.h"
+
+// Sides and depths the reader takes. The side limit keeps line and picture
+// sizes far from overflow; no real overlay comes near it.
+inline constexpr std::int32_t kBmpMaxSide = 1 << 20;
+inline constexpr int kBmpMaxIndexedDepth = 8;
+inline constexpr size_t kBmpMaxColorEntries = 256;
+inline constexpr std::uint32_t kBmpCompressionNone = 0;
+
+struct BmpImage {
+  BmpHeaders headers;
+  std::vector<std::uint8_t> colorTable;  // 4 bytes an entry, at most 256 entries
+  size_t lineBytes = 0;                  // padded
+  std::vector<std::uint8_t> pixels;      // height lines, file order (bottom line first)
+  int dpi = 0;
+
+  std::span<const std::uint8_t> Line(size_t fileLine) const {
+    return std::span<const std::uint8_t>(pixels).subspan(fileLine * lineBytes, lineBytes);
+  }
+};
+
+// Takes apart the bytes of a BMP file: uncompressed, depth 1, 4, 8, 16, 24 or
+// 32, height positive (bottom line first). Returns 1, or -3 for a header it
+// cannot take and -5 for data shorter than the headers say; `error` then
+// holds the reason.
+int ParseBmp(std::span<const std::uint8_t> bytes, BmpImage& image, std::string& error);
+
+// Reads and parses a file, logging the reason of a failure. Returns 1; -7
+// empty name, -4 the file cannot be opened, -1 no memory, or ParseBmp's code.
+int ReadBmpFile(const std::string& path, BmpImage& image);
+
+// Exchanges line k with line lines - 1 - k for every k below lines / 2, so a
+// bottom-first picture becomes top-first and back. Does nothing when the
+// buffer is shorter than lines x lineBytes or no scratch line is to be had.
+void iBitmap_FlipVertical(std::span<std::uint8_t> buffer, size_t lines, size_t lineBytes);
+
+// One pixel of a line at a depth of 1, 4, 8, 16, 24 or 32 bits: the colour
+// table index, or the stored bytes as a little-endian number. The line must
+// hold pixel x.
+std::uint32_t BmpGetPixel(std::span<const std::uint8_t> line, int bitDepth, size_t x);
+void BmpSetPixel(std::span<std::uint8_t> line, int bitDepth, size_t x, std::uint32_t value);

@@ -52,6 +52,8 @@ bool FixesPaper(const PrintOption& option) {
 
 // What this version cannot print yet: it would come out wrong, so say so.
 std::string Unsupported(const ENVIRONMENT& record) {
+  if (record.Get(fld::NUP) > 1 && record.Get(fld::TwinColorEnable) != 0)
+    return "number-up with two-colour printing (add -o TwinColor=false)";
   if (record.Get(fld::DuplexEnable) != 0) return "two-sided printing";
   if (record.Get(fld::ReverseOrder) != 0) return "reverse output order";
   if (record.Get(fld::Collate) != 0 && std::max(record.Get(fld::Copies), record.Get(fld::dmCopies)) > 1)

@@ -216,6 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"NotADocument", {"@notes.txt"}, "notes.txt"},
                       BadCase{"NoFile", {}, "expects one FILE"},
                       BadCase{"BadOption", {"@x.pdf", "-o", "Density=9"}, "Density"},
+                      BadCase{"NotYetTwoColourNup", {"@x.pdf", "-o", "number-up=2"}, "TwinColor=false"},
                       BadCase{"NotYetTwoSided", {"@x.pdf", "-o", "sides=two-sided-long-edge"}, "two-sided"}),
     [](const auto& info) { return std::string(info.param.name); });
 

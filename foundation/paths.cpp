@@ -17,6 +17,7 @@
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "platform/system.h"
+#include "platform/file_handle.h"
 
 namespace {
 
@@ -96,10 +97,7 @@ constexpr DWORD kMinorWinMe = 90;
 
 std::atomic<PathFlavor> gFlavor{PathFlavor::Native64};
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = plat::File;
 
 File OpenFile(const std::string& path, const char* mode) {
   return File(std::fopen(path.c_str(), mode));

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "foundation/log.h"
+#include "platform/file_handle.h"
 
 namespace imaging {
 namespace {
@@ -14,10 +15,7 @@ namespace {
 constexpr size_t kMaxColorEntries = 256;
 constexpr int kMaxIndexedDepth = 8;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = plat::File;
 
 bool Seek(std::FILE* file, size_t offset) {
   return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;

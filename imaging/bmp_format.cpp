@@ -7,16 +7,14 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "platform/file_handle.h"
 
 namespace {
 
 constexpr int kMillimetresPerTenInches = 254;
 constexpr int kMetreInTenthsOfMillimetre = 10'000;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = plat::File;
 
 void Put16(std::uint8_t* at, std::uint16_t value) {
   at[0] = static_cast<std::uint8_t>(value);

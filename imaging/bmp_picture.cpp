@@ -16,6 +16,7 @@
 #include "imaging/bmp_convert.h"
 #include "imaging/bmp_format.h"
 #include "imaging/bmp_read.h"
+#include "platform/file_handle.h"
 
 namespace {
 
@@ -41,10 +42,7 @@ constexpr size_t kBmpBitCountOffset = 28;
 constexpr size_t kBmpCoreHeaderBytes = 12;
 constexpr size_t kBmpCoreBitCountOffset = 24;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = plat::File;
 
 template <size_t N>
 bool StartsWith(const std::vector<std::uint8_t>& bytes, const std::array<std::uint8_t, N>& magic) {

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "foundation/log.h"
+#include "platform/file_handle.h"
 
 static_assert(kBmpFileHeaderBytes == 14 && kBmpInfoHeaderBytes == 40 && kBmpHeadersBytes == 54,
               "BMP header sizes are fixed by the format");
@@ -16,10 +17,7 @@ namespace {
 
 constexpr int kBitsPerByte = 8;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = plat::File;
 
 int Fail(std::string& error, const char* reason, int code) {
   error = reason;

@@ -11,13 +11,11 @@
 #include "foundation/log.h"
 #include "imaging/bmp_format.h"
 #include "imaging/bmp_read.h"
+#include "platform/file_handle.h"
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = plat::File;
 
 bool Seek(std::FILE* file, std::uint64_t offset) {
   return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;

@@ -7,6 +7,7 @@
 
 #include "foundation/log.h"
 #include "platform/profile.h"
+#include "platform/file_handle.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ constexpr const char* kWidthKey = "HWIDTH";
 constexpr const char* kHeightKey = "HHEIGHT";
 constexpr DWORD kNameChars = 260;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = plat::File;
 
 // Sizes are read as the unsigned values the profile gives; anything that
 // does not fit an int counts as not set.

@@ -10,6 +10,7 @@
 #include "pipeline/band.h"
 #include "pipeline/band_internal.h"
 #include "platform/system.h"
+#include "platform/file_handle.h"
 
 namespace {
 
@@ -17,10 +18,7 @@ constexpr std::string_view kDumpExtension = ".bmp";
 constexpr int kGreyBits = 8;
 constexpr int kBilevelBits = 1;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = plat::File;
 
 // A new name "p<page>-<n>.bmp" in the directory; the placeholder file the
 // unique name came with is removed.

@@ -5,14 +5,12 @@
 #include <memory>
 #include <png.h>
 #include <vector>
+#include "platform/file_handle.h"
 
 namespace rh5k::decode {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -24,7 +22,7 @@ bool WritePngPage(const std::string& path, std::uint32_t width, std::uint32_t he
             " has too few bits for a PNG";
     return false;
   }
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  plat::File file(std::fopen(path.c_str(), "wb"));
   if (!file) {
     error = "cannot write " + path;
     return false;

@@ -4,8 +4,9 @@
 Prints a dense 20-page A4 text PDF to a file with `rh5k print` and, in the
 same run, pushes the same PDF through the reference pipeline of poppler and
 JBIG-KIT (`pdftoppm -mono -r 600`, then `pbmtojbg` page by page), and reports
-pages per minute for both. Then prints a 100-page job and reports the peak
-resident memory of `rh5k print`.
+pages per minute for both. The same document is then printed 4-up and with a
+centred image watermark (examples/stamp.png), next to the plain job. Last, a
+100-page job gives the peak resident memory of `rh5k print`.
 
     bench/print_bench.py [--rh5k build/hosts/cli/rh5k] [--pages 20]
                          [--memory-pages 100] [--runs 3] [--options OPTS]
@@ -91,6 +92,16 @@ def main():
 
         ref = timed(reference, args.runs)
 
+        def with_options(extra):
+            return timed(lambda: run([args.rh5k, "print", str(doc), "--output", str(out),
+                                      "--quiet", "-o", args.options, "-o", extra], env=env),
+                         args.runs)
+
+        four_up = with_options("number-up=4")
+        run([args.rh5k, "watermark", "add-image", "Bench", str(ROOT / "examples" / "stamp.png"),
+             "--position", "center"], env=env)
+        watermarked = with_options("Watermark=Bench")
+
         big = tmp / "big.pdf"
         run([sys.executable, str(ROOT / "examples" / "make_examples.py"), "--dense",
              str(args.memory_pages), str(big)])
@@ -102,6 +113,10 @@ def main():
     print(f"rh5k print, {args.pages} dense A4 text pages: {ours:.2f} s, {ppm(ours):.0f} pages/min")
     print(f"pdftoppm -mono -r 600 + pbmtojbg per page:   {ref:.2f} s, {ppm(ref):.0f} pages/min")
     print(f"speed-up: {ref / ours:.2f}x")
+    sheets = (args.pages + 3) // 4
+    print(f"rh5k print 4-up ({sheets} sheets):             {four_up:.2f} s, {ppm(four_up):.0f} pages/min")
+    print(f"rh5k print, centred image watermark:        {watermarked:.2f} s, "
+          f"{ppm(watermarked):.0f} pages/min")
     print(f"peak memory of rh5k print, {args.memory_pages} pages: {rss:.0f} MB")
 
 

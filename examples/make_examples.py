@@ -10,6 +10,9 @@
                   Letter landscape (tall MediaBox turned by /Rotate 90)
     image.png     240 x 120 RGB at 300 dpi (pHYs): colour bars over a grey ramp
     image.pbm     64 x 32 binary PBM without a resolution
+    stamp.png     600 x 300 grey picture at 600 dpi: a black frame 24 pixels
+                  wide around white, with a black block in the middle (an
+                  image watermark)
 
 With --dense PAGES OUT.pdf it writes only OUT.pdf: PAGES A4 pages of dense
 10 pt text, the load of the printing benchmark (not committed).
@@ -363,6 +366,26 @@ def make_png():
     (HERE / "image.png").write_bytes(data)
 
 
+def make_stamp():
+    w, h, frame = 600, 300, 24
+    rows = []
+    for j in range(h):
+        row = bytearray(255 for _ in range(w))
+        for i in range(w):
+            edge = i < frame or i >= w - frame or j < frame or j >= h - frame
+            middle = w // 3 <= i < 2 * w // 3 and h // 3 <= j < 2 * h // 3
+            if edge or middle:
+                row[i] = 0
+        rows.append(bytes(row))
+    pixels_per_metre = round(600 / 0.0254)
+    data = (b"\x89PNG\r\n\x1a\n"
+            + png_chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 0, 0, 0, 0))
+            + png_chunk(b"pHYs", struct.pack(">IIB", pixels_per_metre, pixels_per_metre, 1))
+            + png_chunk(b"IDAT", zlib.compress(png_predicted(rows, 1), 9))
+            + png_chunk(b"IEND", b""))
+    (HERE / "stamp.png").write_bytes(data)
+
+
 def make_pbm():
     w, h = 64, 32
     rows = []
@@ -385,3 +408,4 @@ if __name__ == "__main__":
     make_mixed()
     make_png()
     make_pbm()
+    make_stamp()

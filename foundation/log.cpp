@@ -90,6 +90,12 @@ void TruncateUtf8(std::string& text, size_t maxBytes) {
   text.resize(cut);
 }
 
+// The syslog ident is text of whichever library this copy of the log is
+// linked into; it must not outlive that library when a host unloads it.
+struct SyslogIdentRelease {
+  ~SyslogIdentRelease() { ::closelog(); }
+} gSyslogIdentRelease;
+
 void SendToDebugger(std::string_view line) {
   if (gState.sink) {
     gState.sink(line);

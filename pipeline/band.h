@@ -8,6 +8,7 @@
 
 #include "pipeline/page_job.h"
 #include "pipeline/rotate.h"
+#include "pipeline/watermark.h"
 
 // Pause after each whole-page pass, giving the drawing thread the processor.
 inline constexpr unsigned kPassPauseMs = 20;
@@ -46,6 +47,5 @@ void Band_Rotate180(std::span<std::uint8_t> bytes);
 // Inverts every byte, a word at a time.
 void Band_Invert(std::span<std::uint8_t> bytes);
 
-// N-up cells and image watermarks, which the sheet logic provides.
+// N-up cells, which the sheet logic provides.
 int NUP_PrintOneBand(PAGE_JOB& job);
-int WM_ApplyImageWaterMark(PAGE_JOB& job);

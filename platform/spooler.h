@@ -101,6 +101,7 @@ inline constexpr DWORD kJobStatusSpooling = 0x8;
 inline constexpr DWORD kJobStatusPrinting = 0x10;
 inline constexpr DWORD kJobStatusPrinted = 0x80;
 inline constexpr DWORD kJobStatusDeleted = 0x100;
+inline constexpr DWORD kJobStatusRestart = 0x800;
 inline constexpr DWORD kJobStatusComplete = 0x1000;
 
 // A job of the store (level-1 information plus its size).
@@ -127,7 +128,8 @@ struct DocInfo1 {
   std::string dataType = "RAW";
 };
 
-enum class JobCommand { Pause, Resume, Cancel, Delete, Restart };
+// LastPageEjected: the port side reports the job's last page out of the printer.
+enum class JobCommand { Pause, Resume, Cancel, Delete, Restart, LastPageEjected };
 
 // Queues. Calls return TRUE/FALSE with the last error set, as the spooler does.
 BOOL AddPrinter(const PrinterInfo2& info);  // fails with kErrorAlreadyExists for a duplicate name

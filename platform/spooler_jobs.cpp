@@ -391,6 +391,9 @@ BOOL SetJobCommand(const PrinterHandle& printer, DWORD jobId, JobCommand command
         status &= ~(kJobStatusError | kJobStatusPrinted | kJobStatusPrinting);
         SetNumber(doc, kPagesPrintedKey, 0);
         break;
+      case JobCommand::LastPageEjected:
+        status |= kJobStatusPrinted;
+        break;
     }
     SetNumber(doc, kStatusKey, status);
   });

@@ -12,6 +12,7 @@
 #include "render/job_output.h"
 #include "render/job_services.h"
 #include "render/later_work.h"
+#include "render/watermark_file.h"
 #include "render/page_flow.h"
 #include "render/pdev.h"
 #include "render/threads.h"

@@ -1,6 +1,5 @@
 // Binding to the engine: version checks, the function table, the user-mode
 // answer, and the process-wide facts the driver keeps from its load.
-#include <syslog.h>
 
 #include <array>
 #include <atomic>
@@ -83,12 +82,6 @@ const std::array<DRVFN, 31> kFunctionTable = {{
     Entry(INDEX_DrvTransparentBlt, &DrvTransparentBlt),
     Entry(INDEX_DrvQueryPerBandInfo, &DrvQueryPerBandInfo),
 }};
-
-// The diagnostic log names itself to syslog with text of this library; the
-// name must not outlive the library when a host unloads it.
-struct SyslogIdentRelease {
-  ~SyslogIdentRelease() { closelog(); }
-} gSyslogIdentRelease;
 
 std::atomic<DWORD>& OsVersionSlot() {
   static std::atomic<DWORD> code{MISC_GetOSVersion() & 0xFFFF};

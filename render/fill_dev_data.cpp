@@ -14,6 +14,7 @@
 #include "render/instance_cache.h"
 #include "render/page_flow.h"
 #include "render/pdev.h"
+#include "render/watermark_file.h"
 #include "settings/capability.h"
 #include "settings/forms.h"
 #include "settings/layout.h"
@@ -85,7 +86,7 @@ void LogSummary(const PDEV& pdev) {
             pdev.epPageReverse ? 1 : 0);
   LOG_Print(3, "NUP = %u, spool = %u", pdev.NUP, pdev.fMySpool);
   LOG_Print(3, "duplex = %d, %s", pdev.DuplexEnable, DuplexModeName(pdev.DuplexMode));
-  LOG_Print(3, "watermark = %s", pdev.wmName.empty() ? "none" : pdev.wmName.c_str());
+  LOG_Print(3, "watermark = %s", pdev.WM.szName.empty() ? "none" : pdev.WM.szName.c_str());
 }
 
 }  // namespace
@@ -206,16 +207,7 @@ int Enable_FillDevData(PDEV& pdev, std::span<const BYTE> devmode, const std::str
   if (Enable_QuickCopyApplies(pdev)) pdev.flags |= PDEV_QUICK2PAGE_ONECOPY;
 
   // The watermark the record names (its image is made at document start).
-  pdev.wmName = env.GetText(fld::wmName);
-  if (MISC_IsDTM()) pdev.wmName.clear();
-  if (!pdev.wmName.empty()) {
-    if (env.Get(fld::WMBGEnable) == kWMTypeImage) {
-      pdev.flags |= kPdevImageWatermark;
-    } else {
-      LOG_Print(1, "enable watermark");
-      pdev.flags |= kPdevTextWatermark;
-    }
-  }
+  WM_SelectFromSettings(pdev);
 
   pdev.dataOrientation = env.Get(fld::dmOrientation);
   Enable_CalImgScale(pdev);

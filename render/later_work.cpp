@@ -1,5 +1,5 @@
-// The direct road until sheet completion, the software spool and watermark
-// images are built: each keeps the job going without them.
+// The direct road until sheet completion and the software spool are built:
+// each keeps the job going without them.
 #include "foundation/log.h"
 #include "render/later_work.h"
 #include "render/pdev.h"
@@ -19,8 +19,3 @@ void Page_CompleteJob(PDEV& pdev) {
 BOOL SP_OpenFile(PDEV& /*pdev*/) { return TRUE; }
 
 void SP_CloseFile(PDEV& /*pdev*/) {}
-
-BOOL WM_CreateWMFile(PDEV& pdev) {
-  LOG_Print(1, "watermark %s: no image yet", pdev.wmName.c_str());
-  return TRUE;
-}

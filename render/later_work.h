@@ -1,7 +1,6 @@
 // Steps whose full forms come with later work: completing sheets with blank
-// pages and releasing the software spool, the spool files and the watermark
-// image. Until then they keep the direct road: every
-// page goes to the stream as it is finished.
+// pages and releasing the software spool, and the spool files. Until then
+// they keep the direct road: every page goes to the stream as it is finished.
 #pragma once
 #include "pipeline/page_job.h"
 #include "platform/types.h"
@@ -33,5 +32,3 @@ void NUP_CompleteLastSheet(PDEV& pdev);
 // Software spool files of the job: nothing to open or close yet. 1.
 BOOL SP_OpenFile(PDEV& pdev);
 void SP_CloseFile(PDEV& pdev);
-// Watermark bitmap for the job: not made yet. 1.
-BOOL WM_CreateWMFile(PDEV& pdev);

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "imaging/ibitmap.h"
+#include "imaging/wm_store.h"
 #include "output/stream.h"
 #include "pipeline/page_job.h"
+#include "pipeline/watermark.h"
 #include "platform/ddi.h"
 #include "platform/ddi_owners.h"
 #include "render/job_output.h"
@@ -169,7 +171,8 @@ struct PDEV {
   int TwinBufIdx = -1;
   std::int16_t MonoType = 0;
   std::uint64_t hdcOverlay = 0;  // device context handle of escape 6001
-  std::string wmName;            // the watermark named by the settings record
+  TyWM WM;                       // the store's entry the settings name
+  std::shared_ptr<const WatermarkImage> wmImage;  // its bitmap, once made
   std::string wmFileName;
 
   // ---- page

@@ -8,6 +8,7 @@
 #include "render/page_flow.h"
 #include "render/pdev.h"
 #include "render/threads.h"
+#include "render/watermark_file.h"
 #include "settings/paper_geometry.h"
 
 namespace {
@@ -32,6 +33,7 @@ void CarryJob(PDEV& from, PDEV& to) {
   to.Last_curPaper = from.Last_curPaper;
   to.lastFeeding = from.lastFeeding;
   to.outCmdBuf = std::move(from.outCmdBuf);
+  to.wmImage = from.wmImage;
   to.CurrentID = from.CurrentID;
   to.SavePath = std::move(from.SavePath);
   to.savePathCreated = std::exchange(from.savePathCreated, false);
@@ -120,6 +122,12 @@ extern "C" BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
     to->feeding = to->curPaper.feeding;
   }
   Enable_CalBandSzInfo(*to);
+
+  // A watermark covers one page: a new page size needs a new bitmap.
+  const bool newPage = to->env.Get(fld::dmPaperSize) != to->Last_dmPaperSize ||
+                       to->dataOrientation != to->Last_orientation;
+  if ((to->flags & (kPdevTextWatermark | kPdevImageWatermark)) && !to->FlushJobBuildData && newPage)
+    WM_CreateWMFile(*to);
 
   if (Enable_QuickCopyApplies(*to)) to->flags |= PDEV_QUICK2PAGE_ONECOPY;
   to->fMySpool = Enable_SaveToFileCheck(*to);

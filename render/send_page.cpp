@@ -87,7 +87,8 @@ void Page_GetPageSetting(PDEV& pdev, PAGE_JOB& job) {
                                       : nullptr;
   job.SaveBmp = pdev.SaveBmp;
   job.wmType = WatermarkTypeOf(pdev);
-  job.wmImage = nullptr;  // no watermark image is made yet
+  job.wmImage = pdev.wmImage.get();
+  job.wPosition = job.wmType == kWatermarkImage ? pdev.WM.wPosition() : 0;
   job.BookletMode = pdev.BookletMode;
   job.CurrentOri = pdev.dataOrientation;
   job.resolutionCode = pdev.resolutionCode;

@@ -35,5 +35,6 @@ int RunDecode(const std::vector<std::string>& args, Io io);
 int RunJobs(const std::vector<std::string>& args, Io io);
 int RunCancel(const std::vector<std::string>& args, Io io);
 int RunPrint(const std::vector<std::string>& args, Io io);
+int RunWatermark(const std::vector<std::string>& args, Io io);
 
 }  // namespace rh5k::cli

@@ -8,6 +8,7 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"print", "print a PDF or an image into a printer data stream", RunPrint},
       {"settings", "build, check and show print settings records", RunSettings},
+      {"watermark", "list, add and remove the watermarks printing can use", RunWatermark},
       {"decode", "show and check what a printer data stream would print", RunDecode},
       {"jobs", "list the jobs of the spooler store", RunJobs},
       {"cancel", "cancel jobs of the spooler store", RunCancel},

@@ -10,6 +10,7 @@
 #include "hosts/cli/command.h"
 #include "hosts/cli/file_output.h"
 #include "hosts/cli/print_options.h"
+#include "hosts/cli/print_watermark.h"
 #include "hosts/decode/stream_reader.h"
 #include "hosts/engine/eng.h"
 #include "hosts/print/print_job.h"
@@ -43,17 +44,32 @@ constexpr std::string_view kUsage =
     "\n"
     "print options:\n";
 
+bool Names(const PrintOption& option, std::string_view name) {
+  return plat::text::EqualsNoCase(option.name, name);
+}
+
 // Options that fix the paper of every page instead of the document's.
 bool FixesPaper(const PrintOption& option) {
   for (std::string_view name : {"media", "orientation-requested", "landscape", "portrait"})
-    if (plat::text::EqualsNoCase(option.name, name)) return true;
+    if (Names(option, name)) return true;
   return false;
+}
+
+// The printer does not put several pages on a two-colour sheet: number-up
+// switches the two-colour default off, as the printer's own settings do; an
+// explicit request for both is refused.
+bool SettleNupAndTwoColour(ENVIRONMENT& record, bool twoColourAsked, std::string& error) {
+  if (record.Get(fld::NUP) <= 1 || record.Get(fld::TwinColorEnable) == 0) return true;
+  if (twoColourAsked) {
+    error = "number-up and two-colour printing (TwinColor=true) exclude each other";
+    return false;
+  }
+  record.Set(fld::TwinColorEnable, 0);
+  return true;
 }
 
 // What this version cannot print yet: it would come out wrong, so say so.
 std::string Unsupported(const ENVIRONMENT& record) {
-  if (record.Get(fld::NUP) > 1 && record.Get(fld::TwinColorEnable) != 0)
-    return "number-up with two-colour printing (add -o TwinColor=false)";
   if (record.Get(fld::DuplexEnable) != 0) return "two-sided printing";
   if (record.Get(fld::ReverseOrder) != 0) return "reverse output order";
   if (record.Get(fld::Collate) != 0 && std::max(record.Get(fld::Copies), record.Get(fld::dmCopies)) > 1)
@@ -124,12 +140,25 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
   request.document = input;
   if (!parsed.printer.empty()) request.printerName = parsed.printer;
   SetDefaultDevMode(request.settings, request.printerName, IsMetricCountry());
+  bool twoColourAsked = false;
   for (const auto& option : parsed.options) {
     if (!ApplyPrintOption(request.settings, option, error)) {
       io.err << "rh5k print: " << error << "\n";
       return kExitUsage;
     }
     if (FixesPaper(option)) request.paperFromDocument = false;
+    if (Names(option, "TwinColor")) twoColourAsked = true;
+  }
+  WatermarkChoice watermark = WatermarkChoice::None;
+  if (!SettleNupAndTwoColour(request.settings, twoColourAsked, error) ||
+      !ResolveWatermark(request.settings, watermark, error)) {
+    io.err << "rh5k print: " << error << "\n";
+    return kExitUsage;
+  }
+  if (watermark == WatermarkChoice::Text && !quiet) {
+    io.err << "rh5k print: note: text watermarks are drawn by the status monitor, which is not "
+              "installed; this job prints without '"
+           << request.settings.GetText(fld::wmName) << "'\n";
   }
   if (std::string what = Unsupported(request.settings); !what.empty()) {
     io.err << "rh5k print: " << what << " is not available in this version yet\n";

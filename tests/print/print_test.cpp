@@ -20,61 +20,14 @@
 #include "settings/metric.h"
 #include "settings/paper_geometry.h"
 #include "settings/record.h"
-#include "support/command_run.h"
-#include "support/test_root.h"
+#include "print_support.h"
 
 namespace rh5k::print {
 namespace {
 
 using ::testing::HasSubstr;
+using namespace rh5k::print::test;
 namespace fs = std::filesystem;
-
-const std::string kExamples = std::string(RH5K_SOURCE_DIR) + "/examples/";
-
-using Result = rh5k::test::CommandResult;
-
-Result Rh5k(std::vector<std::string> args) {
-  return rh5k::test::RunCommand(cli::Main, args);
-}
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct Page {
-  std::uint32_t width = 0, height = 0;
-  std::vector<std::uint8_t> bits;  // 1 = black
-  bool Black(std::uint32_t x, std::uint32_t y) const {
-    return bits[y * ((width + 7) / 8) + x / 8] & (0x80 >> (x % 8));
-  }
-};
-
-decode::StreamReport Decode(const std::string& path, std::vector<Page>& pages) {
-  return decode::ReadStream(ReadBytes(path), {},
-                            [&](const decode::JobReport&, const decode::PageReport& p,
-                                std::span<const std::uint8_t> bits) {
-                              pages.push_back({p.width, p.height, {bits.begin(), bits.end()}});
-                            });
-}
-
-// A P4 file as pdftoppm writes it.
-Page ReadPbm(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  Page page;
-  in >> magic >> page.width >> page.height;
-  in.get();
-  page.bits.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return page;
-}
-
-class PrintTest : public rh5k::test::RootTest {
- protected:
-  void SetUp() override { ::setenv("RH5K_COUNTRY", "49", 1); }
-  void TearDown() override { ::unsetenv("RH5K_COUNTRY"); }
-  std::string Out(const std::string& name) const { return root_.file(name); }
-};
 
 TEST_F(PrintTest, TextPdfMatchesPopplersOwnBiLevelRendering) {
   const std::string prn = Out("text.prn");
@@ -216,7 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"NotADocument", {"@notes.txt"}, "notes.txt"},
                       BadCase{"NoFile", {}, "expects one FILE"},
                       BadCase{"BadOption", {"@x.pdf", "-o", "Density=9"}, "Density"},
-                      BadCase{"NotYetTwoColourNup", {"@x.pdf", "-o", "number-up=2"}, "TwinColor=false"},
+                      BadCase{"TwoColourNup", {"@x.pdf", "-o", "number-up=2 TwinColor=true"},
+                              "exclude each other"},
+                      BadCase{"UnknownWatermark", {"@x.pdf", "-o", "Watermark=Nope"},
+                              "no watermark named 'Nope'"},
                       BadCase{"NotYetTwoSided", {"@x.pdf", "-o", "sides=two-sided-long-edge"}, "two-sided"}),
     [](const auto& info) { return std::string(info.param.name); });
 

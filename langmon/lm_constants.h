@@ -1,0 +1,124 @@
+// Limits, byte sequences and numbers of the language monitor's protocol with
+// the spooler, the printer and the status monitor.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/types.h"
+
+namespace lm {
+
+using namespace std::string_view_literals;
+
+// Stream buffer and packets.
+inline constexpr std::size_t kStreamBufferSize = 0xA00000;  // 10,485,760 bytes
+inline constexpr std::size_t kPacketSize = 4096;
+inline constexpr DWORD kPacketPauseMs = 20;
+inline constexpr DWORD kNoPieceWaitMs = 50;
+inline constexpr DWORD kWaitReadyMs = 200;
+inline constexpr DWORD kStartDocWaitMs = 500;
+
+// Port record.
+inline constexpr DWORD kPortSignature = 0x4F4A;
+inline constexpr DWORD kPortFlagInDocument = 0x1;
+inline constexpr DWORD kPortFlagError = 0x100;
+inline constexpr DWORD kJobFlagInProgress = 0x1;
+inline constexpr std::size_t kShortPortNameChars = 2;
+
+enum PortType : int {
+  kPortLpt = 0,
+  kPortUsb = 1,
+  kPortOther = 2,
+  kPortIp = 3,
+  kPortNul = 4,
+};
+
+// Command states of the stream.
+enum CommandState : int {
+  kStateNone = 0,
+  kRasterImageCmd = 12,
+  kRasterImageDataCmd = 13,
+  kStartJobCmd = 32,
+  kEndJobCmd = 33,
+  kCapabilityCmd = 34,
+  kDoneJobCmd = 35,
+};
+
+// Seen flags.
+inline constexpr unsigned kSeenHeader = 0x1;
+inline constexpr unsigned kSeenJobEnd = 0x2;
+inline constexpr unsigned kSeenPage = 0x4;
+
+// Pieces of the printer data stream.
+inline constexpr std::string_view kUel = "\x1b%-12345X"sv;
+inline constexpr std::string_view kCapabilityQuery =
+    "\x1b%-12345X@PJL\r\n@PJL INFO CONFIG\r\n\x1b%-12345X"sv;
+inline constexpr std::string_view kEnterLanguage = "@PJL ENTER LANGUAGE=OVGDI\r\n"sv;
+// The magic with the reset in front: "OVGDI" in a following job header (manual
+// duplex) must not pass for a page.
+inline constexpr std::string_view kPageStart = "\x1b" "EGDI"sv;
+inline constexpr std::size_t kPageResetSize = 2;
+inline constexpr std::string_view kEndOfJob = "@PJL EOJ"sv;
+// Offsets from the page magic ("GDI" sits 2 bytes into the 34-byte record).
+inline constexpr std::size_t kPageHeaderFromMagic = 32;
+inline constexpr std::size_t kPageDataLenFromMagic = 16;
+inline constexpr std::size_t kPagePaperFromMagic = 24;
+inline constexpr std::size_t kPageTrayFromMagic = 26;
+
+inline constexpr std::string_view kDuplexOn = "DUPLEX=ON"sv;
+inline constexpr std::string_view kAutoSelectOn = "@PJL SET AUTOSELECT=ON"sv;
+inline constexpr std::string_view kStoreJob = "TYPE=STOREPRN"sv;
+inline constexpr std::string_view kJobNameKey = "JOBNAME="sv;
+inline constexpr std::size_t kMaxNameChars = 259;
+
+// Commands of the monitor's own.
+inline constexpr std::string_view kCancelCommand =
+    "\x1b" "E\x1b%-12345X@PJL CANCEL\r\n@PJL EOJ\r\n\x1b%-12345X"sv;
+inline constexpr std::string_view kEndCommand = "\x1b" "E\x1b%-12345X@PJL EOJ\r\n\x1b%-12345X"sv;
+static_assert(kCancelCommand.size() == 43);
+static_assert(kEndCommand.size() == 30);
+static_assert(kCapabilityQuery.size() == 42);
+inline constexpr const char* kSpoolerJobsFormat = "@PJL SET SPOOLERJOB = %03d\r\n";
+
+// Status query and reply.
+inline constexpr std::string_view kStatusQuery = "\x0b\x05\x31\x00\xbf LM 06/08/10"sv;
+static_assert(kStatusQuery.size() == 17);
+inline constexpr std::size_t kStatusQueryTextOffset = 5;  // where its text part starts
+inline constexpr std::size_t kStatusReplyMax = 512;
+inline constexpr std::size_t kStatusReplyMin = 7;
+inline constexpr std::uint16_t kStatusReplyKind = 10;
+inline constexpr std::size_t kReplyHeaderSize = 6;
+inline constexpr std::size_t kReplyEntrySize = 8;
+inline constexpr int kStatusQueryAttempts = 3;
+inline constexpr DWORD kStatusReplyWaitMs = 250;
+
+// Tray tables.
+inline constexpr int kTrayTableSize = 6;
+inline constexpr int kFirmwareNoTray = 255;
+inline constexpr int kFirmwareNoPaper = 128;
+inline constexpr DWORD kMismatchGraceMs = 30000;
+
+// Status list text.
+inline constexpr std::size_t kMaxStatusChars = 259;
+inline constexpr std::size_t kCompareStatusChars = 260;
+
+// Status codes.
+inline constexpr int kCodePaperMismatch = 35;
+inline constexpr int kCodeJobCanceled = 117;
+inline constexpr int kCodeStoreRename = 277;
+inline constexpr int kCodeMfpPaperMismatch = 282;
+
+// Exchange with the status monitor.
+inline constexpr int kMsgExit = 1026;
+inline constexpr int kMsgStatus = 1027;
+inline constexpr int kMsgAlive = 1028;
+inline constexpr int kProfileWriteAttempts = 3;
+inline constexpr std::string_view kSectionPrinter = "Printer Information"sv;
+inline constexpr std::string_view kSectionJob = "Job Information"sv;
+inline constexpr std::string_view kSectionDebug = "Debug"sv;
+
+// Registry.
+inline constexpr DWORD kDefaultEojTimeoutMs = 60000;
+
+}  // namespace lm

@@ -1,0 +1,139 @@
+// The job's watermark: the entry the settings name, and its bitmap of one
+// rendered page, made once per job (and again when a reset changes the page
+// size) and kept in the device instance for the pipeline to stamp.
+#include <utility>
+#include <vector>
+
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "imaging/halftone_file.h"
+#include "imaging/halftone_tables.h"
+#include "imaging/overlay.h"
+#include "render/instance_cache.h"
+#include "render/pdev.h"
+#include "render/watermark_file.h"
+#include "settings/paper_geometry.h"
+
+namespace {
+
+constexpr int kUnityScale = 1000;
+constexpr int kBaseResolution = 600;
+// The overlay's stamp position default when the store gives none.
+constexpr std::uint16_t kImagePlacementDefault = 100;
+constexpr int kUnusedOverlayArgument = 100;
+
+struct WatermarkSize {
+  int width = 0;
+  int height = 0;
+};
+
+// The printable page the watermark covers: the page at its rendered scale.
+WatermarkSize PageSize(const PDEV& pdev) {
+  const ENVIRONMENT& env = pdev.env;
+  const int paper = pdev.FitToPage ? env.Get(fld::dmPaperSize) : pdev.WorkPaperSize;
+  const int scale = (pdev.FitToPage || pdev.NUP > 1) ? pdev.imgScale : kUnityScale;
+  WatermarkSize size;
+  Lres_CalPaperSize(paper, env.Get(fld::dmPaperWidth), env.Get(fld::dmPaperLength),
+                    pdev.dataOrientation, static_cast<int>(pdev.resolutionCode), scale,
+                    static_cast<int>(pdev.NUP), static_cast<int>(pdev.PageMargin), size.width,
+                    size.height);
+  if (pdev.dataOrientation == DMORIENT_LANDSCAPE) {
+    LOG_Print(1, "SWAP w/h");
+    std::swap(size.width, size.height);
+  }
+  return size;
+}
+
+// The image overlay chain into `path`; true when the bitmap file was made.
+bool MakeImageOverlay(PDEV& pdev, const std::string& path, WatermarkSize size) {
+  LOG_Print(1, "ISOVERLAY_JOB");
+  const int resolution = static_cast<int>(pdev.resolutionCode);
+  int tableWidth = 0, tableHeight = 0;
+  std::vector<std::uint8_t> table = MISC_ReadHalftoneFile(pdev.iniPath, tableWidth, tableHeight);
+  if (table.empty()) {
+    const HalftoneTableView builtIn = BuiltInHalftoneTable(resolution);
+    table.assign(builtIn.entries.begin(), builtIn.entries.end());
+    tableWidth = builtIn.width;
+    tableHeight = builtIn.height;
+  }
+  const TyWM& wm = pdev.WM;
+  const int dstScale = resolution == kBaseResolution ? 1 : 2;
+  const int method = wm.wResize() == kWMResizeTiled ? kOverlayMethodTile : kOverlayMethodFit;
+  const unsigned options = pdev.TonerSaving ? kOverlayDriverTonerSaveOptions : kOverlayDriverOptions;
+  const int rc = MISC_CreateOverlayWM(wm.szString, path, size.width, size.height, dstScale,
+                                      kUnusedOverlayArgument, static_cast<int>(pdev.density), table,
+                                      tableWidth, tableHeight, wm.wDensity, wm.wResize(), method,
+                                      options);
+  LOG_Print(1, "free HTTable");
+  return rc == 1;
+}
+
+}  // namespace
+
+void WM_SelectFromSettings(PDEV& pdev) {
+  pdev.WM = TyWM{};
+  pdev.wmImage.reset();
+  pdev.flags &= ~(kPdevTextWatermark | kPdevImageWatermark);
+  const std::string name = pdev.env.GetText(fld::wmName);
+  if (name.empty() || MISC_IsDTM()) return;
+  const bool image = pdev.env.Get(fld::WMBGEnable) == kWMTypeImage;
+  TyWM entry;
+  if (!WM_ReadWMFromName(name, pdev.env.GetText(fld::wmString),
+                         image ? kWMKindImage : kWMKindText, entry))
+    return;
+  pdev.WM = std::move(entry);
+  if (image) {
+    pdev.WM.wPlacement = kImagePlacementDefault;
+    pdev.flags |= kPdevImageWatermark;
+  } else {
+    LOG_Print(1, "enable watermark");
+    pdev.flags |= kPdevTextWatermark;
+  }
+}
+
+BOOL WM_CreateWMFile(PDEV& pdev) {
+  LOG_FUNCTION();
+  const WatermarkSize size = PageSize(pdev);
+  LOG_Print(1, "watermark Width = %ld", static_cast<long>(size.width));
+  LOG_Print(1, "watermark Height = %ld", static_cast<long>(size.height));
+  if (pdev.wmImage) {
+    LOG_Print(1, "free WM memory");
+    pdev.wmImage.reset();
+  }
+  std::string path;
+  if (!MISC_GetPathName(path, kMaxPathChars, kTempExtBmp)) {
+    LOG_Print(kLogLevelError, "create temp file name fail!");
+    return FALSE;
+  }
+  pdev.wmFileName = path;
+  LOG_Print(1, "lpDevice->wmFileName = %s", path.c_str());
+  LOG_Print(1, "filename = %s", path.c_str());
+  LOG_Print(1, "image width = %d", size.width);
+  LOG_Print(1, "image height= %d", size.height);
+  LOG_Print(1, "lpDevice->WM.szName = %s", pdev.WM.szName.c_str());
+  LOG_Print(1, "lpDevice->WM.szString = %s", pdev.WM.szString.c_str());
+  LOG_Print(1, "lpDevice->density = %d", static_cast<int>(pdev.density));
+  LOG_Print(1, "lpDevice->WM.wResize = %d", pdev.WM.wResize());
+
+  bool made = false;
+  if (pdev.flags & kPdevImageWatermark) {
+    made = MakeImageOverlay(pdev, path, size);
+  } else {
+    // Text is drawn by the status monitor program; without it the job goes
+    // on without the watermark.
+    LOG_Print(1, "SMExePath = %s", pdev.SMExePath.c_str());
+    LOG_Print(1, "text watermark skipped: no status monitor to draw it");
+  }
+
+  if (made) {
+    LOG_Print(1, "LOAD %s", path.c_str());
+    auto image = std::make_shared<WatermarkImage>();
+    if (WM_LoadBitmap(path, *image)) pdev.wmImage = std::move(image);
+  }
+  // The diagnostic log keeps the file to look at.
+  if (!LOG_IsEnabled()) {
+    MISC_Remove(path);
+    if (MISC_FileExists(path)) LOG_Print(kLogLevelError, "delete BMP create ini file fail!");
+  }
+  return TRUE;
+}

@@ -1,0 +1,178 @@
+// The monitor's entry points: the table, ports, documents, pass-through ports
+// and the library as the spooler loads it.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "langmon/lm_writer.h"
+#include "platform/registry.h"
+#include "tests/langmon/lm_fixture.h"
+
+namespace {
+
+using namespace lmtest;
+
+using LmEntry = LangmonTest;
+
+TEST_F(LmEntry, TableOffersTheMonitorFunctionsOnly) {
+  EXPECT_EQ(table_->size, 144u);
+  const auto& f = table_->functions;
+  EXPECT_TRUE(f.pfnOpenPortEx && f.pfnStartDocPort && f.pfnWritePort && f.pfnReadPort &&
+              f.pfnEndDocPort && f.pfnClosePort && f.pfnGetPrinterDataFromPort);
+  EXPECT_FALSE(f.pfnEnumPorts || f.pfnOpenPort || f.pfnAddPort || f.pfnAddPortEx ||
+               f.pfnConfigurePort || f.pfnDeletePort || f.pfnSetPortTimeOuts ||
+               f.pfnXcvOpenPort || f.pfnXcvDataPort || f.pfnXcvClosePort);
+  DWORD value = 0;
+  plat::RegKey key;
+  ASSERT_EQ(plat::RegOpenKey(nullptr, kRegistryPath, key), plat::kErrorSuccess);
+  ASSERT_EQ(plat::RegQueryDword(key, "EOJTimeout", value), plat::kErrorSuccess);
+  EXPECT_EQ(value, 60000u);
+  plat::RegSetDword(key, "EOJTimeout", 1234);
+  ASSERT_NE(lm::LM_InitializePrintMonitor(kRegistryPath), nullptr);
+  plat::RegQueryDword(key, "EOJTimeout", value);
+  EXPECT_EQ(value, 1234u) << "an existing value is kept";
+
+  plat::SetLastError(0);
+  EXPECT_EQ(lm::LM_InitializePrintMonitor(""), nullptr);
+  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidParameter);
+  EXPECT_EQ(lm::LM_InitializePrintMonitor(nullptr), nullptr);
+}
+
+TEST_F(LmEntry, OpeningPorts) {
+  const plat::mon::MonitorFunctions fake = FakeTable();
+  plat::mon::PortHandle first = Open("USB001");
+  ASSERT_NE(first, nullptr);
+  plat::mon::PortHandle handle = nullptr;
+  EXPECT_FALSE(table_->functions.pfnOpenPortEx("usb001", kPrinter, &handle, &fake));
+  EXPECT_EQ(plat::GetLastError(), plat::mon::kErrorBusy);
+
+  plat::mon::MonitorFunctions noRead = fake;
+  noRead.pfnReadPort = nullptr;
+  EXPECT_FALSE(table_->functions.pfnOpenPortEx("USB002", kPrinter, &handle, &noRead));
+  EXPECT_EQ(plat::GetLastError(), plat::mon::kErrorInvalidPrintMonitor);
+
+  Device().failOpen = true;
+  EXPECT_FALSE(table_->functions.pfnOpenPortEx("USB003", kPrinter, &handle, &fake));
+  Device().failOpen = false;
+  EXPECT_NE(Open("USB003"), nullptr) << "a failed open leaves the name free";
+
+  EXPECT_TRUE(table_->functions.pfnClosePort(first));
+  EXPECT_EQ(Device().closes, 1);
+  EXPECT_NE(Open("USB001"), nullptr);
+}
+
+TEST_F(LmEntry, StartDocumentChecks) {
+  auto usb = Open("USB001");
+  auto other = Open("USB002");
+  EXPECT_FALSE(StartDoc(usb, 2));
+  EXPECT_EQ(plat::GetLastError(), plat::mon::kErrorInvalidLevel);
+  EXPECT_FALSE(table_->functions.pfnStartDocPort(usb, kPrinter, jobId_, 1, nullptr));
+  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidParameter);
+  EXPECT_FALSE(table_->functions.pfnStartDocPort(usb, "", jobId_, 1, &docInfo_));
+  EXPECT_FALSE(table_->functions.pfnStartDocPort(usb, "NoSuchPrinter", jobId_, 1, &docInfo_));
+  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidPrinterName);
+  int bogus = 0;
+  EXPECT_FALSE(table_->functions.pfnEndDocPort(&bogus));
+  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidParameter);
+  EXPECT_TRUE(StartDoc(other)) << "failed starts leave the monitor free";
+  EXPECT_EQ(Device().startDocs, 1);
+  EXPECT_TRUE(EndDoc(other));
+  EXPECT_EQ(Device().endDocs, 1);
+  DWORD returned = 0;
+  EXPECT_FALSE(table_->functions.pfnGetPrinterDataFromPort(usb, 0, "x", nullptr, 0, nullptr, 0,
+                                                           &returned));
+  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidParameter);
+}
+
+TEST_F(LmEntry, SecondDocumentWaitsForTheFirstToEnd) {
+  auto first = Open("USB001");
+  auto second = Open("IP_10.0.0.9");
+  ASSERT_TRUE(StartDoc(first));
+  std::atomic<bool> firstEnded{false};
+  std::atomic<bool> sawEnd{false};
+  std::thread waiter([&] {
+    EXPECT_TRUE(StartDoc(second));
+    sawEnd = firstEnded.load();
+    EndDoc(second);
+  });
+  firstEnded = true;
+  EndDoc(first);
+  waiter.join();
+  EXPECT_TRUE(sawEnd);
+}
+
+TEST_F(LmEntry, PortTypes) {
+  const std::pair<const char*, int> cases[] = {
+      {"LPT1:", lm::kPortLpt}, {"usb001", lm::kPortUsb}, {"IP_1.2.3.4", lm::kPortIp},
+      {"NUL", lm::kPortNul},   {"NULL", lm::kPortNul},   {"COM1:", lm::kPortOther},
+      {"IP", lm::kPortOther},  {"FILE:", lm::kPortOther}};
+  for (const auto& [name, type] : cases) EXPECT_EQ(lm::LM_GetPortType(name), type) << name;
+}
+
+TEST_F(LmEntry, PassThroughPorts) {
+  struct Case {
+    const char* port;
+    bool deviceFails;
+    BOOL result;
+  };
+  const Case cases[] = {{"LPT1:", false, TRUE}, {"LPT1:", true, TRUE}, {"COM1:", false, TRUE},
+                        {"COM1:", true, FALSE}};
+  const std::string stream = Header() + Page(10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.port) + (c.deviceFails ? " failing" : ""));
+    Device() = FakeDevice{};
+    Device().failAllWrites = c.deviceFails;
+    auto port = Open(c.port);
+    ASSERT_TRUE(StartDoc(port));
+    BOOL result = -1;
+    const DWORD written = Write(port, stream, &result);
+    EXPECT_EQ(result, c.result);
+    if (!c.deviceFails) {
+      EXPECT_EQ(written, stream.size());
+      EXPECT_EQ(Device().writes, std::vector<std::string>{stream}) << "passed whole, unparsed";
+    }
+    EndDoc(port);
+    EXPECT_EQ(Device().Output().find("@PJL CANCEL\r\n@PJL EOJ\r\n\x1b%-12345X", stream.size()),
+              std::string::npos)
+        << "no cancel command after data the monitor did not parse";
+    table_->functions.pfnClosePort(port);
+  }
+}
+
+TEST_F(LmEntry, SimulationParsesAnyPort) {
+  SetKey("Debug", "LMSimulate", "1");
+  auto port = Open("LPT1:");
+  ASSERT_TRUE(StartDoc(port));
+  const std::string header = Header();
+  const std::string page = Page(10);
+  EXPECT_EQ(Write(port, header + page), header.size() + page.size());
+  EXPECT_EQ(Device().writes, (std::vector<std::string>{header, page}));
+  EXPECT_EQ(Device().reads, 0) << "simulated replies come from the saved file";
+  EndDoc(port);
+}
+
+TEST_F(LmEntry, LibraryExportsOnlyTheEntryPoint) {
+  void* library = dlopen(RH5K_QORALM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto init = reinterpret_cast<plat::mon::InitializePrintMonitorFn>(
+      dlsym(library, plat::mon::kInitializePrintMonitorName));
+  ASSERT_NE(init, nullptr);
+  EXPECT_EQ(dlsym(library, "PL_WritePort"), nullptr);
+  EXPECT_EQ(init(""), nullptr);
+  plat::mon::MonitorTable* table = init("software\\NordData\\Printer\\QORALM2");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->size, 144u);
+  plat::RegKey key;
+  DWORD value = 0;
+  ASSERT_EQ(plat::RegOpenKey(nullptr, "software\\NordData\\Printer\\QORALM2", key),
+            plat::kErrorSuccess);
+  EXPECT_EQ(plat::RegQueryDword(key, "EOJTimeout", value), plat::kErrorSuccess);
+  EXPECT_EQ(value, 60000u);
+  // Not closed: the library's log may have handed syslog an ident that lives
+  // in the library's own memory, as the spooler keeps it loaded for good.
+}
+
+}  // namespace

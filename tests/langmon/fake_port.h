@@ -1,0 +1,105 @@
+// A port monitor for tests: records what reaches the device, answers reads
+// with scripted replies and can be told to fail writes.
+#pragma once
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/monitor.h"
+#include "platform/types.h"
+
+namespace lmtest {
+
+struct FakeDevice {
+  std::vector<std::string> opened;
+  std::vector<std::string> writes;  // every write call, as the device got it
+  std::deque<std::vector<BYTE>> replies;
+  std::vector<BYTE> idleReply;      // answered when no scripted reply is left
+  int reads = 0;
+  int startDocs = 0;
+  int endDocs = 0;
+  int closes = 0;
+  int failWriteNumber = -1;  // this write call (0-based) fails once
+  bool failAllWrites = false;
+  bool failOpen = false;
+  bool failReads = false;
+  std::function<void(int)> onRead;  // before each read, with its number
+
+  std::string Output() const {
+    std::string all;
+    for (const auto& w : writes) all += w;
+    return all;
+  }
+};
+
+inline FakeDevice& Device() {
+  static FakeDevice device;
+  return device;
+}
+
+inline int kFakeHandle = 0;
+
+inline BOOL FakeOpen(const char* name, plat::mon::PortHandle* handle) {
+  if (Device().failOpen) return FALSE;
+  Device().opened.emplace_back(name);
+  *handle = &kFakeHandle;
+  return TRUE;
+}
+inline BOOL FakeStartDoc(plat::mon::PortHandle, const char*, DWORD, DWORD, const void*) {
+  ++Device().startDocs;
+  return TRUE;
+}
+inline BOOL FakeWrite(plat::mon::PortHandle, const BYTE* buffer, DWORD size, DWORD* written) {
+  FakeDevice& d = Device();
+  const int number = static_cast<int>(d.writes.size());
+  if (d.failAllWrites || number == d.failWriteNumber) {
+    if (number == d.failWriteNumber) d.failWriteNumber = -1;
+    *written = 0;
+    d.writes.emplace_back();
+    return FALSE;
+  }
+  d.writes.emplace_back(reinterpret_cast<const char*>(buffer), size);
+  *written = size;
+  return TRUE;
+}
+inline BOOL FakeRead(plat::mon::PortHandle, BYTE* buffer, DWORD size, DWORD* read) {
+  FakeDevice& d = Device();
+  if (d.onRead) d.onRead(d.reads);
+  ++d.reads;
+  if (d.failReads) {
+    *read = 0;
+    return FALSE;
+  }
+  std::vector<BYTE> reply = d.idleReply;
+  if (!d.replies.empty()) {
+    reply = d.replies.front();
+    d.replies.pop_front();
+  }
+  const DWORD n = std::min<DWORD>(size, static_cast<DWORD>(reply.size()));
+  if (n) std::memcpy(buffer, reply.data(), n);
+  *read = n;
+  return TRUE;
+}
+inline BOOL FakeEndDoc(plat::mon::PortHandle) {
+  ++Device().endDocs;
+  return TRUE;
+}
+inline BOOL FakeClose(plat::mon::PortHandle) {
+  ++Device().closes;
+  return TRUE;
+}
+
+inline plat::mon::MonitorFunctions FakeTable() {
+  plat::mon::MonitorFunctions t{};
+  t.pfnOpenPort = FakeOpen;
+  t.pfnStartDocPort = FakeStartDoc;
+  t.pfnWritePort = FakeWrite;
+  t.pfnReadPort = FakeRead;
+  t.pfnEndDocPort = FakeEndDoc;
+  t.pfnClosePort = FakeClose;
+  return t;
+}
+
+}  // namespace lmtest

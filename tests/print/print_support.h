@@ -1,0 +1,98 @@
+// Shared pieces of the end-to-end print tests: running the rh5k command,
+// decoding the stream it leaves, and small documents written on the fly.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "hosts/cli/command.h"
+#include "hosts/decode/stream_reader.h"
+#include "support/command_run.h"
+#include "support/test_root.h"
+
+namespace rh5k::print::test {
+
+inline const std::string kExamples = std::string(RH5K_SOURCE_DIR) + "/examples/";
+
+using Result = rh5k::test::CommandResult;
+
+inline Result Rh5k(std::vector<std::string> args) {
+  return rh5k::test::RunCommand(cli::Main, args);
+}
+
+inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Page {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> bits;  // 1 = black
+  bool Black(std::uint32_t x, std::uint32_t y) const {
+    return bits[y * ((width + 7) / 8) + x / 8] & (0x80 >> (x % 8));
+  }
+};
+
+inline decode::StreamReport Decode(const std::string& path, std::vector<Page>& pages) {
+  return decode::ReadStream(ReadBytes(path), {},
+                            [&](const decode::JobReport&, const decode::PageReport& p,
+                                std::span<const std::uint8_t> bits) {
+                              pages.push_back({p.width, p.height, {bits.begin(), bits.end()}});
+                            });
+}
+
+// A P4 file as pdftoppm writes it.
+inline Page ReadPbm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  Page page;
+  in >> magic >> page.width >> page.height;
+  in.get();
+  page.bits.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return page;
+}
+
+// An A4 PDF with one page per content stream (PDF drawing operators in
+// points, origin bottom left).
+inline void WriteA4Pdf(const std::string& path, const std::vector<std::string>& contents) {
+  std::vector<std::string> objects;
+  std::string kids;
+  for (std::size_t i = 0; i < contents.size(); ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " +
+                    std::to_string(contents.size()) + " >>");
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.276 841.89] /Contents " +
+                      std::to_string(4 + 2 * i) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" +
+                      contents[i] + "\nendstream");
+  }
+  std::string out = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  std::ofstream(path, std::ios::binary) << out;
+}
+
+class PrintTest : public rh5k::test::RootTest {
+ protected:
+  void SetUp() override { ::setenv("RH5K_COUNTRY", "49", 1); }
+  void TearDown() override { ::unsetenv("RH5K_COUNTRY"); }
+  std::string Out(const std::string& name) const { return root_.file(name); }
+};
+
+}  // namespace rh5k::print::test

@@ -5,7 +5,8 @@ Prints a dense 20-page A4 text PDF to a file with `rh5k print` and, in the
 same run, pushes the same PDF through the reference pipeline of poppler and
 JBIG-KIT (`pdftoppm -mono -r 600`, then `pbmtojbg` page by page), and reports
 pages per minute for both. The same document is then printed 4-up and with a
-centred image watermark (examples/stamp.png), next to the plain job. Last, a
+centred image watermark (examples/stamp.png), with 3 collated copies and
+two-sided, next to the plain job. Last, a
 100-page job gives the peak resident memory of `rh5k print`.
 
     bench/print_bench.py [--rh5k build/hosts/cli/rh5k] [--pages 20]
@@ -101,6 +102,8 @@ def main():
         run([args.rh5k, "watermark", "add-image", "Bench", str(ROOT / "examples" / "stamp.png"),
              "--position", "center"], env=env)
         watermarked = with_options("Watermark=Bench")
+        collated = with_options("copies=3 collate=true")
+        two_sided = with_options("sides=two-sided-long-edge")
 
         big = tmp / "big.pdf"
         run([sys.executable, str(ROOT / "examples" / "make_examples.py"), "--dense",
@@ -117,6 +120,10 @@ def main():
     print(f"rh5k print 4-up ({sheets} sheets):             {four_up:.2f} s, {ppm(four_up):.0f} pages/min")
     print(f"rh5k print, centred image watermark:        {watermarked:.2f} s, "
           f"{ppm(watermarked):.0f} pages/min")
+    print(f"rh5k print, 3 collated copies:              {collated:.2f} s, "
+          f"{ppm(collated):.0f} document pages/min ({3 * ppm(collated):.0f} printed pages/min)")
+    print(f"rh5k print, two-sided:                      {two_sided:.2f} s, "
+          f"{ppm(two_sided):.0f} pages/min")
     print(f"peak memory of rh5k print, {args.memory_pages} pages: {rss:.0f} MB")
 
 

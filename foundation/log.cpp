@@ -15,6 +15,7 @@
 
 #include "foundation/paths.h"
 #include "platform/profile.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -111,19 +112,7 @@ void SendToDebugger(std::string_view line) {
   }
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using Fd = plat::UniqueFd;
 
 // Opened and closed per line so several processes can share the file; one
 // write per line keeps their lines whole.
@@ -280,6 +269,12 @@ void LOG_Error(const char* functionName, const char* format, ...) {
 }
 
 bool LOG_IsEnabled() { return gEnabled.load(std::memory_order_relaxed); }
+
+unsigned LOG_Threshold() {
+  if (!LOG_IsEnabled()) return 0;
+  std::lock_guard lock(gMutex);
+  return gState.threshold;
+}
 
 void LOG_SetSinkForTesting(std::function<void(std::string_view)> sink) {
   std::lock_guard lock(gMutex);

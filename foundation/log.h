@@ -31,6 +31,8 @@ void LOG_Error(const char* functionName, const char* format, ...)
 
 // True when the module is enabled (threshold and switch both nonzero).
 bool LOG_IsEnabled();
+// The diagnostic level ("DebugLevel"), 0 when the log is off.
+unsigned LOG_Threshold();
 
 // Tests only. While a sink is set it receives every line meant for the
 // debugger output (syslog/stderr are skipped); an empty function restores them.

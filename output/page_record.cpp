@@ -27,8 +27,18 @@ void AppendLe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   le::Write<std::uint32_t>(out, at, value);
 }
 
-PageHeaderFields FieldsOf(const PrntPageInfo& page, std::uint32_t dataLen,
-                          std::uint32_t blackDots) {
+
+void AppendHeader(const PageHeaderFields& fields, std::vector<std::uint8_t>& record) {
+  const std::size_t at = record.size();
+  record.resize(at + kPageHeaderSize);
+  PJL_WritePageHeaderType2(fields, std::span<std::uint8_t, kPageHeaderSize>(record.data() + at,
+                                                                             kPageHeaderSize));
+}
+
+}  // namespace
+
+PageHeaderFields Prnt_PageHeaderFields(const PrntPageInfo& page, std::uint32_t dataLen,
+                                       std::uint32_t blackDots) {
   PageHeaderFields f;
   f.width = page.width;
   f.height = page.height;
@@ -44,15 +54,6 @@ PageHeaderFields FieldsOf(const PrntPageInfo& page, std::uint32_t dataLen,
   f.compression = page.compressMode;
   return f;
 }
-
-void AppendHeader(const PageHeaderFields& fields, std::vector<std::uint8_t>& record) {
-  const std::size_t at = record.size();
-  record.resize(at + kPageHeaderSize);
-  PJL_WritePageHeaderType2(fields, std::span<std::uint8_t, kPageHeaderSize>(record.data() + at,
-                                                                             kPageHeaderSize));
-}
-
-}  // namespace
 
 const char* PrntErrorText(PrntError error) {
   switch (error) {
@@ -260,7 +261,7 @@ int Prnt_WriteOneBandData(const PrntPageInfo& page, std::span<const std::uint8_t
     r.error = PrntError::kOutOfMemory;
     return 0;
   }
-  if (!Prnt_BuildPageRecord(FieldsOf(page, r.dataLen, r.blackDots), data, record)) {
+  if (!Prnt_BuildPageRecord(Prnt_PageHeaderFields(page, r.dataLen, r.blackDots), data, record)) {
     LOG_Print(kLogLevelError, "Prnt_EndPage fail!");
     return 0;
   }

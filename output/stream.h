@@ -174,6 +174,9 @@ int Prnt_BuildPageData(const PrntPageInfo& page, std::span<const std::uint8_t> b
 // A complete page record (header and data) of the page, appended to record.
 int Prnt_WriteOneBandData(const PrntPageInfo& page, std::span<const std::uint8_t> bits,
                           std::vector<std::uint8_t>& record, PrntPageResult* result = nullptr);
+// The header fields of a page with its compressed length and black dots.
+PageHeaderFields Prnt_PageHeaderFields(const PrntPageInfo& page, std::uint32_t dataLen,
+                                       std::uint32_t blackDots);
 // A page record of ready-made header fields and data (the spool replay);
 // fields.dataLen is taken from data.
 int Prnt_BuildPageRecord(PageHeaderFields fields, std::span<const std::uint8_t> data,

@@ -139,6 +139,11 @@ BOOL OpenPrinter(std::string_view name, PrinterHandle& out);  // kErrorInvalidPr
 BOOL GetPrinter2(const PrinterHandle& printer, PrinterInfo2& out);
 BOOL SetPrinter2(const PrinterHandle& printer, const PrinterInfo2& info);
 
+// Printer data value (a DWORD) that puts a queue's documents into a job-build
+// series while it is 1: the queue's own settings, which an application's
+// settings record never carries.
+inline constexpr std::string_view kPrinterDataJobBuild = "JobBuildEnable";
+
 // Printer data values of a queue. Results are error numbers (kErrorSuccess,
 // kErrorFileNotFound for a missing value).
 DWORD GetPrinterData(const PrinterHandle& printer, std::string_view valueName, DWORD& type,

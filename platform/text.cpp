@@ -1,5 +1,6 @@
 #include "platform/text.h"
 
+#include <cstdio>
 #include <array>
 #include <cstdint>
 
@@ -265,6 +266,25 @@ std::string UnescapeToken(std::string_view escaped) {
     }
   }
   return out;
+}
+
+std::string JsonQuote(std::string_view raw) {
+  const std::string text = NormalizeUtf8(raw);
+  std::string out = "\"";
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", u);
+      out += esc;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
 }
 
 }  // namespace plat::text

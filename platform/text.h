@@ -30,6 +30,8 @@ void AppendUtf16Le(std::string& out, char32_t cp);
 // Any bytes to well-formed UTF-8 (see DecodeUtf8At); NUL becomes U+FFFD so
 // values never carry a hidden terminator.
 std::string NormalizeUtf8(std::string_view bytes);
+// A JSON string literal of the text (normalised as above), quotes included.
+std::string JsonQuote(std::string_view text);
 
 // UTF-16LE bytes (an odd last byte is ignored) to UTF-8; unpaired surrogates
 // and NUL become U+FFFD.

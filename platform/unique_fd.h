@@ -1,4 +1,4 @@
-// Owner of one POSIX file descriptor (internal to the platform layer).
+// Owner of one POSIX file descriptor.
 #pragma once
 #include <unistd.h>
 

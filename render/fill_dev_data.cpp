@@ -91,6 +91,23 @@ void LogSummary(const PDEV& pdev) {
 
 }  // namespace
 
+namespace {
+
+// The queue's job-build switch: part of the printer's own settings, which an
+// application's record never carries.
+bool QueueJobBuild(const std::string& printerName) {
+  plat::spool::PrinterHandle queue;
+  if (printerName.empty() || !plat::spool::OpenPrinter(printerName, queue)) return false;
+  DWORD type = 0;
+  std::vector<std::uint8_t> value;
+  if (plat::spool::GetPrinterData(queue, plat::spool::kPrinterDataJobBuild, type, value) !=
+      plat::kErrorSuccess)
+    return false;
+  return type == plat::spool::kTypeDword && !value.empty() && value[0] != 0;
+}
+
+}  // namespace
+
 int Enable_FillDevData(PDEV& pdev, std::span<const BYTE> devmode, const std::string& printerName) {
   LOG_FUNCTION();
   ENVIRONMENT& env = pdev.env;
@@ -105,6 +122,7 @@ int Enable_FillDevData(PDEV& pdev, std::span<const BYTE> devmode, const std::str
   SetDefaultDevMode(env, printerName, IsMetricCountry());
   if (!devmode.empty() && !ValidateSetDevMode(&env, devmode))
     LOG_Print(kLogLevelError, "ValidateSetDevMode fail");
+  if (QueueJobBuild(printerName)) env.Set(fld::JobBuildEnable, 1);
 
   pdev.JBig_order = prnt::kJbigOrder;
   pdev.JBig_options = prnt::kJbigOptions;
@@ -244,8 +262,10 @@ int Enable_FillDevData(PDEV& pdev, std::span<const BYTE> devmode, const std::str
 }
 
 DWORD Enable_SaveToFileCheck(const PDEV& pdev) {
+  // A job-build document's pages belong to the series file, never to the
+  // stream at once.
   const bool spool = pdev.epPageReverse || (pdev.epPageCollate && pdev.cCopies > 1) ||
-                     (pdev.DuplexEnable && pdev.Accessory);
+                     (pdev.DuplexEnable && pdev.Accessory) || pdev.JobBuildEnable;
   LOG_Print(1, "fMySpool = %d", spool ? 1 : 0);
   return spool ? 1 : 0;
 }

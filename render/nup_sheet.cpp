@@ -7,7 +7,7 @@
 #include "foundation/log.h"
 #include "pipeline/band.h"
 #include "pipeline/nup.h"
-#include "render/later_work.h"
+#include "render/completion.h"
 #include "render/page_flow.h"
 #include "render/pdev.h"
 #include "render/threads.h"
@@ -138,11 +138,4 @@ void Page_AddBlankNUP(PDEV& pdev) {
   LOG_Print(1, "lpJob->CurrentOri = %d", job.CurrentOri);
   LOG_Print(1, "lpJob->NUP = %d", static_cast<int>(job.NUP));
   if (!Page_PrintOneBand(pdev, std::move(job))) LOG_Print(kLogLevelError, "Page_PrintOneBand fail!");
-}
-
-void NUP_CompleteLastSheet(PDEV& pdev) {
-  if (pdev.NUP < 2 || pdev.epPageCount % pdev.NUP == 0) return;
-  LOG_Print(1, "complete the last %d-up sheet", static_cast<int>(pdev.NUP));
-  while (pdev.epPageCount % pdev.NUP != 0 && !pdev.ExitAllThread.load()) Page_AddBlankNUP(pdev);
-  Page_TerminateThread(pdev);
 }

@@ -30,6 +30,9 @@ void Page_FillBandBuffers(PDEV& pdev);
 
 // The finished page (one or two images) into the pipeline. 1/0.
 BOOL Page_SendOnePage(PDEV& pdev);
+// One blank image (1-up, no watermark) of a page into the pipeline: image 0,
+// or 1 for the red image of a two-colour page. 1/0.
+BOOL Page_SendBlankPage(PDEV& pdev, DWORD image);
 BOOL Page_GetMemPage(PDEV& pdev, PAGE_JOB& job, DWORD image);
 void Page_GetPageSetting(PDEV& pdev, PAGE_JOB& job);
 BOOL Page_PrintOneBand(PDEV& pdev, PAGE_JOB&& job);

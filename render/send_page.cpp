@@ -160,6 +160,64 @@ BOOL Page_GetMemPage(PDEV& pdev, PAGE_JOB& job, DWORD image) {
   return TRUE;
 }
 
+namespace {
+
+// Both images of a two-colour page share an entry of the two-colour ring:
+// the black image takes a fresh one, the red image completes it.
+BOOL AttachTwinSheet(PDEV& pdev, PAGE_JOB& job, DWORD image) {
+  if (!pdev.TwinColorEnable) return TRUE;
+  const std::size_t next = static_cast<std::size_t>(pdev.TwinBufIdx + 1) % kSheetRingEntries;
+  if (image == 0) {
+    SheetBuffer& sheet = pdev.twinRing[next];
+    TwinSheetGeometry(job, sheet);
+    if (!sheet.bits.Allocate(std::size_t{sheet.height} * sheet.widthBytes)) {
+      LOG_Print(kLogLevelError, "allocate TwinBuf page memory fail!");
+      return FALSE;
+    }
+  } else {
+    pdev.TwinBufIdx = static_cast<int>(next);
+  }
+  job.twinBuf = &pdev.twinRing[next];
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL Page_SendBlankPage(PDEV& pdev, DWORD image) {
+  LOG_FUNCTION();
+  if (Page_IsJobCancel(pdev)) {
+    LOG_Print(1, "Job cancel!");
+    pdev.ExitAllThread.store(true);
+    return FALSE;
+  }
+  ++pdev.epPageCount;
+  pdev.PageCountBak = pdev.epPageCount;
+  PAGE_JOB job;
+  Page_GetPageSetting(pdev, job);
+  job.NUP = 1;
+  job.nupSheet = nullptr;
+  job.wmType = kWatermarkNone;
+  job.wmImage = nullptr;
+  job.negative = 0;
+  job.TwinPageIndex = static_cast<std::int16_t>(image);
+  job.epType = kEpType1Bit | (job.epType & ~kEpTypeFormatMask);
+  job.fmWidth = pdev.outXPhys();
+  job.fmHeight = pdev.outYPhys();
+  job.fmWidthBytes = (job.fmWidth + 7) / 8;
+  job.CurPageDataLen = job.fmWidthBytes * job.fmHeight;
+  if (!job.lpRawData.Allocate(job.CurPageDataLen)) {
+    LOG_Print(kLogLevelError, "alloc memory Fail!");
+    return FALSE;
+  }
+  std::memset(job.lpRawData.data(), 0xFF, job.lpRawData.size());
+  if (!AttachTwinSheet(pdev, job, image)) return FALSE;
+  if (!Page_PrintOneBand(pdev, std::move(job))) {
+    LOG_Print(kLogLevelError, "Page_PrintOneBand fail!");
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL Page_SendOnePage(PDEV& pdev) {
   LOG_FUNCTION();
   for (DWORD image = 0; image < pdev.ImageNumOfPage; ++image) {
@@ -169,20 +227,7 @@ BOOL Page_SendOnePage(PDEV& pdev) {
       LOG_Print(kLogLevelError, "Can't get current page data!");
       return FALSE;
     }
-    if (pdev.TwinColorEnable) {
-      const std::size_t next = static_cast<std::size_t>(pdev.TwinBufIdx + 1) % kSheetRingEntries;
-      if (image == 0) {
-        SheetBuffer& sheet = pdev.twinRing[next];
-        TwinSheetGeometry(job, sheet);
-        if (!sheet.bits.Allocate(std::size_t{sheet.height} * sheet.widthBytes)) {
-          LOG_Print(kLogLevelError, "allocate TwinBuf page memory fail!");
-          return FALSE;
-        }
-      } else {
-        pdev.TwinBufIdx = static_cast<int>(next);
-      }
-      job.twinBuf = &pdev.twinRing[next];
-    }
+    if (!AttachTwinSheet(pdev, job, image)) return FALSE;
     if (!Page_PrintOneBand(pdev, std::move(job))) {
       LOG_Print(kLogLevelError, "Page_PrintOneBand fail!");
       return FALSE;

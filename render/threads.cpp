@@ -13,7 +13,8 @@
 #include "pipeline/band.h"
 #include "platform/system.h"
 #include "render/job_output.h"
-#include "render/later_work.h"
+#include "render/completion.h"
+#include "render/spool.h"
 #include "render/page_flow.h"
 #include "render/pdev.h"
 #include "render/threads.h"
@@ -65,14 +66,18 @@ bool JbigStep(PDEV& pdev, DWORD page) {
     Page_PrintNUP(pdev, job);
     if (job.ContinueProc) {
       prnt::PrntPageResult result;
-      written = prnt::Prnt_WriteOneBandData(
-                    BuildPageInfo(job),
-                    std::span<const std::uint8_t>(job.lpRawData.data(), job.lpRawData.size()),
-                    rec.record, &result) != 0;
+      const std::span<const std::uint8_t> bits(job.lpRawData.data(), job.lpRawData.size());
+      if (Page_UsesSoftwareSpool(pdev)) {
+        // Stored, not sent: the record stays empty and the flush only
+        // releases the slot.
+        SP_StorePage(pdev, job, bits, result);
+      } else {
+        written = prnt::Prnt_WriteOneBandData(BuildPageInfo(job), bits, rec.record, &result) != 0;
+        pdev.totalPages.fetch_add(1);
+        if (!written) LOG_Print(kLogLevelError, "page %u: no page record", job.epPageIndex);
+      }
       job.BlackDotCount = result.blackDots;
       job.compressedLen = result.dataLen;
-      pdev.totalPages.fetch_add(1);
-      if (!written) LOG_Print(kLogLevelError, "page %u: no page record", job.epPageIndex);
     }
   }
   job.lpRawData.reset();

@@ -36,5 +36,8 @@ int RunJobs(const std::vector<std::string>& args, Io io);
 int RunCancel(const std::vector<std::string>& args, Io io);
 int RunPrint(const std::vector<std::string>& args, Io io);
 int RunWatermark(const std::vector<std::string>& args, Io io);
+int RunPrinter(const std::vector<std::string>& args, Io io);
+int RunStatus(const std::vector<std::string>& args, Io io);
+int RunEmulator(const std::vector<std::string>& args, Io io);
 
 }  // namespace rh5k::cli

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hosts/cli/command.h"
+#include "hosts/cli/printable.h"
 #include "platform/spooler.h"
 
 namespace rh5k::cli {
@@ -49,17 +50,6 @@ std::string StatusText(DWORD status) {
   return text.empty() ? "queued" : text;
 }
 
-// Names come from whoever printed: control characters would reach the
-// terminal as commands, so they are shown as '?'.
-std::string Printable(std::string_view text) {
-  constexpr unsigned char kSpace = 0x20, kDelete = 0x7F;
-  std::string out(text);
-  for (char& ch : out) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte < kSpace || byte == kDelete) ch = '?';
-  }
-  return out;
-}
 
 // Display width of UTF-8 text: code points, near enough for names.
 std::size_t Width(std::string_view text) {

@@ -9,6 +9,8 @@
 
 #include "hosts/cli/command.h"
 #include "hosts/cli/file_output.h"
+#include "hosts/cli/job_build.h"
+#include "hosts/dispatch/dispatch.h"
 #include "hosts/cli/print_options.h"
 #include "hosts/cli/print_watermark.h"
 #include "hosts/decode/stream_reader.h"
@@ -37,6 +39,8 @@ constexpr std::string_view kUsage =
     "options:\n"
     "  -n COPIES          number of copies (1..999)\n"
     "  -o NAME=VALUE      a print option (several may share one -o: -o 'a=b c=d')\n"
+    "  -o JobBuild=STEP   collect documents into one job: start (first document), add,\n"
+    "                     finish (last document; the whole series prints then)\n"
     "  --printer NAME     the print queue (default rh5k, created on first use)\n"
     "  --output FILE      where the stream goes\n"
     "  --quiet            no progress or summary\n"
@@ -68,14 +72,6 @@ bool SettleNupAndTwoColour(ENVIRONMENT& record, bool twoColourAsked, std::string
   return true;
 }
 
-// What this version cannot print yet: it would come out wrong, so say so.
-std::string Unsupported(const ENVIRONMENT& record) {
-  if (record.Get(fld::DuplexEnable) != 0) return "two-sided printing";
-  if (record.Get(fld::ReverseOrder) != 0) return "reverse output order";
-  if (record.Get(fld::Collate) != 0 && std::max(record.Get(fld::Copies), record.Get(fld::dmCopies)) > 1)
-    return "collated copies";
-  return {};
-}
 
 extern "C" void OnInterrupt(int) { eng::SetAbortAll(true); }
 
@@ -116,6 +112,33 @@ std::size_t CountSides(const std::string& path) {
   return decode::ReadStream(bytes, options).PageCount();
 }
 
+// Hands the finished job to the printer's device through the language
+// monitor, showing how much went out on a terminal.
+bool SendToPrinter(DWORD jobId, const std::string& printer, bool showProgress, Io io,
+                   std::string& error) {
+  dispatch::ProgressFn progress;
+  if (showProgress) {
+    progress = [&](const dispatch::SendProgress& p) {
+      if (p.waiting)
+        io.err << "\rrh5k print: waiting for earlier jobs of " << printer << std::flush;
+      else
+        io.err << "\rrh5k print: sent " << p.sent << " of " << p.total << " bytes to " << printer
+               << std::flush;
+    };
+  }
+  const bool sent = dispatch::SendJob(jobId, printer, progress, error);
+  if (showProgress) io.err << "\n";
+  return sent;
+}
+
+// "3 sheets", or for two-sided printing "5 sides on 3 sheets".
+std::string SidesText(std::size_t sides, bool twoSided) {
+  const std::size_t sheets = twoSided ? (sides + 1) / 2 : sides;
+  std::string text = std::to_string(sheets) + (sheets == 1 ? " sheet" : " sheets");
+  if (twoSided) text = std::to_string(sides) + (sides == 1 ? " side on " : " sides on ") + text;
+  return text;
+}
+
 }  // namespace
 
 int RunPrint(const std::vector<std::string>& args, Io io) {
@@ -141,7 +164,15 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
   if (!parsed.printer.empty()) request.printerName = parsed.printer;
   SetDefaultDevMode(request.settings, request.printerName, IsMetricCountry());
   bool twoColourAsked = false;
+  JobBuildStep jobBuild = JobBuildStep::None;
   for (const auto& option : parsed.options) {
+    if (Names(option, "JobBuild")) {
+      if (!ParseJobBuildStep(option.value, jobBuild)) {
+        io.err << "rh5k print: JobBuild takes start, add or finish\n";
+        return kExitUsage;
+      }
+      continue;
+    }
     if (!ApplyPrintOption(request.settings, option, error)) {
       io.err << "rh5k print: " << error << "\n";
       return kExitUsage;
@@ -155,14 +186,21 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
     io.err << "rh5k print: " << error << "\n";
     return kExitUsage;
   }
+  if (!PrepareJobBuild(jobBuild, request.printerName, request.settings, request.documentName,
+                       error)) {
+    io.err << "rh5k print: " << error << "\n";
+    return kExitUsage;
+  }
+  const bool manualDuplex = request.settings.Get(fld::DuplexEnable) != 0 &&
+                            request.settings.Get(fld::Duplex) == kDuplexManual;
+  if (manualDuplex && !quiet) {
+    io.err << "rh5k print: manual two-sided printing: the job prints in two halves; between "
+              "them the printer asks for the printed stack to be turned and put back\n";
+  }
   if (watermark == WatermarkChoice::Text && !quiet) {
     io.err << "rh5k print: note: text watermarks are drawn by the status monitor, which is not "
               "installed; this job prints without '"
            << request.settings.GetText(fld::wmName) << "'\n";
-  }
-  if (std::string what = Unsupported(request.settings); !what.empty()) {
-    io.err << "rh5k print: " << what << " is not available in this version yet\n";
-    return kExitUsage;
   }
   const std::string output =
       parsed.output.empty() ? input.stem().string() + ".prn" : parsed.output;
@@ -175,6 +213,13 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
     };
   }
 
+  // A queue with a device prints there (and to a file only when asked);
+  // any other queue writes the stream to a file.
+  plat::ports::DeviceUri device;
+  std::string portName;
+  const bool toPrinter = dispatch::PrinterDevice(request.printerName, device, portName, error);
+  const bool writeFile = !toPrinter || !parsed.output.empty();
+
   print::PrintResult result;
   {
     InterruptGuard guard;
@@ -183,21 +228,35 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
   if (showProgress) io.err << "\n";
 
   int status = kExitOk;
-  if (result.status == print::PrintStatus::Ok &&
-      !CopyFileAtomically(result.dataPath, output, error)) {
+  // A document joining a job-build series prints nothing yet.
+  const bool heldForSeries = jobBuild == JobBuildStep::Start || jobBuild == JobBuildStep::Add;
+  const bool ok = result.status == print::PrintStatus::Ok && !heldForSeries;
+  const std::size_t sides = ok ? CountSides(result.dataPath) : 0;
+  if (ok && writeFile && !CopyFileAtomically(result.dataPath, output, error)) {
     result.status = print::PrintStatus::Failed;
     result.error = error;
   }
-  const std::size_t sides =
-      result.status == print::PrintStatus::Ok ? CountSides(output) : 0;
+  if (ok && toPrinter && result.status == print::PrintStatus::Ok &&
+      !SendToPrinter(result.jobId, request.printerName, showProgress, io, error)) {
+    result.status = print::PrintStatus::Failed;
+    result.error = error;
+  }
+  if (result.status == print::PrintStatus::Ok) EndJobBuild(jobBuild, request.printerName);
   if (result.jobId != 0) plat::spool::DeleteJob(result.jobId);
 
   switch (result.status) {
     case print::PrintStatus::Ok:
-      if (!quiet) {
-        io.out << output << ": " << result.pagesDrawn << (result.pagesDrawn == 1 ? " page, " : " pages, ")
-               << sides << (sides == 1 ? " sheet, " : " sheets, ") << result.bytes
-               << " bytes in " << std::fixed << std::setprecision(2) << result.seconds << " s\n";
+      if (heldForSeries) {
+        if (!quiet)
+          io.out << input.string() << ": " << result.pagesDrawn
+                 << (result.pagesDrawn == 1 ? " page" : " pages")
+                 << " kept for the job build; '-o JobBuild=finish' prints the series\n";
+      } else if (!quiet) {
+        io.out << (writeFile ? output : request.printerName) << ": " << result.pagesDrawn
+               << (result.pagesDrawn == 1 ? " page, " : " pages, ")
+               << SidesText(sides, request.settings.Get(fld::DuplexEnable) != 0) << ", "
+               << result.bytes << " bytes in " << std::fixed << std::setprecision(2)
+               << result.seconds << " s\n";
       }
       break;
     case print::PrintStatus::BadInput:
@@ -206,7 +265,9 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
       break;
     case print::PrintStatus::Cancelled:
     case print::PrintStatus::Failed:
-      io.err << "rh5k print: " << result.error << "; nothing written to " << output << "\n";
+      io.err << "rh5k print: " << result.error;
+      if (writeFile) io.err << "; nothing written to " << output;
+      io.err << "\n";
       status = kExitFailure;
       break;
   }

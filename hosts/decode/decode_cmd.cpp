@@ -198,24 +198,7 @@ void PrintText(std::ostream& out, const std::string& file, const StreamReport& r
 
 // ---- JSON report ------------------------------------------------------------------
 
-std::string Quote(std::string_view raw) {
-  const std::string text = plat::text::NormalizeUtf8(raw);
-  std::string out = "\"";
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", u);
-      out += esc;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+std::string Quote(std::string_view raw) { return plat::text::JsonQuote(raw); }
 
 template <typename T>
 std::string OptNum(const std::optional<T>& v) {

@@ -16,8 +16,6 @@
 
 namespace rh5k::print {
 
-namespace {
-
 bool EnsurePrinter(const std::string& name, plat::spool::PrinterHandle& handle, std::string& error) {
   if (plat::spool::OpenPrinter(name, handle)) return true;
   plat::spool::AddPlainPort(kDefaultPort);
@@ -36,6 +34,9 @@ bool EnsurePrinter(const std::string& name, plat::spool::PrinterHandle& handle, 
   }
   return true;
 }
+
+namespace {
+
 
 // The entry points the engine calls, looked up once.
 struct DriverCalls {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/spooler.h"
 #include "platform/types.h"
 #include "settings/record.h"
 
@@ -35,6 +36,9 @@ struct PrintRequest {
   std::string documentName;        // empty: the document's file name
   std::function<void(const PageProgress&)> progress;
 };
+
+// Opens the print queue, creating it (on the default file port) when it is new.
+bool EnsurePrinter(const std::string& name, plat::spool::PrinterHandle& handle, std::string& error);
 
 enum class PrintStatus {
   Ok,

@@ -172,8 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"TwoColourNup", {"@x.pdf", "-o", "number-up=2 TwinColor=true"},
                               "exclude each other"},
                       BadCase{"UnknownWatermark", {"@x.pdf", "-o", "Watermark=Nope"},
-                              "no watermark named 'Nope'"},
-                      BadCase{"NotYetTwoSided", {"@x.pdf", "-o", "sides=two-sided-long-edge"}, "two-sided"}),
+                              "no watermark named 'Nope'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrintTest, InterruptEndsTheJobAfterThePageInHand) {

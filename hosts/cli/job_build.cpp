@@ -1,0 +1,107 @@
+#include "hosts/cli/job_build.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/paths.h"
+#include "hosts/print/print_job.h"
+#include "platform/spooler.h"
+#include "platform/profile.h"
+#include "platform/text.h"
+
+namespace rh5k::cli {
+
+namespace {
+
+constexpr const char* kPrinterInformation = "Printer Information";
+constexpr const char* kKeyJobBuild = "Job Build";
+// The document name on which the driver releases a series.
+constexpr const char* kFinalDocument = "Job Build";
+constexpr DWORD kPathChars = 1024;
+
+// A file name of the printer's own: characters that could leave the folder
+// or confuse a shell become '_'.
+std::string SeriesFileName(const std::string& printer) {
+  std::string name = "JobBuild-";
+  for (unsigned char c : printer)
+    name += (std::isalnum(c) || c == '.' || c == '-' || c == '_') ? static_cast<char>(c) : '_';
+  return name + ".spl";
+}
+
+// The queue's job-build switch (the driver reads it for every document).
+bool SetQueueJobBuild(const std::string& printer, bool on, std::string& error) {
+  plat::spool::PrinterHandle queue;
+  if (!print::EnsurePrinter(printer, queue, error)) return false;
+  const DWORD rc = on ? plat::spool::SetPrinterData(queue, plat::spool::kPrinterDataJobBuild,
+                                                    plat::spool::kTypeDword, {1, 0, 0, 0})
+                      : plat::spool::DeletePrinterData(queue, plat::spool::kPrinterDataJobBuild);
+  if (rc != plat::kErrorSuccess && !(!on && rc == plat::kErrorFileNotFound)) {
+    error = "cannot switch the job build of '" + printer + "' (error " + std::to_string(rc) + ")";
+    return false;
+  }
+  return true;
+}
+
+std::string CurrentSeries(const std::string& statusFile) {
+  std::string path;
+  plat::GetPrivateProfileString(kPrinterInformation, kKeyJobBuild, "", path, kPathChars, statusFile);
+  return path;
+}
+
+}  // namespace
+
+bool ParseJobBuildStep(std::string_view value, JobBuildStep& step) {
+  if (plat::text::EqualsNoCase(value, "start")) step = JobBuildStep::Start;
+  else if (plat::text::EqualsNoCase(value, "add")) step = JobBuildStep::Add;
+  else if (plat::text::EqualsNoCase(value, "finish")) step = JobBuildStep::Finish;
+  else return false;
+  return true;
+}
+
+bool PrepareJobBuild(JobBuildStep step, const std::string& printer, ENVIRONMENT& record,
+                     std::string& documentName, std::string& error) {
+  if (step == JobBuildStep::None) return true;
+  const std::string statusFile = MISC_SharedSettingsPath();
+  if (statusFile.empty()) {
+    error = "the shared status file cannot be found";
+    return false;
+  }
+  if (step == JobBuildStep::Start) {
+    const std::filesystem::path series =
+        std::filesystem::path(statusFile).parent_path() / SeriesFileName(printer);
+    std::error_code ec;
+    std::filesystem::remove(series, ec);
+    if (ec) {
+      error = "cannot start a job build: " + series.string() + ": " + ec.message();
+      return false;
+    }
+    if (!plat::WritePrivateProfileString(kPrinterInformation, kKeyJobBuild, series.string(),
+                                         statusFile)) {
+      error = "cannot record the job build in " + statusFile;
+      return false;
+    }
+    if (!SetQueueJobBuild(printer, true, error)) return false;
+  } else if (CurrentSeries(statusFile).empty()) {
+    error = "no job build is started (print its first document with -o JobBuild=start)";
+    return false;
+  }
+  record.Set(fld::JobBuildEnable, 1);
+  if (step == JobBuildStep::Finish) documentName = kFinalDocument;
+  return true;
+}
+
+void EndJobBuild(JobBuildStep step, const std::string& printer) {
+  if (step != JobBuildStep::Finish) return;
+  std::string error;
+  SetQueueJobBuild(printer, false, error);
+  const std::string statusFile = MISC_SharedSettingsPath();
+  if (statusFile.empty()) return;
+  const std::string series = CurrentSeries(statusFile);
+  if (!series.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(series, ec);
+  }
+  plat::WritePrivateProfileString(kPrinterInformation, kKeyJobBuild, "", statusFile);
+}
+
+}  // namespace rh5k::cli

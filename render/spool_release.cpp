@@ -1,0 +1,308 @@
+// Storing page images in the software spool and releasing them: simplex
+// copies forward or reversed, pairs for the duplex unit, the two halves of
+// manual duplex as two jobs in one document.
+#include <string>
+#include <vector>
+
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "output/page_order.h"
+#include "output/spool_files.h"
+#include "output/stream_format.h"
+#include "platform/profile.h"
+#include "platform/system.h"
+#include "render/job_output.h"
+#include "render/page_flow.h"
+#include "render/pdev.h"
+#include "render/spool.h"
+#include "render/threads.h"
+
+namespace {
+
+constexpr const char* kPrinterInformation = "Printer Information";
+constexpr const char* kKeyJobBuild = "Job Build";
+constexpr const char* kKeyManualDuplex = "ManulDuplex";
+constexpr std::int16_t kCollateTypeOfRecord = 1;
+constexpr std::int16_t kCollateSameParity = 51;
+constexpr std::int16_t kCollateOtherParity = 52;
+constexpr DWORD kManualDuplexPollMs = 50;
+constexpr DWORD kManualDuplexWaitMs = 5000;
+constexpr std::size_t kEmptyStripeLen = prnt::kEmptyStripe.size();
+constexpr std::size_t kChecksumBytes = 4;
+constexpr unsigned kKeepPageFilesLevel = 2;
+
+bool JobBuild(const PDEV& pdev) { return pdev.JobBuildEnable != 0; }
+bool Quick(const PDEV& pdev) { return (pdev.flags & PDEV_QUICK2PAGE_ONECOPY) != 0; }
+
+prnt::PrntStream& Stream(PDEV& pdev) {
+  if (!pdev.output) pdev.output = std::make_unique<JobOutput>(pdev.hPrinter);
+  return pdev.output->stream;
+}
+
+// The stored header of page image n; false when it cannot be read.
+bool StoredHeader(PDEV& pdev, DWORD n, prnt::spDataHeader& header) {
+  if (JobBuild(pdev)) {
+    std::uint32_t paper = 0;
+    header = {};
+    header.dataLen = prnt::MISC_SP_GetPageDataSize(pdev.SpoolFile, n, paper);
+    header.paper = paper;
+    return header.dataLen != 0;
+  }
+  return prnt::SP_ReadPageFile(pdev.SavePath, n, header, {}) != 0;
+}
+
+bool StoredData(PDEV& pdev, DWORD n, prnt::spDataHeader& header, std::vector<std::uint8_t>& data) {
+  if (JobBuild(pdev)) return prnt::MISC_SP_GetPageData(pdev.SpoolFile, n, header, data) != 0;
+  return prnt::SP_ReadPageFile(pdev.SavePath, n, header, data) != 0;
+}
+
+// The page record of a stored page image, written after the page start.
+BOOL WriteStoredPage(PDEV& pdev, const PAGE_JOB& job, const prnt::spDataHeader& header,
+                     std::span<const std::uint8_t> data) {
+  prnt::PrntStream& stream = Stream(pdev);
+  if (!stream.Prnt_StartPage(BuildJobInfo(pdev))) {
+    LOG_Print(kLogLevelError, "Prnt_StartPage fail");
+    return FALSE;
+  }
+  prnt::PrntPageInfo page = BuildPageInfo(job);
+  page.width = header.width;
+  page.height = header.height;
+  page.widthBytes = (header.width + 7) / 8;
+  page.paperCode = static_cast<std::uint8_t>(header.paper);
+  std::vector<std::uint8_t> record;
+  if (!prnt::Prnt_BuildPageRecord(prnt::Prnt_PageHeaderFields(page, header.dataLen, header.blackDots),
+                                  data, record)) {
+    LOG_Print(kLogLevelError, "Prnt_EndPage fail");
+    return FALSE;
+  }
+  if (!stream.Write(record)) {
+    LOG_Print(kLogLevelError, "write JBIG data fail");
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The record's page settings; FALSE (and the job stopped) when the spooler
+// deletes the job.
+BOOL PageSettings(PDEV& pdev, PAGE_JOB& job) {
+  Page_GetPageSetting(pdev, job);
+  if (Page_IsJobCancel(pdev)) {
+    pdev.ExitAllThread.store(true);
+    LOG_Print(1, "Job cancel!");
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The hardware duplex table goes out `copies` times (once for a release
+// during the job).
+BOOL HardwareDuplexOut(PDEV& pdev, DWORD n) {
+  LOG_FUNCTION();
+  if (pdev.epPageReverse && Quick(pdev)) {
+    LOG_Print(1, "need to wait all page done, then start send procedure!");
+    return TRUE;
+  }
+  const bool finalJobBuild = JobBuild(pdev) && pdev.FlushJobBuildData;
+  const auto pairCheck = [&pdev](std::uint32_t a, std::uint32_t b) {
+    prnt::spDataHeader first, second;
+    return StoredHeader(pdev, a, first) && StoredHeader(pdev, b, second) &&
+           first.paper == second.paper;
+  };
+  const std::vector<prnt::OutputEntry> table =
+      prnt::SP_BuildOutputTable(n, pdev.epPageReverse, Quick(pdev), finalJobBuild, pairCheck);
+  pdev.flags |= PDEV_QUICK2PAGE_DONE_ONE;
+  while (pdev.cCopies != 0) {
+    for (const prnt::OutputEntry& e : table) {
+      const BOOL ok = e.blank ? SP_AddBlankPage(pdev, e.page) : SP_OutputOnePage(pdev, e.page);
+      if (!ok) LOG_Print(kLogLevelError, "side of page image %u fail", e.page);
+      if (pdev.ExitAllThread.load()) return FALSE;
+    }
+    if (Quick(pdev)) break;
+    if (--pdev.cCopies == 0) break;
+  }
+  return TRUE;
+}
+
+BOOL ManualDuplexHalf(PDEV& pdev, DWORD n, bool firstHalf) {
+  for (std::uint32_t page : prnt::SP_ManualDuplexHalf(n, pdev.epPageReverse, firstHalf)) {
+    if (!SP_OutputOnePage(pdev, page)) {
+      LOG_Print(kLogLevelError, "SP_OutputOnePage fail!");
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+// Two complete printer jobs in one document: the first half of the sides,
+// then, once the status file says the stack may be turned, the second half.
+BOOL ManualDuplexOut(PDEV& pdev, DWORD copies, DWORD n) {
+  LOG_FUNCTION();
+  if (Quick(pdev)) {
+    LOG_Print(1, "need to wait all page done, then start send procedure!");
+    return FALSE;
+  }
+  plat::WritePrivateProfileString(kPrinterInformation, kKeyManualDuplex, "0", pdev.iniPath);
+  for (DWORD c = 0; c < copies; ++c) {
+    if (!ManualDuplexHalf(pdev, n, true)) {
+      LOG_Print(kLogLevelError, "ManulDuplex odd page fail!");
+      return FALSE;
+    }
+  }
+  prnt::PrntStream& stream = Stream(pdev);
+  stream.Prnt_CloseJob(BuildJobInfo(pdev), Page_IsJobCancel(pdev));
+  plat::WritePrivateProfileString(kPrinterInformation, kKeyManualDuplex, "1", pdev.iniPath);
+  for (DWORD waited = 0; waited < kManualDuplexWaitMs; waited += kManualDuplexPollMs) {
+    std::string value;
+    plat::GetPrivateProfileString(kPrinterInformation, kKeyManualDuplex, "", value, 8, pdev.iniPath);
+    if (value == "1") break;
+    LOG_Print(1, "wait ManulDuplex sign write finish");
+    plat::Sleep(kManualDuplexPollMs);
+  }
+  stream.Prnt_OpenJob(BuildJobInfo(pdev));
+  for (DWORD c = 0; c < copies; ++c) {
+    if (!ManualDuplexHalf(pdev, n, false)) {
+      LOG_Print(kLogLevelError, "ManulDuplex even page fail!");
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+bool Page_UsesSoftwareSpool(const PDEV& pdev) {
+  // Without a spool directory the pages go out directly rather than be lost.
+  return pdev.fMySpool != 0 && (JobBuild(pdev) ? !pdev.SpoolFile.empty() : !pdev.SavePath.empty());
+}
+
+BOOL SP_OpenFile(PDEV& pdev) {
+  LOG_FUNCTION();
+  if (!JobBuild(pdev)) return TRUE;  // page files live in the job's directory
+  plat::GetPrivateProfileString(kPrinterInformation, kKeyJobBuild, "", pdev.SpoolFile,
+                                kMaxPathChars, pdev.iniPath);
+  LOG_Print(1, "SP_OpenFile SpoolFile = %s", pdev.SpoolFile.c_str());
+  return TRUE;
+}
+
+void SP_CloseFile(PDEV& pdev) {
+  LOG_FUNCTION();
+  if (JobBuild(pdev)) return;  // the series goes on with the next document
+  if (LOG_IsEnabled() && LOG_Threshold() >= kKeepPageFilesLevel) return;
+  if (!pdev.SavePath.empty()) prnt::SP_DeletePageFiles(pdev.SavePath, pdev.totalPages.load());
+}
+
+int SP_StorePage(PDEV& pdev, const PAGE_JOB& job, std::span<const std::uint8_t> bits,
+                 prnt::PrntPageResult& result) {
+  std::vector<std::uint8_t> data;
+  if (!prnt::Prnt_BuildPageData(BuildPageInfo(job), bits, data, &result)) return 0;
+  prnt::spDataHeader header;
+  header.width = job.fmWidth;
+  header.height = job.fmHeight;
+  header.blackDots = result.blackDots;
+  header.dataLen = static_cast<std::uint32_t>(data.size());
+  header.paper = job.fwPaper;
+  const BOOL ok = JobBuild(pdev)
+                      ? prnt::MISC_SP_WritePageData(pdev.SpoolFile, header, data)
+                      : prnt::SP_WritePageFile(pdev.SavePath, pdev.totalPages.load(), header, data);
+  if (!ok) {
+    LOG_Print(kLogLevelError, "write spool fail");
+    return 0;
+  }
+  pdev.totalPages.fetch_add(1);
+  return 1;
+}
+
+BOOL SP_OutputOnePage(PDEV& pdev, DWORD n) {
+  prnt::PrntStream& stream = Stream(pdev);
+  if (!stream.headerSent()) stream.Prnt_OpenJob(BuildJobInfo(pdev));
+  if (pdev.env.Get(fld::Collate) != 0 && pdev.env.Get(fld::CollateType) == kCollateTypeOfRecord) {
+    const bool otherParity = ((pdev.env.Get(fld::dmCopies) ^ pdev.cCopies) & 1) != 0;
+    pdev.CollateType = otherParity ? kCollateOtherParity : kCollateSameParity;
+  }
+  PAGE_JOB job;
+  if (!PageSettings(pdev, job)) return FALSE;
+  prnt::spDataHeader header;
+  if (!StoredHeader(pdev, n, header) || header.dataLen == 0) {
+    LOG_Print(kLogLevelError, "buffer size error!");
+    return FALSE;
+  }
+  std::vector<std::uint8_t> data(header.dataLen);
+  if (!StoredData(pdev, n, header, data)) {
+    LOG_Print(kLogLevelError, "ReadOnePage fail!");
+    return FALSE;
+  }
+  if (JobBuild(pdev) && pdev.FlushJobBuildData && !pdev.DuplexEnable &&
+      header.dataLen == kEmptyStripeLen) {
+    LOG_Print(1, "Remove blank page");
+    return TRUE;
+  }
+  return WriteStoredPage(pdev, job, header, data);
+}
+
+BOOL SP_AddBlankPage(PDEV& pdev, DWORD n) {
+  PAGE_JOB job;
+  if (!PageSettings(pdev, job)) return FALSE;
+  prnt::spDataHeader header;
+  if (!StoredHeader(pdev, n, header)) {
+    LOG_Print(kLogLevelError, "buffer size error!");
+    return FALSE;
+  }
+  if (JobBuild(pdev)) {  // a record's page size comes only with its data
+    std::vector<std::uint8_t> stored(header.dataLen);
+    if (!StoredData(pdev, n, header, stored)) return FALSE;
+  }
+  std::vector<std::uint8_t> data(prnt::kEmptyStripe.begin(), prnt::kEmptyStripe.end());
+  if (prnt::ModeHasChecksum(job.compressMode)) data.resize(data.size() + kChecksumBytes, 0);
+  header.dataLen = static_cast<std::uint32_t>(data.size());
+  header.blackDots = 0;
+  return WriteStoredPage(pdev, job, header, data);
+}
+
+BOOL SP_FlushFile(PDEV& pdev, DWORD start) {
+  LOG_FUNCTION();
+  if (pdev.cCopies == 0) {
+    LOG_Print(kLogLevelError, "lpDevice->cCopies is zero!");
+    return FALSE;
+  }
+  pdev.m_SUSPEND = 0;
+  const bool duplex = pdev.DuplexEnable != 0;
+  std::int64_t n = 0;
+  if (duplex && Quick(pdev)) {
+    n = std::int64_t{start} + 2;
+  } else {
+    n = JobBuild(pdev) ? prnt::MISC_SP_GetPageCount(pdev.SpoolFile) : pdev.totalPages.load();
+    if (duplex && !JobBuild(pdev) && n % (2 * pdev.ImageNumOfPage) != 0) {
+      LOG_Print(1, "Add blank page");
+      pdev.flags |= kPdevSpoolBlankAdded;
+      for (DWORD image = 0; image < pdev.ImageNumOfPage; ++image) Page_SendBlankPage(pdev, image);
+      Page_TerminateThread(pdev);
+      n = pdev.totalPages.load();
+    }
+    if (Quick(pdev)) n = std::int64_t{start} + 1;
+  }
+  if (n < 0) {
+    LOG_Print(1, "no data to send!!!");
+    return TRUE;
+  }
+  if (JobBuild(pdev) && !pdev.FlushJobBuildData) {
+    LOG_Print(1, "JobBuildEnable = %d, exit", static_cast<int>(pdev.JobBuildEnable));
+    return TRUE;
+  }
+  const auto images = static_cast<DWORD>(n);
+  const bool finalJobBuild = JobBuild(pdev) && pdev.FlushJobBuildData;
+  if (duplex && (images >= 2 || (finalJobBuild && images > 0))) {
+    if (pdev.DuplexMode == kDuplexManual)
+      return ManualDuplexOut(pdev, static_cast<DWORD>(pdev.cCopies), images);
+    return HardwareDuplexOut(pdev, images);
+  }
+  const int passes = Quick(pdev) ? 1 : pdev.cCopies;
+  for (int copy = 0; copy < passes; ++copy) {
+    for (std::uint32_t page : prnt::SP_SimplexOrder(images, pdev.epPageReverse, start)) {
+      if (!SP_OutputOnePage(pdev, page)) {
+        LOG_Print(kLogLevelError, "SP_OutputOnePage fail!");
+        return FALSE;
+      }
+    }
+  }
+  return TRUE;
+}

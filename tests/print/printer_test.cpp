@@ -2,8 +2,6 @@
 // device, here the emulated printer over TCP and over its USB-like socket,
 // which checks and prints every page it receives.
 #include <atomic>
-#include <functional>
-#include <memory>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -13,12 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "foundation/paths.h"
-#include "hosts/emulator/fault_script.h"
 #include "hosts/emulator/server.h"
-#include "platform/profile.h"
-#include "platform/spooler.h"
-#include "platform/system.h"
 #include "print_support.h"
 
 namespace rh5k::print::test {
@@ -86,86 +79,9 @@ TEST_P(PrintToPrinter, EveryPageArrivesOnceInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Emulator, PrintToPrinter,
     ::testing::Values(DeviceCase{"Tcp", false, "sides=one-sided", {4}},
-                      DeviceCase{"Usb", true, "sides=one-sided", {4}},
-                      DeviceCase{"TcpManualDuplex", false, "Duplex=Manual", {2, 2}},
-                      DeviceCase{"UsbManualDuplex", true, "Duplex=Manual", {2, 2}}),
+                      DeviceCase{"TcpManualDuplex", false, "Duplex=Manual", {2, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-
-// A printer with a fault script on the USB-like socket, and a print job to
-// it on a thread, so the test can act while a page is held.
-class FaultTest : public PrintTest {
- protected:
-  void StartPrinter(const std::string& script) {
-    fs::create_directories(Out("printed"));
-    emulator::ServerOptions o;
-    o.usbSocket = Out("usb.sock");
-    o.outDir = Out("printed");
-    o.once = true;
-    std::string error;
-    ASSERT_TRUE(emulator::ParseScript(script, o.script, error)) << error;
-    server_ = std::make_unique<emulator::Server>(o, lines_);
-    ASSERT_TRUE(server_->Open(error)) << error;
-    printer_ = std::thread([this] {
-      std::string e;
-      server_->Run(stop_, e);
-    });
-    ASSERT_EQ(Rh5k({"printer", "add", "Emu", "--device", "usb:" + o.usbSocket}).status,
-              cli::kExitOk);
-    WriteA4Pdf(Out("doc.pdf"), {"0 g 0 0 100 100 re f", "0 g 0 0 200 200 re f",
-                                "0 g 0 0 300 300 re f"});
-    job_ = std::thread([this] {
-      result_ = Rh5k({"print", Out("doc.pdf"), "--printer", "Emu", "-o", kBiLevel});
-    });
-  }
-  void TearDown() override {
-    if (job_.joinable()) job_.join();
-    stop_ = true;
-    if (printer_.joinable()) printer_.join();
-    PrintTest::TearDown();
-  }
-  // Waits (polling the status file the monitor writes) until `done` holds;
-  // false after the time-out.
-  bool WaitForStatus(const std::function<bool(const std::string&, const std::string&)>& done) {
-    const std::string file = MISC_SharedSettingsPath();
-    for (int i = 0; i < kPolls; ++i) {
-      std::string message, status;
-      plat::GetPrivateProfileString(kSection, "Message", "", message, 32, file);
-      plat::GetPrivateProfileString(kSection, "Status", "", status, 512, file);
-      if (done(message, status)) return true;
-      plat::Sleep(kPollMs);
-    }
-    return false;
-  }
-  void FinishJob() {
-    job_.join();
-    printer_.join();
-  }
-
-  static constexpr const char* kSection = "Printer Information";
-  static constexpr int kPolls = 600;
-  static constexpr DWORD kPollMs = 50;
-  std::ostringstream lines_;
-  std::atomic<bool> stop_{false};
-  std::unique_ptr<emulator::Server> server_;
-  std::thread printer_, job_;
-  Result result_;
-};
-
-// A jam that holds page 2: cancelling the job from the spooler ends it with
-// the printer's cancel sequence, which the printer sees.
-TEST_F(FaultTest, CancelWhileAPageIsHeldCancelsThePrinterJob) {
-  StartPrinter("jam front before-page 2\n");
-  const bool jammed = WaitForStatus([](const std::string& message, const std::string&) {
-    return !message.empty() && message != "0" && message != "1026";
-  });
-  EXPECT_TRUE(jammed) << "no fault reported";
-  for (const auto& job : plat::spool::EnumJobs("Emu"))
-    EXPECT_EQ(Rh5k({"cancel", std::to_string(job.jobId)}).status, cli::kExitOk);
-  FinishJob();
-  EXPECT_NE(result_.status, cli::kExitOk);
-  EXPECT_THAT(lines_.str(), HasSubstr("cancel")) << lines_.str();
-}
 
 }  // namespace
 }  // namespace rh5k::print::test

@@ -184,15 +184,207 @@ inline constexpr ROP4 ROP4_PATCOPY = 0xF0F0;
 inline constexpr ROP4 ROP4_BLACKNESS = 0x0000;
 inline constexpr ROP4 ROP4_WHITENESS = 0xFFFF;
 
-// Objects that only the full drawing hooks look into.
-struct PATHOBJ;
-struct STROBJ;
-struct FONTOBJ;
-struct XFORMOBJ;
-struct LINEATTRS;
-struct BLENDOBJ;
-struct TRIVERTEX;
-struct PERBANDINFO;
+// ---- Clip enumeration ---------------------------------------------------------------------------
+
+// CLIPOBJ_cEnumStart types and directions.
+inline constexpr ULONG CT_RECTANGLES = 0;
+inline constexpr ULONG CD_RIGHTDOWN = 0;
+inline constexpr ULONG CD_ANY = 4;
+// CLIPOBJ_cEnumStart's answer when it does not count the rectangles.
+inline constexpr ULONG kClipCountUnknown = 0xFFFFFFFF;
+
+// Rectangles handed out by CLIPOBJ_bEnum: up to kEnumRectsBatch a call.
+inline constexpr ULONG kEnumRectsBatch = 20;
+struct ENUMRECTS {
+  ULONG c = 0;
+  RECTL arcl[kEnumRectsBatch];
+};
+
+// ---- Brushes -----------------------------------------------------------------------------------
+
+// Hatch styles (DrvRealizeBrush's iHatch below HS_DDI_MAX).
+inline constexpr ULONG HS_HORIZONTAL = 0;
+inline constexpr ULONG HS_VERTICAL = 1;
+inline constexpr ULONG HS_FDIAGONAL = 2;
+inline constexpr ULONG HS_BDIAGONAL = 3;
+inline constexpr ULONG HS_CROSS = 4;
+inline constexpr ULONG HS_DIAGCROSS = 5;
+inline constexpr ULONG HS_DDI_MAX = 6;
+// DrvRealizeBrush's iHatch for a pattern brush has this bit (and no style).
+inline constexpr ULONG RB_DITHERCOLOR = 0x80000000;
+
+// Mixes (MIX): foreground R2 code in the low byte, background in the next.
+inline constexpr MIX R2_BLACK = 1;
+inline constexpr MIX R2_NOTMERGEPEN = 2;
+inline constexpr MIX R2_MASKNOTPEN = 3;
+inline constexpr MIX R2_NOTCOPYPEN = 4;
+inline constexpr MIX R2_MASKPENNOT = 5;
+inline constexpr MIX R2_NOT = 6;
+inline constexpr MIX R2_XORPEN = 7;
+inline constexpr MIX R2_NOTMASKPEN = 8;
+inline constexpr MIX R2_MASKPEN = 9;
+inline constexpr MIX R2_NOTXORPEN = 10;
+inline constexpr MIX R2_NOP = 11;
+inline constexpr MIX R2_MERGENOTPEN = 12;
+inline constexpr MIX R2_COPYPEN = 13;
+inline constexpr MIX R2_MERGEPENNOT = 14;
+inline constexpr MIX R2_MERGEPEN = 15;
+inline constexpr MIX R2_WHITE = 16;
+
+// ---- Paths -------------------------------------------------------------------------------------
+
+// 28.4 fixed-point rectangle.
+struct RECTFX {
+  LONG xLeft = 0;
+  LONG yTop = 0;
+  LONG xRight = 0;
+  LONG yBottom = 0;
+};
+
+// PATHDATA flags.
+inline constexpr FLONG PD_BEGINSUBPATH = 0x1;
+inline constexpr FLONG PD_ENDSUBPATH = 0x2;
+inline constexpr FLONG PD_RESETSTYLE = 0x4;
+inline constexpr FLONG PD_CLOSEFIGURE = 0x8;
+inline constexpr FLONG PD_BEZIERS = 0x10;
+
+struct PATHOBJ {
+  FLONG fl = 0;
+  ULONG cCurves = 0;
+};
+// One run of points of a subpath, as PATHOBJ_bEnum hands them out; with
+// PD_BEZIERS the points after the first of the subpath come in threes.
+struct PATHDATA {
+  FLONG flags = 0;
+  ULONG count = 0;
+  POINTFIX* pptfx = nullptr;
+};
+
+// Fill modes (EngFillPath's flOptions).
+inline constexpr FLONG FP_ALTERNATEMODE = 1;
+inline constexpr FLONG FP_WINDINGMODE = 2;
+
+// Line attributes.
+inline constexpr FLONG LA_GEOMETRIC = 0x1;
+inline constexpr FLONG LA_ALTERNATE = 0x2;
+inline constexpr FLONG LA_STARTGAP = 0x4;
+inline constexpr FLONG LA_STYLED = 0x8;
+inline constexpr ULONG JOIN_ROUND = 0;
+inline constexpr ULONG JOIN_BEVEL = 1;
+inline constexpr ULONG JOIN_MITER = 2;
+inline constexpr ULONG ENDCAP_ROUND = 0;
+inline constexpr ULONG ENDCAP_SQUARE = 1;
+inline constexpr ULONG ENDCAP_BUTT = 2;
+
+struct LINEATTRS {
+  FLONG fl = 0;
+  ULONG iJoin = JOIN_ROUND;
+  ULONG iEndCap = ENDCAP_ROUND;
+  float elWidth = 1.0f;         // device pixels; a cosmetic line (no LA_GEOMETRIC) is 1 pixel
+  float eMiterLimit = 10.0f;
+  ULONG cstyle = 0;             // dash and gap lengths alternate, starting with a dash
+  const float* pstyle = nullptr;
+  float elStyleState = 0.0f;    // how far into the style the line starts
+};
+
+// Device space from world space for geometric lines (widths, dashes); the
+// path itself is already in device space.
+struct XFORMOBJ {
+  float eM11 = 1.0f, eM12 = 0.0f, eM21 = 0.0f, eM22 = 1.0f;
+};
+
+// ---- Text --------------------------------------------------------------------------------------
+
+// DrvGetGlyphMode answers and FONTOBJ::flFontType bits.
+inline constexpr ULONG FO_GLYPHBITS = 1;
+inline constexpr ULONG FO_PATHOBJ = 2;
+// DrvDitherColor's answer: the engine halftones the colour.
+inline constexpr ULONG DCR_SOLID = 0;
+inline constexpr ULONG DCR_DRIVER = 1;
+inline constexpr ULONG DCR_HALFTONE = 2;
+
+// A glyph as a 1-bit bitmap: rows of (cx + 7) / 8 bytes, top row first, most
+// significant bit leftmost, 1 = ink. ptlOrigin: the top-left pixel's offset from
+// the glyph's position.
+struct GLYPHBITS {
+  POINTL ptlOrigin;
+  SIZEL sizlBitmap;
+  const BYTE* aj = nullptr;
+};
+struct GLYPHPOS {
+  ULONG hg = 0;                  // glyph handle
+  const GLYPHBITS* pgb = nullptr;
+  POINTL ptl;                    // the glyph's position (on the baseline) in device pixels
+};
+struct STROBJ {
+  ULONG cGlyphs = 0;
+  FLONG flAccel = 0;
+  ULONG ulCharInc = 0;
+  RECTL rclBkGround;             // bounds of the string
+  GLYPHPOS* pgp = nullptr;       // all glyphs; STROBJ_bEnum hands them out too
+  const WCHAR* pwszOrg = nullptr;
+};
+struct FONTOBJ {
+  ULONG iUniq = 0;
+  ULONG iFace = 0;
+  ULONG cxMax = 0;
+  FLONG flFontType = FO_GLYPHBITS;
+  SIZEL sizLogResPpi;
+  ULONG ulStyleSize = 0;         // em height in points
+  PVOID pvConsumer = nullptr;    // the driver's
+  PVOID pvProducer = nullptr;    // the engine's
+};
+
+// ---- Blending and gradients ----------------------------------------------------------------------
+
+inline constexpr BYTE AC_SRC_OVER = 0;
+inline constexpr BYTE AC_SRC_ALPHA = 1;
+struct BLENDFUNCTION {
+  BYTE BlendOp = AC_SRC_OVER;
+  BYTE BlendFlags = 0;
+  BYTE SourceConstantAlpha = 255;
+  BYTE AlphaFormat = 0;          // AC_SRC_ALPHA: the 32-bit source carries premultiplied alpha
+};
+struct BLENDOBJ {
+  BLENDFUNCTION BlendFunction;
+};
+
+// Colour components are 16 bits (0xFF00 is full 8-bit intensity).
+struct TRIVERTEX {
+  LONG x = 0;
+  LONG y = 0;
+  USHORT Red = 0;
+  USHORT Green = 0;
+  USHORT Blue = 0;
+  USHORT Alpha = 0;
+};
+struct GRADIENT_RECT {
+  ULONG UpperLeft = 0;
+  ULONG LowerRight = 0;
+};
+struct GRADIENT_TRIANGLE {
+  ULONG Vertex1 = 0;
+  ULONG Vertex2 = 0;
+  ULONG Vertex3 = 0;
+};
+inline constexpr ULONG GRADIENT_FILL_RECT_H = 0;
+inline constexpr ULONG GRADIENT_FILL_RECT_V = 1;
+inline constexpr ULONG GRADIENT_FILL_TRIANGLE = 2;
+
+// ---- Banding -----------------------------------------------------------------------------------
+
+struct PERBANDINFO {
+  BOOL bRepeatThisBand = FALSE;
+  SIZEL szlBand;
+  ULONG ulHorizontalResolution = 0;
+  ULONG ulVerticalResolution = 0;
+};
+
+// ---- Escapes -----------------------------------------------------------------------------------
+
+inline constexpr ULONG QUERYESCSUPPORT = 8;
+inline constexpr ULONG SETCOPYCOUNT = 17;
+inline constexpr ULONG PASSTHROUGH = 19;
 
 // ---- Capabilities a driver reports ----------------------------------------------------------
 
@@ -368,6 +560,43 @@ using PFN_DrvStretchBlt = BOOL (*)(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* p
                                    POINTL* pptlMask, ULONG iMode);
 using PFN_DrvEscape = ULONG (*)(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut,
                                 PVOID pvOut);
+// The engine calls DrvRealizeBrush from BRUSHOBJ_pvGetRbrush when the
+// surface's device hooks it; iHatch is a style below HS_DDI_MAX for a hatch
+// brush, else RB_DITHERCOLOR for a pattern brush.
+using PFN_DrvRealizeBrush = BOOL (*)(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern,
+                                     SURFOBJ* psoMask, XLATEOBJ* pxlo, ULONG iHatch);
+using PFN_DrvDitherColor = ULONG (*)(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul);
+using PFN_DrvStrokePath = BOOL (*)(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                                   BRUSHOBJ* pbo, POINTL* pptlBrushOrg, LINEATTRS* plineattrs,
+                                   MIX mix);
+using PFN_DrvFillPath = BOOL (*)(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
+                                 POINTL* pptlBrushOrg, MIX mix, FLONG flOptions);
+using PFN_DrvStrokeAndFillPath = BOOL (*)(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                                          BRUSHOBJ* pboStroke, LINEATTRS* plineattrs,
+                                          BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                                          FLONG flOptions);
+using PFN_DrvPaint = BOOL (*)(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                              MIX mix);
+using PFN_DrvTextOut = BOOL (*)(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
+                                RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore,
+                                BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
+using PFN_DrvLineTo = BOOL (*)(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1,
+                               LONG x2, LONG y2, RECTL* prclBounds, MIX mix);
+using PFN_DrvGetGlyphMode = ULONG (*)(DHPDEV dhpdev, FONTOBJ* pfo);
+using PFN_DrvGradientFill = BOOL (*)(SURFOBJ* pso, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                     TRIVERTEX* pVertex, ULONG nVertex, PVOID pMesh, ULONG nMesh,
+                                     RECTL* prclExtents, POINTL* pptlDitherOrg, ULONG ulMode);
+// pptfx: the destination parallelogram's upper-left, upper-right and lower-left corners.
+using PFN_DrvPlgBlt = BOOL (*)(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPOBJ* pco,
+                               XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlBrushOrg,
+                               POINTFIX* pptfx, RECTL* prcl, POINTL* pptl, ULONG iMode);
+using PFN_DrvAlphaBlend = BOOL (*)(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco,
+                                   XLATEOBJ* pxlo, RECTL* prclDest, RECTL* prclSrc,
+                                   BLENDOBJ* pBlendObj);
+using PFN_DrvTransparentBlt = BOOL (*)(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco,
+                                       XLATEOBJ* pxlo, RECTL* prclDst, RECTL* prclSrc,
+                                       ULONG iTransColor, ULONG ulReserved);
+using PFN_DrvQueryPerBandInfo = BOOL (*)(SURFOBJ* pso, PERBANDINFO* pbi);
 }
 
 // ---- Engine services (exported by the host) ----------------------------------------------------
@@ -397,6 +626,72 @@ BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
 BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                    XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
                    RECTL* prclSrc, POINTL* pptlMask, ULONG iMode);
+
+// Drawing with brushes, paths and glyphs. Brushes draw in their device
+// colour (iSolidColor) or, for a pattern brush, in the driver's realisation
+// when the device hooks DrvRealizeBrush, else in the engine's own.
+BOOL EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
+BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                 MIX mix, FLONG flOptions);
+BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                   POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
+BOOL EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                          BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
+                          POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions);
+BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2,
+               RECTL* prclBounds, MIX mix);
+BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
+                MIX mix);
+BOOL EngPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPOBJ* pco, XLATEOBJ* pxlo,
+               COLORADJUSTMENT* pca, POINTL* pptlBrushOrg, POINTFIX* pptfx, RECTL* prcl,
+               POINTL* pptl, ULONG iMode);
+BOOL EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                   RECTL* prclDest, RECTL* prclSrc, BLENDOBJ* pBlendObj);
+BOOL EngTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                       RECTL* prclDst, RECTL* prclSrc, ULONG iTransColor, ULONG ulReserved);
+BOOL EngGradientFill(SURFOBJ* pso, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* pVertex,
+                     ULONG nVertex, PVOID pMesh, ULONG nMesh, RECTL* prclExtents,
+                     POINTL* pptlDitherOrg, ULONG ulMode);
+
+// Clip objects: a rectangle list with a unique id. The engine's own clips
+// are the only ones a driver may enumerate or delete.
+CLIPOBJ* EngCreateClip();
+void EngDeleteClip(CLIPOBJ* pco);
+// Starts an enumeration; the count when known, else kClipCountUnknown.
+ULONG CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL bAll, ULONG iType, ULONG iDirection, ULONG cLimit);
+// Fills an ENUMRECTS (cj its size in bytes); TRUE while more rectangles follow.
+BOOL CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pul);
+
+// Brush realisations: storage the engine keeps with the brush and frees with it.
+PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj);
+// The realisation, made through the driver's DrvRealizeBrush on first use;
+// null when the driver refused it.
+PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo);
+// The brush's colour as 0x00BBGGRR (red in the low byte), or 0xFFFFFFFF for
+// a pattern or hatch brush.
+ULONG BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo);
+
+// Colour translation of one source value.
+ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
+
+// Paths: built by the host, walked by drivers and the engine.
+PATHOBJ* EngCreatePath();
+void EngDeletePath(PATHOBJ* ppo);
+BOOL PATHOBJ_bMoveTo(PATHOBJ* ppo, POINTFIX ptfx);
+BOOL PATHOBJ_bPolyLineTo(PATHOBJ* ppo, const POINTFIX* pptfx, ULONG cptfx);
+BOOL PATHOBJ_bPolyBezierTo(PATHOBJ* ppo, const POINTFIX* pptfx, ULONG cptfx);
+BOOL PATHOBJ_bCloseFigure(PATHOBJ* ppo);
+void PATHOBJ_vEnumStart(PATHOBJ* ppo);
+// Fills *ppd with the next run; TRUE while more runs follow.
+BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd);
+// Bounds of all points (control points included), 28.4.
+void PATHOBJ_vGetBounds(PATHOBJ* ppo, RECTFX* prectfx);
+
+// Glyph runs.
+void STROBJ_vEnumStart(STROBJ* pstro);
+// Hands out the glyphs in batches; TRUE while more follow.
+BOOL STROBJ_bEnum(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos);
 
 // The job: TRUE once the application or the user has aborted it.
 BOOL EngCheckAbort(SURFOBJ* pso);

@@ -31,6 +31,10 @@ inline constexpr DWORD kTempExtSpl = 0x40;
 
 inline constexpr DWORD kMaxPathChars = 260;
 
+// The section of the shared settings file that the driver, the language
+// monitor and the status monitor exchange job and printer state in.
+inline constexpr const char* kSectionPrinterInformation = "Printer Information";
+
 // Which copy of the shared code this process is: the status monitor picks its
 // message catalogue by language and uses the 32-bit driver directory.
 enum class PathFlavor { Native64, StatusMonitor };

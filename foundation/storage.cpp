@@ -28,7 +28,6 @@ constexpr std::array<std::string_view, 1> kStringValueNames = {"wmFile"};
 
 constexpr std::string_view kXcvPortPrefix = ",XcvPort ";
 
-constexpr std::string_view kPrinterInformationSection = "Printer Information";
 constexpr std::string_view kCustomWidthKey = "Custom width";
 constexpr std::string_view kCustomHeightKey = "Custom height";
 constexpr std::string_view kCustomWidthInchKey = "Custom width inch";
@@ -288,10 +287,10 @@ BOOL MISC_WriteCustomPaper(int width, int height, int unit) {
   if (file.empty()) return FALSE;
   const bool inch = unit == kPaperUnitInch;
   const BOOL wroteWidth = plat::WritePrivateProfileString(
-      kPrinterInformationSection, inch ? kCustomWidthInchKey : kCustomWidthKey,
+      kSectionPrinterInformation, inch ? kCustomWidthInchKey : kCustomWidthKey,
       std::to_string(width), file);
   const BOOL wroteHeight = plat::WritePrivateProfileString(
-      kPrinterInformationSection, inch ? kCustomHeightInchKey : kCustomHeightKey,
+      kSectionPrinterInformation, inch ? kCustomHeightInchKey : kCustomHeightKey,
       std::to_string(height), file);
   LOG_Print(1, "width = %d, height = %d, unit = %d", width, height, unit);
   return wroteWidth && wroteHeight ? TRUE : FALSE;

@@ -134,3 +134,37 @@ void BmpSetPixel(std::span<std::uint8_t> line, int bitDepth, size_t x, std::uint
   for (size_t i = 0; i < width; ++i)
     line[x * width + i] = static_cast<std::uint8_t>(value >> (kBitsPerByte * i));
 }
+
+int ReadBmpSourceFile(std::FILE* file, BmpSourceFile& source) {
+  std::array<std::uint8_t, kBmpHeadersBytes> bytes{};
+  if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    LOG_Print(kLogLevelError, "fread fail!");
+    return kIBitmapIoError;
+  }
+  const BmpHeaders h = DecodeBmpHeaders(bytes);
+  if (h.width < 1 || h.height < 1 || h.width > kBmpMaxSide || h.height > kBmpMaxSide) {
+    LOG_Print(kLogLevelError, "w or h error!");
+    return kIBitmapSizeError;
+  }
+  source.lineBytes = BmpLineBytes(h.bitCount, h.width);
+  if (source.lineBytes == 0) {
+    LOG_Print(kLogLevelError, "line bytes error!");
+    return kIBitmapSizeError;
+  }
+  if (h.compression != kBmpCompressionNone) {
+    LOG_Print(kLogLevelError, "compression not supported!");
+    return kIBitmapSizeError;
+  }
+  // Larger information headers (later BMP versions) put the colour table
+  // after themselves.
+  source.tableOffset = kBmpFileHeaderBytes + std::max<std::uint64_t>(h.infoSize, kBmpInfoHeaderBytes);
+  source.tableEntries = h.colorsUsed;
+  if (source.tableEntries == 0 && h.bitCount <= kBmpMaxIndexedDepth)
+    source.tableEntries = std::uint64_t{1} << h.bitCount;
+  source.pixelOffset = h.pixelDataOffset >= kBmpHeadersBytes
+                           ? h.pixelDataOffset
+                           : source.tableOffset + source.tableEntries * kBmpColorEntryBytes;
+  source.headers = h;
+  return kIBitmapOk;
+}
+

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,3 +50,19 @@ void iBitmap_FlipVertical(std::span<std::uint8_t> buffer, size_t lines, size_t l
 // hold pixel x.
 std::uint32_t BmpGetPixel(std::span<const std::uint8_t> line, int bitDepth, size_t x);
 void BmpSetPixel(std::span<std::uint8_t> line, int bitDepth, size_t x, std::uint32_t value);
+
+// A BMP file read line block by line block: its checked headers, and where
+// its colour table and pixels lie in the file.
+struct BmpSourceFile {
+  BmpHeaders headers;
+  size_t lineBytes = 0;  // padded
+  std::uint64_t tableOffset = 0;
+  std::uint64_t tableEntries = 0;
+  std::uint64_t pixelOffset = 0;
+};
+
+// Reads the headers at the file's position and checks them: uncompressed,
+// sides 1 to kBmpMaxSide, a depth with a line size. Returns 1, or -5 when
+// the headers cannot be read and -3 for headers it cannot take (logged).
+int ReadBmpSourceFile(std::FILE* file, BmpSourceFile& source);
+

@@ -21,40 +21,7 @@ bool Seek(std::FILE* file, std::uint64_t offset) {
   return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
 }
 
-struct Source {
-  BmpHeaders headers;
-  size_t lineBytes = 0;
-  std::uint64_t pixelOffset = 0;
-};
-
-int ReadSourceHeaders(std::FILE* file, Source& source) {
-  std::array<std::uint8_t, kBmpHeadersBytes> bytes{};
-  if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-    LOG_Print(kLogLevelError, "fread fail!");
-    return kIBitmapIoError;
-  }
-  const BmpHeaders h = DecodeBmpHeaders(bytes);
-  if (h.width < 1 || h.height < 1 || h.width > kBmpMaxSide || h.height > kBmpMaxSide) {
-    LOG_Print(kLogLevelError, "w or h error!");
-    return kIBitmapSizeError;
-  }
-  source.lineBytes = BmpLineBytes(h.bitCount, h.width);
-  if (source.lineBytes == 0) {
-    LOG_Print(kLogLevelError, "line bytes error!");
-    return kIBitmapSizeError;
-  }
-  if (h.compression != kBmpCompressionNone) {
-    LOG_Print(kLogLevelError, "compression not supported!");
-    return kIBitmapSizeError;
-  }
-  std::uint64_t entries = h.colorsUsed;
-  if (entries == 0 && h.bitCount <= kBmpMaxIndexedDepth) entries = std::uint64_t{1} << h.bitCount;
-  source.pixelOffset = h.pixelDataOffset >= kBmpHeadersBytes
-                           ? h.pixelDataOffset
-                           : kBmpFileHeaderBytes + std::uint64_t{h.infoSize} + entries * kBmpColorEntryBytes;
-  source.headers = h;
-  return kIBitmapOk;
-}
+using Source = BmpSourceFile;
 
 // A window of consecutive source file lines, refilled from the file when a
 // line outside it is asked for.
@@ -106,7 +73,7 @@ int Tile(iBitmap& bitmap, const std::string& sourcePath, const std::string& targ
     return kIBitmapOpenFail;
   }
   Source source;
-  int rc = ReadSourceHeaders(in.get(), source);
+  int rc = ReadBmpSourceFile(in.get(), source);
   if (rc != kIBitmapOk) return rc;
   const BmpHeaders& h = source.headers;
   const int depth = h.bitCount;

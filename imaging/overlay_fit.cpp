@@ -36,46 +36,23 @@ bool Seek(std::FILE* file, std::uint64_t offset) {
   return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
 }
 
-struct Source {
-  BmpHeaders headers;
-  size_t lineBytes = 0;
-  std::uint64_t pixelOffset = 0;
+struct Source : BmpSourceFile {
   std::vector<std::uint8_t> colorTable;  // as many entries as a created target carries
 };
 
 int ReadSource(std::FILE* file, Source& source) {
-  std::array<std::uint8_t, kBmpHeadersBytes> bytes{};
-  if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-    LOG_Print(kLogLevelError, "fread fail!");
-    return kIBitmapIoError;
-  }
-  const BmpHeaders h = DecodeBmpHeaders(bytes);
-  if (h.width < 1 || h.height < 1 || h.width > kBmpMaxSide || h.height > kBmpMaxSide) {
-    LOG_Print(kLogLevelError, "w or h error!");
-    return kIBitmapSizeError;
-  }
-  source.lineBytes = BmpLineBytes(h.bitCount, h.width);
-  if (source.lineBytes == 0 || h.compression != kBmpCompressionNone) {
-    LOG_Print(kLogLevelError, "line bytes error!");
-    return kIBitmapSizeError;
-  }
-  const std::uint64_t tableOffset =
-      kBmpFileHeaderBytes + std::max<std::uint64_t>(h.infoSize, kBmpInfoHeaderBytes);
-  std::uint64_t entries = h.colorsUsed;
-  if (entries == 0 && h.bitCount <= kBmpMaxIndexedDepth) entries = std::uint64_t{1} << h.bitCount;
-  source.pixelOffset = h.pixelDataOffset >= kBmpHeadersBytes
-                           ? h.pixelDataOffset
-                           : tableOffset + entries * kBmpColorEntryBytes;
+  const int rc = ReadBmpSourceFile(file, source);
+  if (rc != kIBitmapOk) return rc;
   // The target keeps the source's colours, not the ramp a new file gets.
-  const std::uint64_t kept = std::min<std::uint64_t>(entries, BmpPaletteEntries(h.bitCount));
+  const std::uint64_t kept =
+      std::min<std::uint64_t>(source.tableEntries, BmpPaletteEntries(source.headers.bitCount));
   source.colorTable.resize(static_cast<size_t>(kept) * kBmpColorEntryBytes);
-  if (kept > 0 && (!Seek(file, tableOffset) ||
+  if (kept > 0 && (!Seek(file, source.tableOffset) ||
                    std::fread(source.colorTable.data(), 1, source.colorTable.size(), file) !=
                        source.colorTable.size())) {
     LOG_Print(kLogLevelError, "fread fail!");
     return kIBitmapIoError;
   }
-  source.headers = h;
   return kIBitmapOk;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "foundation/paths.h"
 #include "platform/types.h"
 
 namespace lm {
@@ -114,7 +115,7 @@ inline constexpr int kMsgExit = 1026;
 inline constexpr int kMsgStatus = 1027;
 inline constexpr int kMsgAlive = 1028;
 inline constexpr int kProfileWriteAttempts = 3;
-inline constexpr std::string_view kSectionPrinter = "Printer Information"sv;
+inline constexpr std::string_view kSectionPrinter = kSectionPrinterInformation;
 inline constexpr std::string_view kSectionJob = "Job Information"sv;
 inline constexpr std::string_view kSectionDebug = "Debug"sv;
 

@@ -387,12 +387,20 @@ BOOL SetJobCommand(const PrinterHandle& printer, DWORD jobId, JobCommand command
         status |= kJobStatusDeleting;
         break;
       case JobCommand::Restart:
-        // Printing starts over: what was printed and any error are forgotten.
-        status &= ~(kJobStatusError | kJobStatusPrinted | kJobStatusPrinting);
+        // Printing starts over: what was printed and any error are forgotten;
+        // a port sending the job sees the restart and sends it again.
+        status &= ~(kJobStatusError | kJobStatusPrinted);
+        if (status & kJobStatusPrinting) status |= kJobStatusRestart;
         SetNumber(doc, kPagesPrintedKey, 0);
         break;
+      case JobCommand::Printing:
+        status = (status | kJobStatusPrinting) & ~(kJobStatusRestart | kJobStatusPrinted | kJobStatusError);
+        break;
+      case JobCommand::Stopped:
+        status &= ~(kJobStatusPrinting | kJobStatusRestart);
+        break;
       case JobCommand::LastPageEjected:
-        status |= kJobStatusPrinted;
+        status = (status | kJobStatusPrinted) & ~kJobStatusPrinting;
         break;
     }
     SetNumber(doc, kStatusKey, status);

@@ -23,7 +23,6 @@ namespace {
 
 constexpr std::size_t kCommandBufferBytes = 18000000;
 constexpr std::string_view kJobBuildDocument = "Job Build";
-constexpr const char* kPrinterInformation = "Printer Information";
 constexpr DWORD kSelectorSystemMonitor = kBaseSystem | kFileStatusMonitor;
 constexpr DWORD kSelectorDriverMonitor = kBaseDriver | kFileStatusMonitorAlt;
 
@@ -138,7 +137,7 @@ extern "C" BOOL DrvStartDoc(SURFOBJ* pso, const WCHAR* pwszDocName, DWORD dwJobI
   pdev.epPageCount = 0;
   pdev.PageCountBak = 0;
   pdev.pageStartCount = 0;
-  plat::WritePrivateProfileString(kPrinterInformation, "ManulDuplex", "0", pdev.iniPath);
+  plat::WritePrivateProfileString(kSectionPrinterInformation, "ManulDuplex", "0", pdev.iniPath);
   pdev.m_JobData = JobData{};
   pdev.totalPages.store(0);
   pdev.LastDuplexOut = 0;

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kPrinterInformation = "Printer Information";
 constexpr const char* kKeyJobBuild = "Job Build";
 constexpr const char* kKeyManualDuplex = "ManulDuplex";
 constexpr std::int16_t kCollateTypeOfRecord = 1;
@@ -141,7 +140,7 @@ BOOL ManualDuplexOut(PDEV& pdev, DWORD copies, DWORD n) {
     LOG_Print(1, "need to wait all page done, then start send procedure!");
     return FALSE;
   }
-  plat::WritePrivateProfileString(kPrinterInformation, kKeyManualDuplex, "0", pdev.iniPath);
+  plat::WritePrivateProfileString(kSectionPrinterInformation, kKeyManualDuplex, "0", pdev.iniPath);
   for (DWORD c = 0; c < copies; ++c) {
     if (!ManualDuplexHalf(pdev, n, true)) {
       LOG_Print(kLogLevelError, "ManulDuplex odd page fail!");
@@ -150,10 +149,10 @@ BOOL ManualDuplexOut(PDEV& pdev, DWORD copies, DWORD n) {
   }
   prnt::PrntStream& stream = Stream(pdev);
   stream.Prnt_CloseJob(BuildJobInfo(pdev), Page_IsJobCancel(pdev));
-  plat::WritePrivateProfileString(kPrinterInformation, kKeyManualDuplex, "1", pdev.iniPath);
+  plat::WritePrivateProfileString(kSectionPrinterInformation, kKeyManualDuplex, "1", pdev.iniPath);
   for (DWORD waited = 0; waited < kManualDuplexWaitMs; waited += kManualDuplexPollMs) {
     std::string value;
-    plat::GetPrivateProfileString(kPrinterInformation, kKeyManualDuplex, "", value, 8, pdev.iniPath);
+    plat::GetPrivateProfileString(kSectionPrinterInformation, kKeyManualDuplex, "", value, 8, pdev.iniPath);
     if (value == "1") break;
     LOG_Print(1, "wait ManulDuplex sign write finish");
     plat::Sleep(kManualDuplexPollMs);
@@ -178,7 +177,7 @@ bool Page_UsesSoftwareSpool(const PDEV& pdev) {
 BOOL SP_OpenFile(PDEV& pdev) {
   LOG_FUNCTION();
   if (!JobBuild(pdev)) return TRUE;  // page files live in the job's directory
-  plat::GetPrivateProfileString(kPrinterInformation, kKeyJobBuild, "", pdev.SpoolFile,
+  plat::GetPrivateProfileString(kSectionPrinterInformation, kKeyJobBuild, "", pdev.SpoolFile,
                                 kMaxPathChars, pdev.iniPath);
   LOG_Print(1, "SP_OpenFile SpoolFile = %s", pdev.SpoolFile.c_str());
   return TRUE;

@@ -120,7 +120,7 @@ int ValidateDevModeForm(std::span<std::uint8_t> record, std::span<const PAPERFOR
 
 BOOL MISC_ReadCustomPaper(int& width, int& length, int kind, const std::string& path) {
   LOG_FUNCTION();
-  constexpr const char* kSection = "Printer Information";
+  constexpr const char* kSection = kSectionPrinterInformation;
   if (kind == kCustomPaperInch) {
     width = static_cast<int>(
         plat::GetPrivateProfileInt(kSection, "Custom width inch", kDefaultCustomInch, path));

@@ -34,6 +34,7 @@ int RunSettings(const std::vector<std::string>& args, Io io);
 int RunDecode(const std::vector<std::string>& args, Io io);
 int RunJobs(const std::vector<std::string>& args, Io io);
 int RunCancel(const std::vector<std::string>& args, Io io);
+int RunRestart(const std::vector<std::string>& args, Io io);
 int RunPrint(const std::vector<std::string>& args, Io io);
 int RunWatermark(const std::vector<std::string>& args, Io io);
 int RunPrinter(const std::vector<std::string>& args, Io io);

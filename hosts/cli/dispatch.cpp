@@ -12,6 +12,7 @@ const std::vector<Command>& Commands() {
       {"decode", "show and check what a printer data stream would print", RunDecode},
       {"jobs", "list the jobs of the spooler store", RunJobs},
       {"cancel", "cancel jobs of the spooler store", RunCancel},
+      {"restart", "print jobs of the spooler store again from the start", RunRestart},
       {"printer", "add, list and remove printers and their devices", RunPrinter},
       {"status", "show the printer status the language monitor reported", RunStatus},
       {"emulator", "a printer on the network or a socket that prints into a folder", RunEmulator},

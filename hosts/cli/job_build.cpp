@@ -13,7 +13,6 @@ namespace rh5k::cli {
 
 namespace {
 
-constexpr const char* kPrinterInformation = "Printer Information";
 constexpr const char* kKeyJobBuild = "Job Build";
 // The document name on which the driver releases a series.
 constexpr const char* kFinalDocument = "Job Build";
@@ -44,7 +43,7 @@ bool SetQueueJobBuild(const std::string& printer, bool on, std::string& error) {
 
 std::string CurrentSeries(const std::string& statusFile) {
   std::string path;
-  plat::GetPrivateProfileString(kPrinterInformation, kKeyJobBuild, "", path, kPathChars, statusFile);
+  plat::GetPrivateProfileString(kSectionPrinterInformation, kKeyJobBuild, "", path, kPathChars, statusFile);
   return path;
 }
 
@@ -75,7 +74,7 @@ bool PrepareJobBuild(JobBuildStep step, const std::string& printer, ENVIRONMENT&
       error = "cannot start a job build: " + series.string() + ": " + ec.message();
       return false;
     }
-    if (!plat::WritePrivateProfileString(kPrinterInformation, kKeyJobBuild, series.string(),
+    if (!plat::WritePrivateProfileString(kSectionPrinterInformation, kKeyJobBuild, series.string(),
                                          statusFile)) {
       error = "cannot record the job build in " + statusFile;
       return false;
@@ -101,7 +100,7 @@ void EndJobBuild(JobBuildStep step, const std::string& printer) {
     std::error_code ec;
     std::filesystem::remove(series, ec);
   }
-  plat::WritePrivateProfileString(kPrinterInformation, kKeyJobBuild, "", statusFile);
+  plat::WritePrivateProfileString(kSectionPrinterInformation, kKeyJobBuild, "", statusFile);
 }
 
 }  // namespace rh5k::cli

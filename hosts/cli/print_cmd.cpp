@@ -123,7 +123,7 @@ bool SendToPrinter(DWORD jobId, const std::string& printer, bool showProgress, I
         io.err << "\rrh5k print: waiting for earlier jobs of " << printer << std::flush;
       else
         io.err << "\rrh5k print: sent " << p.sent << " of " << p.total << " bytes to " << printer
-               << std::flush;
+               << (p.restarts ? " (restarted)" : "") << std::flush;
     };
   }
   const bool sent = dispatch::SendJob(jobId, printer, progress, error);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/paths.h"
 #include "hosts/cli/command.h"
 #include "hosts/cli/printable.h"
 #include "platform/folders.h"
@@ -27,7 +28,6 @@ constexpr std::string_view kUsage =
     "  -h, --help         this help\n";
 
 constexpr std::string_view kStatusFileName = "Tanu4k.ini";
-constexpr std::string_view kPrinterSection = "Printer Information";
 constexpr std::string_view kJobSection = "Job Information";
 constexpr std::string_view kStoreNameItem = "StoreName";
 constexpr DWORD kValueChars = 1024;
@@ -149,7 +149,7 @@ int RunStatus(const std::vector<std::string>& args, Io io) {
   }
   const std::string folder = plat::KnownFolder(plat::Folder::CommonDocuments);
   const std::string file = folder.empty() ? "" : folder + "/" + std::string(kStatusFileName);
-  const std::string printer = file.empty() || !plat::PathExists(file) ? "" : Read(kPrinterSection, "PrinterName", file);
+  const std::string printer = file.empty() || !plat::PathExists(file) ? "" : Read(kSectionPrinterInformation, "PrinterName", file);
   if (printer.empty()) {
     io.out << "no printer has reported a status yet\n";
     return kExitOk;
@@ -160,8 +160,8 @@ int RunStatus(const std::vector<std::string>& args, Io io) {
   }
   const std::string jobId = Read(kJobSection, "JobID", file);
   const bool running = Read(kJobSection, "LMRun", file) == "1";
-  const std::string message = Read(kPrinterSection, "Message", file);
-  const std::vector<std::string> lines = StatusLines(Read(kPrinterSection, "Status", file));
+  const std::string message = Read(kSectionPrinterInformation, "Message", file);
+  const std::vector<std::string> lines = StatusLines(Read(kSectionPrinterInformation, "Status", file));
 
   io.out << "printer:  " << Printable(printer) << "\n";
   io.out << "job:      " << (running && !jobId.empty() && jobId != "0" ? Printable(jobId) + " being sent" : "none")

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "hosts/cli/command.h"
-#include "hosts/decode/png_page.h"
+#include "hosts/decode/page_files.h"
 #include "hosts/decode/stream_reader.h"
 #include "platform/text.h"
 
@@ -95,42 +95,14 @@ class PageWriter {
     std::snprintf(name, sizeof name, "%s%04zu%s", std::string(kPageFilePrefix).c_str(), n,
                   std::string(kPageFileExt).c_str());
     const fs::path path = fs::path(dir_) / name;
-    const fs::path temp = fs::path(dir_) / (std::string(".") + name + ".tmp");
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      out << "P4\n" << page.width << ' ' << page.height << '\n';
-      out.write(reinterpret_cast<const char*>(bits.data()),
-                static_cast<std::streamsize>(bits.size()));
-      out.close();
-      if (!out) {
-        error_ = "cannot write " + temp.string();
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return;
-      }
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-      error_ = "cannot write " + path.string() + ": " + ec.message();
-      fs::remove(temp, ec);
+    if (!decode::WritePageFile(path.string(), decode::PageFormat::kPbm, page.width, page.height,
+                               bits, error_))
       return;
-    }
     files_[n] = path.string();
     ++written_;
-    if (png_) {
-      const fs::path pngPath = fs::path(path).replace_extension(".png");
-      const fs::path pngTemp = fs::path(dir_) / ("." + pngPath.filename().string() + ".tmp");
-      if (!decode::WritePngPage(pngTemp.string(), page.width, page.height, bits, error_)) {
-        fs::remove(pngTemp, ec);
-        return;
-      }
-      fs::rename(pngTemp, pngPath, ec);
-      if (ec) {
-        error_ = "cannot write " + pngPath.string() + ": " + ec.message();
-        fs::remove(pngTemp, ec);
-      }
-    }
+    if (png_)
+      decode::WritePageFile(fs::path(path).replace_extension(".png").string(), decode::PageFormat::kPng,
+                            page.width, page.height, bits, error_);
   }
 
  private:

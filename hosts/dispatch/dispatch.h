@@ -23,6 +23,7 @@ struct SendProgress {
   std::uint64_t sent = 0;   // bytes the monitor took so far
   std::uint64_t total = 0;  // the job's size
   bool waiting = false;     // waiting for an older job of the printer to go first
+  unsigned restarts = 0;    // times the job was started over
 };
 
 using ProgressFn = std::function<void(const SendProgress&)>;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -31,10 +32,6 @@ constexpr auto kHeldPause = std::chrono::milliseconds(50);
 constexpr DWORD kMonitorLevel = 1;
 
 std::string ErrorText(DWORD error) { return "error " + std::to_string(error); }
-
-bool Canceled(DWORD status) {
-  return (status & (spool::kJobStatusDeleting | spool::kJobStatusDeleted)) != 0;
-}
 
 // A port opened through the language monitor, closed on every road.
 class MonitorPort {
@@ -82,19 +79,22 @@ class MonitorPort {
   bool inDocument_ = false;
 };
 
-// Feeds the data file through the monitor. False with a message when the
-// device failed.
-bool Feed(MonitorPort& port, const std::string& portName, int fd, SendProgress& progress,
-          const ProgressFn& report, std::string& error) {
+enum class Fed { kAll, kFailed, kRestart };
+
+// Feeds the data file through the monitor; kFailed with a message when the
+// device failed, kRestart as soon as the job is to start over.
+Fed Feed(MonitorPort& port, const std::string& portName, int fd, SendProgress& progress,
+         const ProgressFn& report, const std::function<bool()>& restarted, std::string& error) {
   std::vector<BYTE> chunk(kFeedChunk);
   for (;;) {
+    if (restarted()) return Fed::kRestart;
     const ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = std::string("cannot read the job's data: ") + std::strerror(errno);
-      return false;
+      return Fed::kFailed;
     }
-    if (n == 0) return true;
+    if (n == 0) return Fed::kAll;
     std::size_t offset = 0;
     while (offset < static_cast<std::size_t>(n)) {
       DWORD taken = 0;
@@ -106,13 +106,16 @@ bool Feed(MonitorPort& port, const std::string& portName, int fd, SendProgress& 
       if (!ok || deviceError != plat::kErrorSuccess) {
         error = "the printer on " + portName + " stopped taking data (" +
                 ErrorText(deviceError != plat::kErrorSuccess ? deviceError : plat::GetLastError()) + ")";
-        return false;
+        return Fed::kFailed;
       }
       offset += taken;
       progress.sent += taken;
       progress.waiting = false;
       if (report) report(progress);
-      if (taken == 0) std::this_thread::sleep_for(kHeldPause);
+      if (taken == 0) {
+        if (restarted()) return Fed::kRestart;
+        std::this_thread::sleep_for(kHeldPause);
+      }
     }
   }
 }
@@ -198,10 +201,12 @@ bool SendJob(DWORD jobId, const std::string& printer, ProgressFn progress, std::
       error);
   if (!turn) return false;
 
-  const auto canceled = [&] {
+  const auto statusHas = [&](DWORD bits) {
     spool::JobInfo1 now;
-    return spool::GetJob1(queue, jobId, now) && Canceled(now.status);
+    return spool::GetJob1(queue, jobId, now) && (now.status & bits) != 0;
   };
+  const auto canceled = [&] { return statusHas(spool::kJobStatusDeleting | spool::kJobStatusDeleted); };
+  const auto restarted = [&] { return statusHas(spool::kJobStatusRestart); };
   if (canceled()) {
     spool::DeleteJob(jobId);
     error = "job " + std::to_string(jobId) + " was canceled";
@@ -214,14 +219,30 @@ bool SendJob(DWORD jobId, const std::string& printer, ProgressFn progress, std::
     error = "cannot open the data of job " + std::to_string(jobId) + ": " + std::strerror(errno);
     return false;
   }
-  {
+  // Whatever ends the sending, the job no longer prints.
+  struct PrintingMark {
+    spool::PrinterHandle& queue;
+    DWORD jobId;
+    ~PrintingMark() { spool::SetJobCommand(queue, jobId, spool::JobCommand::Stopped); }
+  } mark{queue, jobId};
+  for (;;) {
+    spool::SetJobCommand(queue, jobId, spool::JobCommand::Printing);
     MonitorPort port(*lm, portName);
     spool::DocInfo1 doc;
     doc.docName = job.document;
     if (!port.Open(printer, device, error) || !port.StartDoc(printer, jobId, doc, error)) return false;
     if (progress) progress(state);
-    if (!Feed(port, portName, data.get(), state, progress, error)) return false;
+    const Fed fed = Feed(port, portName, data.get(), state, progress, restarted, error);
+    if (fed == Fed::kFailed) return false;
+    // The monitor ends an unfinished document with the printer's cancel.
     port.EndDoc();
+    if (fed == Fed::kAll && !restarted()) break;
+    if (::lseek(data.get(), 0, SEEK_SET) != 0) {
+      error = std::string("cannot restart job ") + std::to_string(jobId) + ": " + std::strerror(errno);
+      return false;
+    }
+    state.sent = 0;
+    ++state.restarts;
   }
   if (canceled()) {
     spool::DeleteJob(jobId);

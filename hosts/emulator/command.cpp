@@ -107,7 +107,7 @@ bool ParseOptions(const std::vector<std::string>& args, ServerOptions& o, bool& 
     } else if (a == "--script") {
       if (!value(script)) return false;
     } else if (a == "--once") {
-      o.once = true;
+      o.connections = 1;
     } else {
       error = "unknown option '" + a + "'";
       return false;

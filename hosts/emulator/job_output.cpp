@@ -6,7 +6,7 @@
 #include <ostream>
 #include <system_error>
 
-#include "hosts/decode/png_page.h"
+#include "hosts/decode/page_files.h"
 #include "hosts/decode/stream_reader.h"
 #include "platform/text.h"
 
@@ -47,49 +47,6 @@ std::string PageName(std::size_t job, std::size_t page) {
 }
 
 // Writes through a temporary name so that a file seen is a whole file.
-bool WritePbm(const fs::path& path, const decode::PageReport& page,
-              std::span<const std::uint8_t> bits, std::string& error) {
-  const fs::path temp = path.parent_path() / ("." + path.filename().string() + ".tmp");
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << "P4\n" << page.width << ' ' << page.height << '\n';
-    out.write(reinterpret_cast<const char*>(bits.data()),
-              static_cast<std::streamsize>(bits.size()));
-    out.close();
-    if (!out) {
-      error = "cannot write " + temp.string();
-      std::error_code ignored;
-      fs::remove(temp, ignored);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  if (ec) {
-    error = "cannot write " + path.string() + ": " + ec.message();
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
-}
-
-bool WritePng(const fs::path& path, const decode::PageReport& page,
-              std::span<const std::uint8_t> bits, std::string& error) {
-  const fs::path temp = path.parent_path() / ("." + path.filename().string() + ".tmp");
-  std::error_code ec;
-  if (!decode::WritePngPage(temp.string(), page.width, page.height, bits, error)) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  fs::rename(temp, path, ec);
-  if (ec) {
-    error = "cannot write " + path.string() + ": " + ec.message();
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
-}
-
 // The number after "job-" in a name, or 0.
 std::size_t JobNumberOf(const std::string& name) {
   if (name.rfind(kJobPrefix, 0) != 0) return 0;
@@ -143,8 +100,11 @@ void JobOutput::JobDone(FinishedJob job) {
           std::span<const std::uint8_t> bits) {
         if (page.number > job.pagesPrinted || !writeError.empty()) return;
         const fs::path base = fs::path(dir_) / PageName(number, page.number);
-        if (WritePbm(fs::path(base).replace_extension(".pbm"), page, bits, writeError) &&
-            WritePng(fs::path(base).replace_extension(".png"), page, bits, writeError) &&
+        const auto write = [&](const char* ext, decode::PageFormat format) {
+          return decode::WritePageFile(fs::path(base).replace_extension(ext).string(), format,
+                                       page.width, page.height, bits, writeError);
+        };
+        if (write(".pbm", decode::PageFormat::kPbm) && write(".png", decode::PageFormat::kPng) &&
             page.number < files.size())
           files[page.number] = base.filename().string() + ".pbm";
       });

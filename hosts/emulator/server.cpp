@@ -148,6 +148,7 @@ bool Server::Open(std::string& error) {
 
 bool Server::Run(const std::atomic<bool>& stop, std::string& error) {
   JobOutput output(options_.outDir, lines_);
+  std::size_t served = 0;
   while (!stop.load()) {
     pollfd fds[2];
     nfds_t n = 0;
@@ -172,7 +173,7 @@ bool Server::Run(const std::atomic<bool>& stop, std::string& error) {
         error = output.error();
         return false;
       }
-      if (options_.once) return true;
+      if (options_.connections != 0 && ++served == options_.connections) return true;
     }
   }
   return true;

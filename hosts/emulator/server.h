@@ -21,7 +21,7 @@ struct ServerOptions {
   std::string usbSocket;              // path of the Unix socket; empty = none
   std::string outDir;
   Script script;
-  bool once = false;  // end after the first connection
+  std::size_t connections = 0;  // end after this many connections; 0: until stopped
 };
 
 class Server {
@@ -35,7 +35,7 @@ class Server {
   bool Open(std::string& error);
   // The TCP port bound (useful with port 0).
   std::uint16_t TcpPort() const { return boundPort_; }
-  // Serves until `stop` is set or, with once, the first connection ends.
+  // Serves until `stop` is set or the last of `connections` connections ends.
   // False with a message when the ports fail or a file cannot be written.
   bool Run(const std::atomic<bool>& stop, std::string& error);
 

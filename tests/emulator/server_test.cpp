@@ -68,7 +68,7 @@ Bytes PrintOnce(const std::string& out, Port port, const Bytes& wire, std::size_
   o.port = 0;
   if (port == Port::kUsb) o.usbSocket = out + "/usb.sock";
   o.outDir = out;
-  o.once = true;
+  o.connections = 1;
   if (!script.empty()) {
     std::string error;
     EXPECT_TRUE(emulator::ParseScript(script, o.script, error)) << error;

@@ -15,20 +15,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr const char* kBiLevel = "TwinColor=false QualityMode=0";
-
-// Page n is a black bar over the left (n + 0.5) / 8 of the page, so its
-// number can be read back from the bar's length in a reduced cell.
-std::vector<std::string> BarPages(int count) {
-  std::vector<std::string> pages;
-  for (int n = 1; n <= count; ++n) {
-    char content[96];
-    std::snprintf(content, sizeof content, "0 g 0 0 %.3f 841.89 re f", 595.276 * (n + 0.5) / 8);
-    pages.emplace_back(content);
-  }
-  return pages;
-}
-
 // Length of the first black run on line y between x0 and x1.
 std::uint32_t BlackRun(const Page& page, std::uint32_t y, std::uint32_t x0, std::uint32_t x1) {
   std::uint32_t x = x0;

@@ -20,23 +20,6 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-constexpr const char* kBiLevel = "TwinColor=false QualityMode=0";
-constexpr double kA4WidthPt = 595.276;
-// Page n's bar covers (n + 0.5) / 8 of the page: on the printable area that
-// is about n + 0.35 eighths of its width, so the floor of it is n.
-constexpr double kBarOffset = 0.5;
-
-std::vector<std::string> BarPages(int count) {
-  std::vector<std::string> pages;
-  for (int n = 1; n <= count; ++n) {
-    char content[96];
-    std::snprintf(content, sizeof content, "0 g 0 0 %.3f 841.89 re f",
-                  kA4WidthPt * (n + kBarOffset) / 8);
-    pages.emplace_back(content);
-  }
-  return pages;
-}
-
 // The bar page a decoded side shows: 1.., or 0 for an empty side.
 int PageNumber(const Page& page) {
   const std::uint32_t y = page.height / 2;

@@ -2,6 +2,7 @@
 // decoding the stream it leaves, and small documents written on the fly.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -86,6 +87,26 @@ inline void WriteA4Pdf(const std::string& path, const std::vector<std::string>& 
   out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
          " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   std::ofstream(path, std::ios::binary) << out;
+}
+
+// Draws in one bit a pixel: the printer's default two-colour quality mode
+// draws in 24-bit colour and does much more per page.
+inline constexpr const char* kBiLevel = "TwinColor=false QualityMode=0";
+
+// Page n is a black bar over the left (n + 0.5) / 8 of an A4 page, so its
+// number can be read back from the bar's length, also in a reduced cell: on
+// the printable area that is about n + 0.35 eighths of its width.
+inline std::vector<std::string> BarPages(int count) {
+  constexpr double kA4WidthPt = 595.276;
+  constexpr double kBarOffset = 0.5;
+  std::vector<std::string> pages;
+  for (int n = 1; n <= count; ++n) {
+    char content[96];
+    std::snprintf(content, sizeof content, "0 g 0 0 %.3f 841.89 re f",
+                  kA4WidthPt * (n + kBarOffset) / 8);
+    pages.emplace_back(content);
+  }
+  return pages;
 }
 
 class PrintTest : public rh5k::test::RootTest {

@@ -2,7 +2,11 @@
 // device, here the emulated printer over TCP and over its USB-like socket,
 // which checks and prints every page it receives.
 #include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -11,7 +15,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "foundation/paths.h"
+#include "hosts/emulator/fault_script.h"
+#include "hosts/emulator/job_output.h"
 #include "hosts/emulator/server.h"
+#include "platform/profile.h"
+#include "platform/spooler.h"
+#include "platform/system.h"
 #include "print_support.h"
 
 namespace rh5k::print::test {
@@ -20,7 +30,6 @@ namespace {
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-constexpr const char* kBiLevel = "TwinColor=false QualityMode=0";
 
 struct DeviceCase {
   const char* name;
@@ -41,7 +50,7 @@ TEST_P(PrintToPrinter, EveryPageArrivesOnceInOrder) {
   o.port = 0;
   if (c.usb) o.usbSocket = Out("usb.sock");
   o.outDir = out;
-  o.once = true;
+  o.connections = 1;
   std::ostringstream lines;
   emulator::Server server(o, lines);
   std::string error;
@@ -79,9 +88,156 @@ TEST_P(PrintToPrinter, EveryPageArrivesOnceInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Emulator, PrintToPrinter,
     ::testing::Values(DeviceCase{"Tcp", false, "sides=one-sided", {4}},
-                      DeviceCase{"TcpManualDuplex", false, "Duplex=Manual", {2, 2}}),
+                      DeviceCase{"Usb", true, "sides=one-sided", {4}},
+                      DeviceCase{"TcpManualDuplex", false, "Duplex=Manual", {2, 2}},
+                      DeviceCase{"UsbManualDuplex", true, "Duplex=Manual", {2, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+
+// A printer with a fault script on the USB-like socket (the monitor asks
+// USB printers for their status before every page), and a print job to it
+// on a thread, so the test can act while a page is held.
+class FaultTest : public PrintTest {
+ protected:
+  // The printer serves `connections` connections (one each time the job is sent).
+  void StartPrinter(const std::string& script, std::size_t connections = 1) {
+    fs::create_directories(Out("printed"));
+    emulator::ServerOptions o;
+    o.tcp = false;
+    o.usbSocket = Out("usb.sock");
+    o.outDir = Out("printed");
+    o.connections = connections;
+    std::string error;
+    ASSERT_TRUE(emulator::ParseScript(script, o.script, error)) << error;
+    server_ = std::make_unique<emulator::Server>(o, lines_);
+    ASSERT_TRUE(server_->Open(error)) << error;
+    printer_ = std::thread([this] {
+      std::string e;
+      server_->Run(stop_, e);
+      printerDone_ = true;
+    });
+    ASSERT_EQ(Rh5k({"printer", "add", "Emu", "--device", "usb:" + o.usbSocket}).status,
+              cli::kExitOk);
+    WriteA4Pdf(Out("doc.pdf"), {"0 g 0 0 100 100 re f", "0 g 0 0 200 200 re f",
+                                "0 g 0 0 300 300 re f"});
+    job_ = std::thread([this] {
+      result_ = Rh5k({"print", Out("doc.pdf"), "--printer", "Emu", "-o", kBiLevel});
+      jobDone_ = true;
+    });
+  }
+  void TearDown() override {
+    FinishJob();
+    PrintTest::TearDown();
+  }
+  // Polls the status file the monitor writes until the message announces a
+  // status list ("%4d|" items) holding `code`; false when the job ends first
+  // or after the time-out.
+  bool WaitForStatusCode(int code) {
+    const std::string file = MISC_SharedSettingsPath();
+    for (int i = 0; i < kPolls && !jobDone_; ++i) {
+      std::string message, status;
+      plat::GetPrivateProfileString(kSectionPrinterInformation, "Message", "", message, kValueChars, file);
+      plat::GetPrivateProfileString(kSectionPrinterInformation, "Status", "", status, kValueChars, file);
+      std::istringstream items(status);
+      for (std::string item; message == "1027" && std::getline(items, item, '|');)
+        if (std::atoi(item.c_str()) == code) return true;
+      plat::Sleep(kPollMs);
+    }
+    return false;
+  }
+  void FinishJob() {
+    if (job_.joinable()) job_.join();
+    // The printer ends by itself once it has read all it was sent.
+    for (int i = 0; i < kPolls && !printerDone_; ++i) plat::Sleep(kPollMs);
+    stop_ = true;
+    if (printer_.joinable()) printer_.join();
+  }
+  // The emulator's lines for the jobs, once the job is over.
+  std::vector<std::string> JobLines() {
+    FinishJob();
+    std::vector<std::string> jobs;
+    std::istringstream log(lines_.str());
+    for (std::string line; std::getline(log, line);)
+      if (line.rfind("job ", 0) == 0) jobs.push_back(line);
+    return jobs;
+  }
+  std::string JobLine() {
+    const auto jobs = JobLines();
+    EXPECT_EQ(jobs.size(), 1u) << lines_.str();
+    return jobs.empty() ? std::string() : jobs.front();
+  }
+  void ControlJobs(const char* command) {
+    for (const auto& job : plat::spool::EnumJobs("Emu"))
+      EXPECT_EQ(Rh5k({command, std::to_string(job.jobId)}).status, cli::kExitOk);
+  }
+  // What the emulator's record says of the job (faults and how they ended).
+  std::string JobRecord() {
+    std::ifstream in(Out("printed") + "/" + std::string(emulator::kLogFileName));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  static constexpr int kCodePaperMismatch = 35;
+  static constexpr int kCodeJamFront = 260;
+  static constexpr int kPolls = 600;
+  static constexpr DWORD kPollMs = 50;
+  static constexpr DWORD kValueChars = 512;
+  std::ostringstream lines_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> jobDone_{false};
+  std::atomic<bool> printerDone_{false};
+  std::unique_ptr<emulator::Server> server_;
+  std::thread printer_, job_;
+  Result result_;
+};
+
+// The tray holds another paper from page 2 on: the monitor holds the page and
+// reports the mismatch until the user's Continue releases it.
+TEST_F(FaultTest, PaperMismatchHoldsThePageUntilContinue) {
+  // The other trays hold A5, so no tray is left for the job's A4.
+  StartPrinter("tray 0 paper 3\ntray 2 paper 3\nmismatch tray 1 before-page 2 until continue\n");
+  ASSERT_TRUE(WaitForStatusCode(kCodePaperMismatch)) << "no paper mismatch reported";
+  EXPECT_FALSE(jobDone_) << "the job ended while the mismatch was reported";
+  plat::WritePrivateProfileString(kSectionPrinterInformation, "ContinuePrint", "1", MISC_SharedSettingsPath());
+  const std::string line = JobLine();
+  EXPECT_EQ(result_.status, cli::kExitOk) << result_.err;
+  EXPECT_THAT(line, HasSubstr("3 pages")) << lines_.str();
+  EXPECT_THAT(line, HasSubstr(", ok")) << lines_.str();
+  EXPECT_THAT(JobRecord(), HasSubstr("(continued)"));
+}
+
+// A jam holds page 2 until the printer clears it; then the job goes on.
+TEST_F(FaultTest, JamHoldsThePageUntilCleared) {
+  StartPrinter("jam front before-page 2 clear-after 2s\n");
+  ASSERT_TRUE(WaitForStatusCode(kCodeJamFront)) << "no jam reported";
+  const std::string line = JobLine();
+  EXPECT_EQ(result_.status, cli::kExitOk) << result_.err;
+  EXPECT_THAT(line, HasSubstr("3 pages")) << lines_.str();
+  EXPECT_THAT(JobRecord(), HasSubstr("(cleared after 2s)"));
+}
+
+// Cancelling the job while the printer holds a page ends it with the
+// printer's cancel sequence, which the printer sees.
+TEST_F(FaultTest, CancelWhileAPageIsHeldCancelsThePrinterJob) {
+  StartPrinter("jam front before-page 2\n");
+  ASSERT_TRUE(WaitForStatusCode(kCodeJamFront)) << "no jam reported";
+  ControlJobs("cancel");
+  const std::string line = JobLine();
+  EXPECT_NE(result_.status, cli::kExitOk);
+  EXPECT_THAT(line, HasSubstr("cancel")) << lines_.str();
+}
+
+// Restarting the job while the printer holds a page cancels what the printer
+// has and sends the whole job again.
+TEST_F(FaultTest, RestartWhileAPageIsHeldSendsTheJobAgain) {
+  StartPrinter("jam front before-page 2 clear-after 1s\n", /*connections=*/2);
+  ASSERT_TRUE(WaitForStatusCode(kCodeJamFront)) << "no jam reported";
+  ControlJobs("restart");
+  const auto jobs = JobLines();
+  EXPECT_EQ(result_.status, cli::kExitOk) << result_.err;
+  ASSERT_EQ(jobs.size(), 2u) << lines_.str();
+  EXPECT_THAT(jobs[0], HasSubstr("cancel")) << lines_.str();
+  EXPECT_THAT(jobs[1], HasSubstr("3 pages, ok")) << lines_.str();
+}
 
 }  // namespace
 }  // namespace rh5k::print::test

@@ -1,7 +1,9 @@
-#include "hosts/decode/png_page.h"
+#include "hosts/decode/page_files.h"
 
 #include <csetjmp>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <png.h>
 #include <vector>
@@ -9,10 +11,6 @@
 
 namespace rh5k::decode {
 
-namespace {
-
-
-}  // namespace
 
 bool WritePngPage(const std::string& path, std::uint32_t width, std::uint32_t height,
                   std::span<const std::uint8_t> bits, std::string& error) {
@@ -54,6 +52,37 @@ bool WritePngPage(const std::string& path, std::uint32_t width, std::uint32_t he
   png_destroy_write_struct(&png, &info);
   if (std::fflush(file.get()) != 0) {
     error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+bool WritePageFile(const std::string& path, PageFormat format, std::uint32_t width,
+                   std::uint32_t height, std::span<const std::uint8_t> bits, std::string& error) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp");
+  std::error_code ec;
+  if (format == PageFormat::kPng) {
+    if (!WritePngPage(temp.string(), width, height, bits, error)) {
+      fs::remove(temp, ec);
+      return false;
+    }
+  } else {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << "P4\n" << width << ' ' << height << '\n';
+    out.write(reinterpret_cast<const char*>(bits.data()), static_cast<std::streamsize>(bits.size()));
+    out.close();
+    if (!out) {
+      error = "cannot write " + temp.string();
+      fs::remove(temp, ec);
+      return false;
+    }
+  }
+  fs::rename(temp, target, ec);
+  if (ec) {
+    error = "cannot write " + path + ": " + ec.message();
+    fs::remove(temp, ec);
     return false;
   }
   return true;

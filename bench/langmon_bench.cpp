@@ -1,0 +1,147 @@
+// The language monitor's own cost: a whole job written through the monitor
+// table the way the spooler writes it, to a USB port whose device takes
+// every packet at once and answers every status query with loaded trays.
+// The monitor's packet pauses and reply waits run on a clock that only
+// counts, so the time measured is parsing and copying alone; "paced_s" is
+// how long the pauses would make the job take on a real printer.
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "foundation/paths.h"
+#include "langmon/lm_entry.h"
+#include "langmon/lm_state.h"
+#include "platform/folders.h"
+#include "platform/monitor.h"
+#include "platform/spooler.h"
+#include "tests/langmon/stream_builder.h"
+
+namespace {
+
+constexpr const char* kPrinter = "Bench";
+constexpr const char* kRegistryPath = "software\\NordData\\Printer\\QORALM";
+constexpr std::uint32_t kPageDataBytes = 64 * 1024;  // a busy text page in JBIG
+constexpr std::size_t kSpoolerChunk = 16 * 1024;     // what the spooler hands over per write
+
+std::atomic<std::uint64_t> gDeviceBytes{0};
+std::atomic<DWORD> gNow{1000000};
+std::vector<BYTE> gReply;
+int gHandle = 0;
+
+BOOL Open(const char*, plat::mon::PortHandle* handle) {
+  *handle = &gHandle;
+  return TRUE;
+}
+BOOL StartDoc(plat::mon::PortHandle, const char*, DWORD, DWORD, const void*) { return TRUE; }
+BOOL Write(plat::mon::PortHandle, const BYTE*, DWORD size, DWORD* written) {
+  gDeviceBytes += size;
+  *written = size;
+  return TRUE;
+}
+BOOL Read(plat::mon::PortHandle, BYTE* buffer, DWORD size, DWORD* read) {
+  *read = std::min<DWORD>(size, static_cast<DWORD>(gReply.size()));
+  std::memcpy(buffer, gReply.data(), *read);
+  return TRUE;
+}
+BOOL EndDoc(plat::mon::PortHandle) { return TRUE; }
+BOOL Close(plat::mon::PortHandle) { return TRUE; }
+
+long PeakRssKib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A private data root with the queue and the shared status file.
+struct Setup {
+  Setup() {
+    char dir[] = "/tmp/rh5k-langmon-bench-XXXXXX";
+    root = mkdtemp(dir);
+    setenv("RH5K_ROOT", root.c_str(), 1);
+    MISC_CreateUniFile(plat::KnownFolder(plat::Folder::CommonDocuments) + "/Tanu4k.ini");
+    plat::spool::PrinterInfo2 queue;
+    queue.printerName = kPrinter;
+    queue.portName = "USB001";
+    plat::spool::AddPrinter(queue);
+    gReply = lmtest::Trays(9, 9, 9).Build();
+    lm::LM_SetClockForTesting([](DWORD ms) { gNow += ms; }, [] { return gNow.load(); });
+    table = lm::LM_InitializePrintMonitor(kRegistryPath);
+  }
+  ~Setup() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  std::string root;
+  plat::mon::MonitorTable* table = nullptr;
+};
+
+Setup& Env() {
+  static Setup setup;
+  return setup;
+}
+
+void Feed(const plat::mon::MonitorFunctions& f, plat::mon::PortHandle port, const std::string& bytes) {
+  for (std::size_t at = 0; at < bytes.size(); at += kSpoolerChunk) {
+    const DWORD n = static_cast<DWORD>(std::min(kSpoolerChunk, bytes.size() - at));
+    DWORD written = 0;
+    f.pfnWritePort(port, reinterpret_cast<const BYTE*>(bytes.data() + at), n, &written);
+    if (written != n) std::abort();  // a device that takes everything never makes the monitor hold back
+  }
+}
+
+void BM_MonitorJob(benchmark::State& state) {
+  Setup& env = Env();
+  const auto pages = static_cast<std::size_t>(state.range(0));
+  const plat::mon::MonitorFunctions& f = env.table->functions;
+  plat::mon::MonitorFunctions device{};
+  device.pfnOpenPort = Open;
+  device.pfnStartDocPort = StartDoc;
+  device.pfnWritePort = Write;
+  device.pfnReadPort = Read;
+  device.pfnEndDocPort = EndDoc;
+  device.pfnClosePort = Close;
+  plat::mon::PortHandle port = nullptr;
+  if (!f.pfnOpenPortEx("USB001", kPrinter, &port, &device)) {
+    state.SkipWithError("the monitor did not open the port");
+    return;
+  }
+  plat::spool::PrinterHandle queue;
+  plat::spool::OpenPrinter(kPrinter, queue);
+  const std::string header = lmtest::Header();
+  const std::string page = lmtest::Page(kPageDataBytes);
+  const std::string trailer = lmtest::Trailer();
+  std::uint64_t jobBytes = 0;
+  DWORD pacedMs = 0;
+  for (auto _ : state) {
+    plat::spool::DocInfo1 doc;
+    doc.docName = "bench";
+    const DWORD jobId = plat::spool::StartDocPrinter(queue, doc);
+    plat::spool::EndDocPrinter(queue);
+    const DWORD start = gNow;
+    gDeviceBytes = 0;
+    f.pfnStartDocPort(port, kPrinter, jobId, 1, &doc);
+    Feed(f, port, header);
+    for (std::size_t i = 0; i < pages; ++i) Feed(f, port, page);
+    Feed(f, port, trailer);
+    f.pfnEndDocPort(port);
+    pacedMs = gNow - start;
+    jobBytes = gDeviceBytes;
+  }
+  f.pfnClosePort(port);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * jobBytes));
+  state.counters["paced_s"] = pacedMs / 1000.0;
+  state.counters["paced_KB/s"] = pacedMs ? jobBytes / 1.024 / pacedMs : 0;
+  state.counters["peak_rss_MB"] = PeakRssKib() / 1024.0;
+}
+
+}  // namespace
+
+// Peak memory must not follow the job's size: compare the two rows.
+BENCHMARK(BM_MonitorJob)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -43,6 +43,20 @@ static_assert(std::is_same_v<decltype(&DrvCopyBits), PFN_DrvCopyBits>);
 static_assert(std::is_same_v<decltype(&DrvBitBlt), PFN_DrvBitBlt>);
 static_assert(std::is_same_v<decltype(&DrvStretchBlt), PFN_DrvStretchBlt>);
 static_assert(std::is_same_v<decltype(&DrvEscape), PFN_DrvEscape>);
+static_assert(std::is_same_v<decltype(&DrvRealizeBrush), PFN_DrvRealizeBrush>);
+static_assert(std::is_same_v<decltype(&DrvDitherColor), PFN_DrvDitherColor>);
+static_assert(std::is_same_v<decltype(&DrvStrokePath), PFN_DrvStrokePath>);
+static_assert(std::is_same_v<decltype(&DrvFillPath), PFN_DrvFillPath>);
+static_assert(std::is_same_v<decltype(&DrvStrokeAndFillPath), PFN_DrvStrokeAndFillPath>);
+static_assert(std::is_same_v<decltype(&DrvPaint), PFN_DrvPaint>);
+static_assert(std::is_same_v<decltype(&DrvTextOut), PFN_DrvTextOut>);
+static_assert(std::is_same_v<decltype(&DrvLineTo), PFN_DrvLineTo>);
+static_assert(std::is_same_v<decltype(&DrvGetGlyphMode), PFN_DrvGetGlyphMode>);
+static_assert(std::is_same_v<decltype(&DrvGradientFill), PFN_DrvGradientFill>);
+static_assert(std::is_same_v<decltype(&DrvPlgBlt), PFN_DrvPlgBlt>);
+static_assert(std::is_same_v<decltype(&DrvAlphaBlend), PFN_DrvAlphaBlend>);
+static_assert(std::is_same_v<decltype(&DrvTransparentBlt), PFN_DrvTransparentBlt>);
+static_assert(std::is_same_v<decltype(&DrvQueryPerBandInfo), PFN_DrvQueryPerBandInfo>);
 
 template <typename F>
 DRVFN Entry(ULONG index, F* fn) {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>  // program_invocation_name
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -38,19 +40,27 @@ std::uint64_t ThreadToken() {
   return token;
 }
 
-std::string ExecutableName() {
+// The file name after the last '/' or '\\'.
+std::string_view FileNameOf(std::string_view path) {
+  const auto slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string ExecutablePath() {
   std::string path(kExePathMax, '\0');
   const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
   if (n <= 0) return {};
   path.resize(static_cast<std::size_t>(n));
-  const auto slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return path;
 }
 
 bool DetectDtm() {
-  const std::string name = ExecutableName();
-  if (!IsDriverTestProgram(name)) return false;
-  LOG_Print(3, "DTM program %s call!", name.c_str());
+  const std::string exe = ExecutablePath();
+  const char* invoked = program_invocation_name ? program_invocation_name : "";
+  if (!IsDriverTestProcess(exe, invoked)) return false;
+  const std::string_view name =
+      IsDriverTestProgram(FileNameOf(exe)) ? FileNameOf(exe) : FileNameOf(invoked);
+  LOG_Print(3, "DTM program %s call!", std::string(name).c_str());
   return true;
 }
 
@@ -60,6 +70,13 @@ bool IsDriverTestProgram(std::string_view executableName) {
   for (std::string_view tool : kDriverTestPrograms)
     if (plat::text::StartsWithNoCase(executableName, tool)) return true;
   return false;
+}
+
+bool IsDriverTestProcess(std::string_view executablePath, std::string_view invocationName) {
+  // The started name counts too: a tool started through a link of its own
+  // name is still that tool.
+  return IsDriverTestProgram(FileNameOf(executablePath)) ||
+         IsDriverTestProgram(FileNameOf(invocationName));
 }
 
 bool MISC_IsDTM() {

@@ -13,6 +13,9 @@ inline constexpr std::size_t kInstanceCacheSlots = 32;
 bool MISC_IsDTM();
 // True when an executable name starts with one of the driver test tools' names.
 bool IsDriverTestProgram(std::string_view executableName);
+// True when the executable's file name or the name the process was started
+// as (either may be a path) is a driver test tool's.
+bool IsDriverTestProcess(std::string_view executablePath, std::string_view invocationName);
 // Tests only: forces driver-test mode on or off for the process.
 void MISC_SetDTMForTesting(bool on);
 

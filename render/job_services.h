@@ -9,10 +9,23 @@
 
 struct PDEV;
 
+// Wakes the printer through the status monitor; FALSE only when the program
+// did not end in time.
 BOOL Page_ExecutePreheat(PDEV& pdev);
+// When credentials are in force but missing, each runs the status monitor
+// program (SMExePath, when known) and waits for it; the credentials it leaves
+// in the shared status file are read into the instance and the password keys
+// removed from the file. Credentials off: the instance's are cleared.
 BOOL Page_ExecuteSecDlg(PDEV& pdev);
 BOOL Page_ExecuteActDlg(PDEV& pdev);
+// Adds the printer to the status monitor's list of printers to query.
 void Page_InformStatusMonitor(PDEV& pdev);
+// The query list (names each followed by '|') with the printer added: a list
+// without any '|' is replaced by the printer alone; a name found anywhere in
+// the list, even inside another name, is not added again.
+std::string AddToQueryList(const std::string& list, const std::string& printerName);
+// Loads the optional processing libraries from the printer-driver directory;
+// missing ones are simply absent.
 BOOL Page_GetConvetFuncAddr(PDEV& pdev);
 void Page_ReleaseConvetLibraries(PDEV& pdev);
 

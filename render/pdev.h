@@ -24,6 +24,8 @@
 #include "platform/ddi.h"
 #include "platform/ddi_owners.h"
 #include "render/job_output.h"
+#include "render/loaded_library.h"
+#include "render/pattern_fill.h"
 #include "settings/record.h"
 #include "settings/tables.h"
 
@@ -102,6 +104,7 @@ struct PDEV {
   ULONG horzRes = 0;          // page size in pixels announced to the engine
   ULONG vertRes = 0;
   ULONG ditherCell = 0;
+  PatClipList clipLines;      // clip rectangles of the last complex clip, by clip id
 
   // ---- whole page
   std::unique_ptr<iBitmap> GraphSurf;
@@ -224,9 +227,12 @@ struct PDEV {
   std::string ActName;
   std::string ActPWD;            // never logged
 
-  // ---- libraries (the optional processing libraries are not loaded here)
-  void* copyLib = nullptr;
-  void* enhanceLib = nullptr;
+  // ---- libraries: the optional processing libraries, loaded per document
+  LoadedLibrary copyLib;
+  LoadedLibrary enhanceLib;
+  void* m_InitializeLib = nullptr;  // entry points of enhanceLib, null without it
+  void* m_TerminateLib = nullptr;
+  void* m_lThreshold = nullptr;
 
   // ---- paths
   std::int16_t m_PaperID = 0;    // paper of the job's first page, per job

@@ -21,6 +21,10 @@ void SetDeviceInstance(HDEV hdev, DHPDEV dhpdev, const GDIINFO& gdi, const DEVIN
 const GDIINFO* DeviceCaps(HDEV hdev);
 void DeleteDevice(HDEV hdev);
 
+// The driver's DrvRealizeBrush for the device (null: none): the engine asks
+// it for a brush realisation when a driver calls BRUSHOBJ_pvGetRbrush.
+void SetDeviceRealizeBrush(HDEV hdev, PFN_DrvRealizeBrush realize);
+
 // EngCheckAbort answers TRUE for surfaces of this device once set.
 void SetAbort(HDEV hdev, bool abort);
 // Process-wide abort (an interrupt from the user): every device reports it.

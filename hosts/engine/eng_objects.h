@@ -58,6 +58,7 @@ struct EngDevice {
   std::vector<BYTE> patA, patB, patC;
   std::shared_ptr<const EngHalftonePattern> pattern;  // null: plain threshold
   std::atomic<bool> abort{false};
+  std::atomic<PFN_DrvRealizeBrush> realizeBrush{nullptr};
 };
 
 struct EngPalette {

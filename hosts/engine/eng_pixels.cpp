@@ -1,6 +1,7 @@
 #include "hosts/engine/eng_pixels.h"
 
 #include <cstring>
+#include <new>
 
 namespace rh5k::eng::detail {
 
@@ -223,6 +224,31 @@ void FillRun(std::uint8_t* row, ULONG format, std::int64_t x0, std::int64_t x1, 
     return;
   }
   for (std::int64_t x = x0; x < x1; ++x) WritePixel(row, x, format, value);
+}
+
+bool DetachBits(EngBits& bits, std::vector<std::uint8_t>& storage) {
+  const std::size_t stride = std::size_t(bits.delta < 0 ? -bits.delta : bits.delta);
+  const std::size_t bytes = stride * std::size_t(bits.height);
+  try {
+    storage.assign(bits.scan0, bits.scan0 + bytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  bits.scan0 = storage.data();
+  bits.delta = std::ptrdiff_t(stride);
+  return true;
+}
+
+bool Dither::White(std::int64_t x, std::int64_t y, BYTE grey) const {
+  constexpr BYTE kPlainThreshold = 128;
+  if (!pattern_ || pattern_->cx == 0 || pattern_->cy == 0) return grey > kPlainThreshold;
+  auto mod = [](std::int64_t v, std::int64_t m) {
+    const std::int64_t r = v % m;
+    return r < 0 ? r + m : r;
+  };
+  const std::int64_t px = mod(x + org_.x, pattern_->cx);
+  const std::int64_t py = mod(y + org_.y, pattern_->cy);
+  return grey > pattern_->thresholds[std::size_t(py * pattern_->cx + px)];
 }
 
 }  // namespace rh5k::eng::detail

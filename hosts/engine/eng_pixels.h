@@ -8,6 +8,8 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "hosts/engine/eng_objects.h"
@@ -85,5 +87,24 @@ void ConvertRun(const std::uint8_t* src, ULONG srcFormat, std::int64_t sx, std::
                 ULONG dstFormat, std::int64_t dx, std::int64_t n, const Translator& xlate);
 // Sets pixels [x0, x1) of a row to one value.
 void FillRun(std::uint8_t* row, ULONG format, std::int64_t x0, std::int64_t x1, ULONG value);
+
+// ---- Helpers of the blending and mapping services --------------------------------------------
+
+// Points bits at a copy of the whole bitmap, for drawing onto one's own
+// source; false when memory is lacking.
+bool DetachBits(EngBits& bits, std::vector<std::uint8_t>& storage);
+
+// Grey levels to 1-bit pixels: white when above the threshold of the cell
+// at ((x + org.x) mod cx, (y + org.y) mod cy), or above 128 without a cell.
+class Dither {
+ public:
+  Dither(std::shared_ptr<const EngHalftonePattern> pattern, POINTL org)
+      : pattern_(std::move(pattern)), org_(org) {}
+  bool White(std::int64_t x, std::int64_t y, BYTE grey) const;
+
+ private:
+  std::shared_ptr<const EngHalftonePattern> pattern_;
+  POINTL org_;
+};
 
 }  // namespace rh5k::eng::detail

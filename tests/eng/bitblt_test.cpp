@@ -105,9 +105,7 @@ TEST(EngBitBlt, WhatIsNotOfferedFailsAndDrawsNothing) {
   Surface colour = MakeBitmap(16, 2, BMF_24BPP);
   FillBytes(mono, 0x5A);
   FillBytes(colour, 0x5A);
-  BRUSHOBJ pattern;  // not solid: needs the driver's realisation
-  BRUSHOBJ solid;
-  solid.iSolidColor = 0;
+  BRUSHOBJ pattern;  // not solid, and not an engine brush the engine could draw itself
   struct Case {
     const Surface* dst;
     const Surface* src;
@@ -117,8 +115,6 @@ TEST(EngBitBlt, WhatIsNotOfferedFailsAndDrawsNothing) {
   const Case cases[] = {
       {&mono, nullptr, &pattern, ROP4_PATCOPY},
       {&mono, nullptr, nullptr, ROP4_PATCOPY},
-      {&colour, &colour, nullptr, 0x6666},   // source XOR destination on colour
-      {&colour, nullptr, &solid, 0x5A5A},    // pattern XOR destination on colour
       {&mono, &mono, nullptr, 0xCCAA},       // different background operation: needs a mask
   };
   for (const Case& c : cases) {

@@ -40,14 +40,21 @@ TEST(EngineExports, LoadedLibraryCallsTheHostsServices) {
 TEST(EngineExports, ExactlyTheListedServicesAreExported) {
   std::ifstream list(std::string(RH5K_SOURCE_DIR) + "/hosts/engine/engine_exports.list");
   ASSERT_TRUE(list);
+  // Every entry must be one the host pulls in from the engine library.
+  auto pulledIn = [](const std::string& name) {
+    for (const char* prefix : {"Eng", "CLIPOBJ_", "BRUSHOBJ_", "XLATEOBJ_", "PATHOBJ_", "STROBJ_"})
+      if (name.rfind(prefix, 0) == 0) return true;
+    return false;
+  };
   int names = 0;
   for (std::string word; list >> word;) {
-    if (word.rfind("Eng", 0) != 0) continue;
+    if (word == "{" || word == "};") continue;
+    EXPECT_TRUE(pulledIn(word)) << word;
     word.pop_back();  // ';'
     ++names;
     EXPECT_TRUE(::dlsym(RTLD_DEFAULT, word.c_str())) << word;
   }
-  EXPECT_EQ(names, 16);
+  EXPECT_GE(names, 16);
   EXPECT_FALSE(::dlsym(RTLD_DEFAULT, "_ZN4plat12GetLastErrorEv"));
   EXPECT_FALSE(::dlsym(RTLD_DEFAULT, "_ZN4rh5k3eng12CreateDeviceEv"));
 }

@@ -1,0 +1,93 @@
+// EngAlphaBlend: a stretched (nearest-neighbour) source laid over the
+// destination with a constant alpha, and with the per-pixel premultiplied
+// alpha of a 32-bit source. The blend is done in colour and stored in the
+// destination's format: on a 1-bit bitmap the blended colour prints white
+// from grey 128 up, the destination's current pixel counting as black or
+// white.
+#include <vector>
+
+#include "hosts/engine/eng_clip.h"
+#include "hosts/engine/eng_stretch.h"
+
+namespace rh5k::eng::detail {
+
+namespace {
+
+constexpr ULONG kOpaque = 255;
+constexpr std::size_t kAlphaByte = 3;
+constexpr std::size_t kBytesPer32 = 4;
+
+ULONG Div255(ULONG v) { return (v + kOpaque / 2) / kOpaque; }
+
+ULONG Channel(ULONG rgb, int shift) { return (rgb >> shift) & 0xFF; }
+
+// Source over destination, colours 0x00RRGGBB; the source already scaled by
+// its alpha when premultiplied.
+ULONG Over(ULONG s, ULONG d, ULONG sourceAlpha, ULONG constant, bool premultiplied) {
+  ULONG out = 0;
+  for (int shift : {0, 8, 16}) {
+    const ULONG sc = Channel(s, shift);
+    const ULONG dc = Channel(d, shift);
+    ULONG c;
+    if (premultiplied) {
+      const ULONG a = Div255(sourceAlpha * constant);
+      c = std::min<ULONG>(kOpaque, Div255(sc * constant) + Div255(dc * (kOpaque - a)));
+    } else {
+      c = Div255(sc * constant + dc * (kOpaque - constant));
+    }
+    out |= c << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+}  // namespace rh5k::eng::detail
+
+extern "C" BOOL EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                              RECTL* prclSrc, BLENDOBJ* pBlendObj) {
+  using namespace rh5k::eng::detail;
+  std::shared_ptr<EngSurface> dst = FindSurfaceObject(psoDest);
+  std::shared_ptr<EngSurface> src = FindSurfaceObject(psoSrc);
+  if (!dst || !src) return FALSE;
+  if (!prclDest || !prclSrc || !pBlendObj || pBlendObj->BlendFunction.BlendOp != AC_SRC_OVER)
+    return Fail(plat::kErrorInvalidParameter);
+  const BLENDFUNCTION& blend = pBlendObj->BlendFunction;
+  const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
+  if (perPixel && src->bits.format != BMF_32BPP) return Fail(plat::kErrorInvalidParameter);
+  const Box dest = BoxOf(*prclDest);
+  const Box source = BoxOf(*prclSrc);
+  if (dest.right < dest.left || dest.bottom < dest.top || source.right < source.left || source.bottom < source.top)
+    return Fail(plat::kErrorInvalidParameter);
+  if (!dst->bits.scan0 || !src->bits.scan0) return Fail(kErrorNotSupported);
+  // Colours of an indexed source come through its table when it has one.
+  Translator xlate;
+  if (!xlate.Init(src->bits.format, dst->bits.format, pxlo)) return Fail(plat::kErrorInvalidParameter);
+  const bool table = pxlo && (pxlo->flXlate & XO_TABLE) && IsIndexed(src->bits.format);
+  if (dest.Empty() || source.Empty() || blend.SourceConstantAlpha == 0) return TRUE;
+
+  EngBits from = src->bits;
+  std::vector<std::uint8_t> copy;
+  if (src == dst && !DetachBits(from, copy)) return Fail(plat::kErrorNotEnoughMemory);
+  const EngBits& to = dst->bits;
+  for (const Box& r : ClipRects(pco, Intersect(dest, SurfaceBox(to)))) {
+    const AxisMap xs = MapAxis(dest.left, dest.right, source.left, source.right, false, r.left, r.right, from.width);
+    const AxisMap ys = MapAxis(dest.top, dest.bottom, source.top, source.bottom, false, r.top, r.bottom, from.height);
+    if (xs.Empty() || ys.Empty()) continue;
+    for (std::int64_t y = ys.first; y < ys.last; ++y) {
+      const std::uint8_t* in = from.Row(ys.source[std::size_t(y - ys.first)]);
+      std::uint8_t* out = to.Row(LONG(y));
+      for (std::int64_t x = xs.first; x < xs.last; ++x) {
+        const LONG sx = xs.source[std::size_t(x - xs.first)];
+        const ULONG v = ReadPixel(in, sx, from.format);
+        const ULONG colour = table ? RgbOf(to.format, xlate(v)) : RgbOf(from.format, v);
+        const ULONG alpha = perPixel ? in[std::size_t(sx) * kBytesPer32 + kAlphaByte] : kOpaque;
+        const ULONG under = RgbOf(to.format, ReadPixel(out, x, to.format));
+        WritePixel(out, x, to.format,
+                   ValueOf(to.format, Over(colour, under, alpha, blend.SourceConstantAlpha, perPixel)));
+      }
+    }
+  }
+  Touch(*dst);
+  return TRUE;
+}

@@ -40,5 +40,6 @@ int RunWatermark(const std::vector<std::string>& args, Io io);
 int RunPrinter(const std::vector<std::string>& args, Io io);
 int RunStatus(const std::vector<std::string>& args, Io io);
 int RunEmulator(const std::vector<std::string>& args, Io io);
+int RunTestPage(const std::vector<std::string>& args, Io io);
 
 }  // namespace rh5k::cli

@@ -12,6 +12,7 @@
 #include "hosts/cli/job_build.h"
 #include "hosts/dispatch/dispatch.h"
 #include "hosts/cli/print_options.h"
+#include "hosts/cli/print_common.h"
 #include "hosts/cli/print_watermark.h"
 #include "hosts/decode/stream_reader.h"
 #include "hosts/engine/eng.h"
@@ -59,44 +60,6 @@ bool FixesPaper(const PrintOption& option) {
   return false;
 }
 
-// The printer does not put several pages on a two-colour sheet: number-up
-// switches the two-colour default off, as the printer's own settings do; an
-// explicit request for both is refused.
-bool SettleNupAndTwoColour(ENVIRONMENT& record, bool twoColourAsked, std::string& error) {
-  if (record.Get(fld::NUP) <= 1 || record.Get(fld::TwinColorEnable) == 0) return true;
-  if (twoColourAsked) {
-    error = "number-up and two-colour printing (TwinColor=true) exclude each other";
-    return false;
-  }
-  record.Set(fld::TwinColorEnable, 0);
-  return true;
-}
-
-
-extern "C" void OnInterrupt(int) { eng::SetAbortAll(true); }
-
-// Ctrl-C aborts the job through the engine, so the driver ends it cleanly.
-class InterruptGuard {
- public:
-  InterruptGuard() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previousInt_);
-    sigaction(SIGTERM, &action, &previousTerm_);
-  }
-  ~InterruptGuard() {
-    sigaction(SIGINT, &previousInt_, nullptr);
-    sigaction(SIGTERM, &previousTerm_, nullptr);
-    eng::SetAbortAll(false);
-  }
-  InterruptGuard(const InterruptGuard&) = delete;
-  InterruptGuard& operator=(const InterruptGuard&) = delete;
-
- private:
-  struct sigaction previousInt_ {};
-  struct sigaction previousTerm_ {};
-};
 
 // Page records in the stream, read without decoding the pages.
 std::size_t CountSides(const std::string& path) {
@@ -110,25 +73,6 @@ std::size_t CountSides(const std::string& path) {
   decode::ReadOptions options;
   options.maxPageBytes = 0;
   return decode::ReadStream(bytes, options).PageCount();
-}
-
-// Hands the finished job to the printer's device through the language
-// monitor, showing how much went out on a terminal.
-bool SendToPrinter(DWORD jobId, const std::string& printer, bool showProgress, Io io,
-                   std::string& error) {
-  dispatch::ProgressFn progress;
-  if (showProgress) {
-    progress = [&](const dispatch::SendProgress& p) {
-      if (p.waiting)
-        io.err << "\rrh5k print: waiting for earlier jobs of " << printer << std::flush;
-      else
-        io.err << "\rrh5k print: sent " << p.sent << " of " << p.total << " bytes to " << printer
-               << (p.restarts ? " (restarted)" : "") << std::flush;
-    };
-  }
-  const bool sent = dispatch::SendJob(jobId, printer, progress, error);
-  if (showProgress) io.err << "\n";
-  return sent;
 }
 
 // "3 sheets", or for two-sided printing "5 sides on 3 sheets".
@@ -237,7 +181,7 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
     result.error = error;
   }
   if (ok && toPrinter && result.status == print::PrintStatus::Ok &&
-      !SendToPrinter(result.jobId, request.printerName, showProgress, io, error)) {
+      !SendToPrinter(result.jobId, request.printerName, showProgress, io, "rh5k print", error)) {
     result.status = print::PrintStatus::Failed;
     result.error = error;
   }

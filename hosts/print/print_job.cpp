@@ -7,7 +7,6 @@
 #include <optional>
 #include <span>
 
-#include "hosts/engine/document.h"
 #include "hosts/engine/eng.h"
 #include "hosts/print/driver_library.h"
 #include "hosts/print/paper_match.h"
@@ -52,7 +51,8 @@ struct DriverCalls {
   PFN_DrvSendPage sendPage = nullptr;
   PFN_DrvStartBanding startBanding = nullptr;
   PFN_DrvNextBand nextBand = nullptr;
-  PFN_DrvCopyBits copyBits = nullptr;
+  PFN_DrvRealizeBrush realizeBrush = nullptr;
+  DriverHooks hooks;
 
   bool Load(const DriverLibrary& lib) {
     enablePdev = lib.Entry<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV);
@@ -67,10 +67,18 @@ struct DriverCalls {
     sendPage = lib.Entry<PFN_DrvSendPage>(INDEX_DrvSendPage);
     startBanding = lib.Entry<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
     nextBand = lib.Entry<PFN_DrvNextBand>(INDEX_DrvNextBand);
-    copyBits = lib.Entry<PFN_DrvCopyBits>(INDEX_DrvCopyBits);
+    realizeBrush = lib.Entry<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush);
+    hooks.copyBits = lib.Entry<PFN_DrvCopyBits>(INDEX_DrvCopyBits);
+    hooks.bitBlt = lib.Entry<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
+    hooks.stretchBlt = lib.Entry<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt);
+    hooks.fillPath = lib.Entry<PFN_DrvFillPath>(INDEX_DrvFillPath);
+    hooks.strokePath = lib.Entry<PFN_DrvStrokePath>(INDEX_DrvStrokePath);
+    hooks.textOut = lib.Entry<PFN_DrvTextOut>(INDEX_DrvTextOut);
+    hooks.gradientFill = lib.Entry<PFN_DrvGradientFill>(INDEX_DrvGradientFill);
     return enablePdev && completePdev && disablePdev && enableSurface && disableSurface &&
            resetPdev && startDoc && endDoc && startPage && sendPage && startBanding && nextBand &&
-           copyBits;
+           realizeBrush && hooks.copyBits && hooks.bitBlt && hooks.stretchBlt && hooks.fillPath &&
+           hooks.strokePath && hooks.textOut && hooks.gradientFill;
   }
 };
 
@@ -97,6 +105,8 @@ class Instance {
       return nullptr;
     }
     eng::SetDeviceInstance(inst->device_.get(), inst->pdev_, inst->gdi_, inst->devInfo_);
+    // Brushes drawn on the device are realised by the driver.
+    eng::SetDeviceRealizeBrush(inst->device_.get(), calls.realizeBrush);
     calls.completePdev(inst->pdev_, inst->device_.get());
     inst->surface_ = calls.enableSurface(inst->pdev_);
     if (!inst->surface_ || !(inst->so_ = EngLockSurface(inst->surface_))) {
@@ -150,8 +160,7 @@ bool JobDeleting(const plat::spool::PrinterHandle& printer, DWORD jobId) {
 // engine plays an application's drawing into each band.
 class PageDrawer {
  public:
-  PageDrawer(const DriverCalls& calls, engine::Document& document)
-      : calls_(calls), document_(document) {}
+  PageDrawer(const DriverCalls& calls, PageSource& source) : calls_(calls), source_(source) {}
 
   // False with a message when the page cannot be rendered or the driver
   // refuses a band; driverFailed tells which.
@@ -190,17 +199,6 @@ class PageDrawer {
   }
 
  private:
-  // A source bitmap of the band's size and format, reused from band to band.
-  SURFOBJ* SourceBitmap(ULONG format, LONG width, LONG height) {
-    if (source_ && source_.obj()->iBitmapFormat == format &&
-        source_.obj()->sizlBitmap.cx == width && source_.obj()->sizlBitmap.cy == height)
-      return source_.obj();
-    source_.reset();
-    source_ = eng::Surface(EngCreateBitmap(SIZEL{width, height}, 0, format,
-                                           BMF_TOPDOWN | BMF_NOZEROINIT, nullptr));
-    return source_ ? source_.obj() : nullptr;
-  }
-
   bool DrawBand(Instance& inst, int pageIndex, POINTL origin, std::string& error) {
     SURFOBJ* so = inst.surface();
     const GDIINFO& caps = inst.caps();
@@ -208,42 +206,14 @@ class PageDrawer {
     const LONG height =
         std::min<LONG>(so->sizlBitmap.cy, static_cast<LONG>(caps.ulVertRes) - origin.y);
     if (width <= 0 || height <= 0) return true;
-    // Bi-level drawing goes straight into a 1-bit band; pictures and colour
-    // devices get 24-bit pixels, which the driver halftones with its pattern.
-    const bool mono =
-        so->iBitmapFormat == BMF_1BPP && document_.Type() == engine::DocumentType::Pdf;
-    const LONG strip = mono ? height : std::min<LONG>(height, kColourStripLines);
-    SURFOBJ* src = SourceBitmap(mono ? BMF_1BPP : BMF_24BPP, width, strip);
-    if (!src) {
-      error = "out of memory for a band of " + std::to_string(width) + " x " +
-              std::to_string(strip) + " pixels";
-      return false;
-    }
-    const int dpi = static_cast<int>(caps.ulLogPixelsX);
-    for (LONG y = 0; y < height; y += strip) {
-      const LONG lines = std::min(strip, height - y);
-      std::span<std::uint8_t> bits(static_cast<std::uint8_t*>(src->pvScan0),
-                                   static_cast<std::size_t>(src->lDelta) * lines);
-      if (!document_.RenderBand(pageIndex, dpi, caps.ptlPhysOffset.x + origin.x,
-                                caps.ptlPhysOffset.y + origin.y + y, width, lines,
-                                mono ? engine::Format::Mono1 : engine::Format::Rgb24, bits,
-                                static_cast<std::size_t>(src->lDelta), error)) {
-        error = "page " + std::to_string(pageIndex + 1) + ": " + error;
-        return false;
-      }
-      RECTL dest{0, y, width, y + lines};
-      POINTL from{0, 0};
-      if (!calls_.copyBits(so, src, nullptr, nullptr, &dest, &from)) {
-        error = "the driver refused the drawing of page " + std::to_string(pageIndex + 1);
-        return false;
-      }
-    }
-    return true;
+    const BandTarget band{calls_.hooks, so, caps,
+                          POINTL{caps.ptlPhysOffset.x + origin.x, caps.ptlPhysOffset.y + origin.y},
+                          width, height};
+    return source_.DrawBand(band, pageIndex, error);
   }
 
   const DriverCalls& calls_;
-  engine::Document& document_;
-  eng::Surface source_;
+  PageSource& source_;
 };
 
 }  // namespace
@@ -259,14 +229,16 @@ PrintResult RunPrintJob(const PrintRequest& request) {
   };
 
   std::string error;
-  auto document = engine::OpenDocument(request.document, error);
+  std::shared_ptr<PageSource> document = request.pages;
+  if (!document) document = OpenDocumentSource(request.document, error);
   if (!document) {
     result.error = error;
     return finish(PrintStatus::BadInput);
   }
   result.pagesInDocument = document->PageCount();
   if (result.pagesInDocument == 0) {
-    result.error = request.document.string() + ": the document has no pages";
+    result.error = (request.pages ? request.documentName : request.document.string()) +
+                   ": the document has no pages";
     return finish(PrintStatus::BadInput);
   }
 
@@ -287,7 +259,7 @@ PrintResult RunPrintJob(const PrintRequest& request) {
     ENVIRONMENT record = request.settings;
     record.SetText(fld::dmDeviceName, request.printerName);
     if (request.paperFromDocument)
-      ApplyPagePaper(record, PaperForPage(document->Pages()[pageIndex]));
+      ApplyPagePaper(record, PaperForPage(document->Page(pageIndex)));
     return record;
   };
 

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "hosts/print/page_source.h"
 #include "platform/spooler.h"
 #include "platform/types.h"
 #include "settings/record.h"
@@ -29,6 +31,9 @@ struct PageProgress {
 
 struct PrintRequest {
   std::filesystem::path document;
+  // Pages drawn instead of the document's when set (documentName then
+  // names the job).
+  std::shared_ptr<PageSource> pages;
   ENVIRONMENT settings;            // the application's settings for the job
   bool paperFromDocument = true;   // each page's own size and orientation
   std::string printerName = kDefaultPrinter;

@@ -1,0 +1,37 @@
+// Pieces the printing commands share: settling options that exclude each
+// other, Ctrl-C during a job, and handing a finished job to the printer.
+#pragma once
+#include <csignal>
+#include <string>
+
+#include "hosts/cli/command.h"
+#include "platform/types.h"
+#include "settings/record.h"
+
+namespace rh5k::cli {
+
+// The printer does not put several pages on a two-colour sheet: number-up
+// switches the two-colour default off, as the printer's own settings do; an
+// explicit request for both is refused.
+bool SettleNupAndTwoColour(ENVIRONMENT& record, bool twoColourAsked, std::string& error);
+
+// Ctrl-C aborts the job through the engine, so the driver ends it cleanly.
+class InterruptGuard {
+ public:
+  InterruptGuard();
+  ~InterruptGuard();
+  InterruptGuard(const InterruptGuard&) = delete;
+  InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+ private:
+  struct sigaction previousInt_ {};
+  struct sigaction previousTerm_ {};
+};
+
+// Hands the finished job to the printer's device through the language
+// monitor, showing how much went out on a terminal; command names the
+// command in those lines.
+bool SendToPrinter(DWORD jobId, const std::string& printer, bool showProgress, Io io,
+                   const std::string& command, std::string& error);
+
+}  // namespace rh5k::cli

@@ -1,0 +1,129 @@
+// rh5k testpage: the printer's test page drawn through the driver's drawing
+// hooks into a printer stream.
+#include <iomanip>
+#include <ostream>
+#include <unistd.h>
+
+#include "hosts/cli/command.h"
+#include "hosts/cli/file_output.h"
+#include "hosts/cli/print_common.h"
+#include "hosts/cli/print_options.h"
+#include "hosts/cli/print_watermark.h"
+#include "hosts/dispatch/dispatch.h"
+#include "hosts/print/print_job.h"
+#include "hosts/print/test_page.h"
+#include "platform/spooler.h"
+#include "platform/text.h"
+#include "settings/metric.h"
+
+namespace rh5k::cli {
+
+namespace {
+
+constexpr const char* kCommand = "rh5k testpage";
+constexpr const char* kDefaultOutput = "testpage.prn";
+constexpr const char* kJobName = "Test page";
+
+constexpr std::string_view kUsage =
+    "usage: rh5k testpage [--output FILE | --printer NAME] [-o NAME=VALUE]... [--quiet]\n"
+    "\n"
+    "Prints the printer's test page: text at 8, 12, 24 and 48 pt, lines of 1 to 16\n"
+    "pixels in solid, dashed, dotted and dash-dotted styles, every hatch style, the\n"
+    "pattern brushes the driver tells apart, solid fills, a gradient, a picture and\n"
+    "raster operations, all drawn through the driver's drawing hooks on A4. A queue\n"
+    "with a device prints it; otherwise the stream goes to FILE (default\n"
+    "testpage.prn). With -o TwinColor=true the red items print in red.\n"
+    "\n"
+    "options:\n"
+    "  -o NAME=VALUE      a print option, as for 'rh5k print'\n"
+    "  --printer NAME     the print queue (default rh5k, created on first use)\n"
+    "  --output FILE      where the stream goes\n"
+    "  --quiet            no summary\n"
+    "  -h, --help         this help\n"
+    "\n"
+    "print options:\n";
+
+bool Names(const PrintOption& option, std::string_view name) {
+  return plat::text::EqualsNoCase(option.name, name);
+}
+
+}  // namespace
+
+int RunTestPage(const std::vector<std::string>& args, Io io) {
+  PrintArguments parsed;
+  std::string error;
+  if (!ParsePrintArguments(args, {"--quiet"}, parsed, error)) {
+    io.err << kCommand << ": " << error << "\n";
+    return kExitUsage;
+  }
+  if (parsed.help) {
+    io.out << kUsage << PrintOptionsHelp();
+    return kExitOk;
+  }
+  if (!parsed.positional.empty()) {
+    io.err << kCommand << ": takes no FILE\n" << kUsage;
+    return kExitUsage;
+  }
+  const bool quiet = parsed.Has("--quiet");
+
+  print::PrintRequest request;
+  request.pages = print::MakeDisplayListSource({print::BuildTestPage()});
+  request.documentName = kJobName;
+  if (!parsed.printer.empty()) request.printerName = parsed.printer;
+  SetDefaultDevMode(request.settings, request.printerName, IsMetricCountry());
+  bool twoColourAsked = false;
+  for (const auto& option : parsed.options) {
+    if (Names(option, "JobBuild")) {
+      io.err << kCommand << ": a test page does not join a job build\n";
+      return kExitUsage;
+    }
+    if (!ApplyPrintOption(request.settings, option, error)) {
+      io.err << kCommand << ": " << error << "\n";
+      return kExitUsage;
+    }
+    if (Names(option, "TwinColor")) twoColourAsked = true;
+  }
+  WatermarkChoice watermark = WatermarkChoice::None;
+  if (!SettleNupAndTwoColour(request.settings, twoColourAsked, error) ||
+      !ResolveWatermark(request.settings, watermark, error)) {
+    io.err << kCommand << ": " << error << "\n";
+    return kExitUsage;
+  }
+
+  plat::ports::DeviceUri device;
+  std::string portName;
+  const bool toPrinter = dispatch::PrinterDevice(request.printerName, device, portName, error);
+  const bool writeFile = !toPrinter || !parsed.output.empty();
+  const std::string output = parsed.output.empty() ? kDefaultOutput : parsed.output;
+  const bool showProgress = !quiet && ::isatty(STDERR_FILENO);
+
+  print::PrintResult result;
+  {
+    InterruptGuard guard;
+    result = print::RunPrintJob(request);
+  }
+  if (result.status == print::PrintStatus::Ok && writeFile &&
+      !CopyFileAtomically(result.dataPath, output, error)) {
+    result.status = print::PrintStatus::Failed;
+    result.error = error;
+  }
+  if (result.status == print::PrintStatus::Ok && toPrinter &&
+      !SendToPrinter(result.jobId, request.printerName, showProgress, io, kCommand, error)) {
+    result.status = print::PrintStatus::Failed;
+    result.error = error;
+  }
+  if (result.jobId != 0) plat::spool::DeleteJob(result.jobId);
+
+  if (result.status != print::PrintStatus::Ok) {
+    io.err << kCommand << ": " << result.error;
+    if (writeFile) io.err << "; nothing written to " << output;
+    io.err << "\n";
+    return kExitFailure;
+  }
+  if (!quiet)
+    io.out << (writeFile ? output : request.printerName) << ": test page, " << result.bytes
+           << " bytes in " << std::fixed << std::setprecision(2) << result.seconds << " s\n";
+  return kExitOk;
+}
+
+}  // namespace rh5k::cli

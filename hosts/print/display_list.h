@@ -1,0 +1,105 @@
+// A page as a list of drawing operations in page pixels (600 dpi, origin at
+// the paper's top-left corner), replayed through a driver's drawing hooks
+// band by band the way the graphics engine plays an application's drawing.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "hosts/engine/document.h"
+#include "platform/ddi.h"
+
+namespace rh5k::print {
+
+inline constexpr ULONG kRgbBlack = 0x000000;
+inline constexpr ULONG kRgbWhite = 0xFFFFFF;
+
+enum class BrushKind { Solid, Hatch, Pattern };
+
+struct BrushSpec {
+  BrushKind kind = BrushKind::Solid;
+  ULONG colour = kRgbBlack;      // 0x00RRGGBB: the solid colour, hatch lines, pattern 0 bits
+  ULONG background = kRgbWhite;  // hatch background, pattern 1 bits
+  ULONG hatch = HS_HORIZONTAL;
+  std::array<BYTE, 8> rows{};    // 8x8 pattern, top row first, most significant bit leftmost
+
+  static BrushSpec Solid(ULONG rgb) { return {BrushKind::Solid, rgb, kRgbWhite, 0, {}}; }
+  static BrushSpec Hatch(ULONG style, ULONG rgb, ULONG back = kRgbWhite) {
+    return {BrushKind::Hatch, rgb, back, style, {}};
+  }
+  static BrushSpec Pattern(const std::array<BYTE, 8>& rows, ULONG rgb0 = kRgbBlack,
+                           ULONG rgb1 = kRgbWhite) {
+    return {BrushKind::Pattern, rgb0, rgb1, 0, rows};
+  }
+};
+
+struct PointD {
+  double x = 0;
+  double y = 0;
+};
+
+// Straight segments; closed figures join their last point to the first.
+struct Figure {
+  std::vector<PointD> points;
+  bool closed = true;
+};
+
+// A rectangle filled with a brush under a raster operation (a block
+// transfer without source).
+struct RectOp {
+  RECTL rect{};
+  BrushSpec brush;
+  ROP4 rop = ROP4_PATCOPY;
+};
+
+struct FillPathOp {
+  std::vector<Figure> figures;
+  BrushSpec brush;
+  bool winding = false;
+};
+
+// A geometric pen; dashes alternate on and off lengths in pixels.
+struct StrokeOp {
+  std::vector<Figure> figures;
+  ULONG colour = kRgbBlack;
+  float width = 1;
+  ULONG join = JOIN_MITER;
+  ULONG cap = ENDCAP_BUTT;
+  std::vector<float> dashes;
+};
+
+// A glyph run from a point on the baseline.
+struct TextOp {
+  std::string family;
+  int pixelSize = 0;
+  POINTL origin{};
+  std::string text;
+  ULONG colour = kRgbBlack;
+};
+
+// 24-bit pixels (blue, green, red, rows top first, no padding) drawn into
+// dest: copied one to one when the sizes agree, else stretched.
+struct ImageOp {
+  RECTL dest{};
+  LONG width = 0;
+  LONG height = 0;
+  std::vector<std::uint8_t> bgr;
+};
+
+// A horizontal gradient from the left colour to the right one.
+struct GradientOp {
+  RECTL rect{};
+  ULONG left = kRgbBlack;
+  ULONG right = kRgbWhite;
+};
+
+using DrawOp = std::variant<RectOp, FillPathOp, StrokeOp, TextOp, ImageOp, GradientOp>;
+
+struct DisplayPage {
+  engine::PageInfo paper;  // size in points, as a document page states it
+  std::vector<DrawOp> ops;
+};
+
+}  // namespace rh5k::print

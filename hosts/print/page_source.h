@@ -1,0 +1,57 @@
+// Where the pages of a print job come from: a document rendered into bitmaps
+// and copied into each band, or display lists replayed through the driver's
+// drawing hooks.
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hosts/engine/document.h"
+#include "hosts/print/display_list.h"
+#include "platform/ddi.h"
+
+namespace rh5k::print {
+
+// The drawing entry points of the driver's table a page source may call.
+struct DriverHooks {
+  PFN_DrvCopyBits copyBits = nullptr;
+  PFN_DrvBitBlt bitBlt = nullptr;
+  PFN_DrvStretchBlt stretchBlt = nullptr;
+  PFN_DrvFillPath fillPath = nullptr;
+  PFN_DrvStrokePath strokePath = nullptr;
+  PFN_DrvTextOut textOut = nullptr;
+  PFN_DrvGradientFill gradientFill = nullptr;
+};
+
+// One band of the device surface: surface pixel (0, 0) is page pixel
+// pageOrigin; width x height pixels of it lie on the page.
+struct BandTarget {
+  const DriverHooks& hooks;
+  SURFOBJ* surface;
+  const GDIINFO& caps;
+  POINTL pageOrigin;
+  LONG width;
+  LONG height;
+};
+
+class PageSource {
+ public:
+  virtual ~PageSource() = default;
+  virtual int PageCount() const = 0;
+  virtual engine::PageInfo Page(int index) const = 0;
+  // False with a message when the page cannot be drawn or the driver
+  // refuses the drawing.
+  virtual bool DrawBand(const BandTarget& band, int pageIndex, std::string& error) = 0;
+};
+
+// A PDF or image, rendered band by band and handed over with DrvCopyBits.
+// Null with a message when the document cannot be opened.
+std::unique_ptr<PageSource> OpenDocumentSource(const std::filesystem::path& path,
+                                               std::string& error);
+
+// Display lists replayed through DrvBitBlt, DrvFillPath, DrvStrokePath,
+// DrvTextOut, DrvStretchBlt and DrvGradientFill.
+std::unique_ptr<PageSource> MakeDisplayListSource(std::vector<DisplayPage> pages);
+
+}  // namespace rh5k::print

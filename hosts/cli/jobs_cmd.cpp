@@ -16,7 +16,7 @@ namespace {
 namespace spool = plat::spool;
 
 constexpr std::string_view kUsage =
-    "usage: rh5k jobs [--printer NAME]\n"
+    "usage: rh5k jobs [[--printer] NAME]\n"
     "\n"
     "Lists the jobs of the spooler store under the data root: id, printer,\n"
     "document, user, status, size in bytes and when the job was submitted.\n"
@@ -85,6 +85,12 @@ int RunJobs(const std::vector<std::string>& args, Io io) {
     }
     if (a == "--printer" && i + 1 < args.size() && !args[i + 1].empty()) {
       printer = args[++i];
+      printerGiven = true;
+      continue;
+    }
+    // The printer may also be named on its own, once.
+    if (!a.empty() && a[0] != '-' && !printerGiven) {
+      printer = a;
       printerGiven = true;
       continue;
     }

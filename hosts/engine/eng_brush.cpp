@@ -6,10 +6,10 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <unordered_map>
 
 #include "hosts/engine/brush.h"
 #include "hosts/engine/eng.h"
+#include "hosts/engine/eng_handles.h"
 #include "hosts/engine/eng_pixels.h"
 
 namespace rh5k::eng::detail {
@@ -47,41 +47,20 @@ struct EngBrush {
   bool realizeTried = false;
 };
 
-class BrushRegistry {
- public:
-  std::mutex mutex;
-  std::unordered_map<const BRUSHOBJ*, std::shared_ptr<EngBrush>> brushes;
-};
-
-BrushRegistry& Brushes() {
-  static BrushRegistry registry;
+HandleRegistry<BRUSHOBJ, EngBrush>& Brushes() {
+  static HandleRegistry<BRUSHOBJ, EngBrush> registry;
   return registry;
 }
 
-std::shared_ptr<EngBrush> FindBrush(const BRUSHOBJ* pbo) {
-  BrushRegistry& r = Brushes();
-  std::lock_guard lock(r.mutex);
-  const auto it = r.brushes.find(pbo);
-  return it == r.brushes.end() ? nullptr : it->second;
-}
+std::shared_ptr<EngBrush> FindBrush(const BRUSHOBJ* pbo) { return Brushes().Find(pbo); }
 
 BRUSHOBJ* AddBrush(std::shared_ptr<EngBrush> brush) {
-  BrushRegistry& r = Brushes();
-  std::lock_guard lock(r.mutex);
+  if (!brush) return nullptr;
   BRUSHOBJ* handle = &brush->bo;
-  r.brushes.emplace(handle, std::move(brush));
-  return handle;
+  return Brushes().Add(handle, std::move(brush)) ? handle : nullptr;
 }
 
-void RemoveBrush(BRUSHOBJ* pbo) {
-  BrushRegistry& r = Brushes();
-  std::shared_ptr<EngBrush> doomed;
-  std::lock_guard lock(r.mutex);
-  const auto it = r.brushes.find(pbo);
-  if (it == r.brushes.end()) return;
-  doomed = std::move(it->second);
-  r.brushes.erase(it);
-}
+void RemoveBrush(BRUSHOBJ* pbo) { Brushes().Remove(pbo); }
 
 std::shared_ptr<EngBrush> NewBrush(BrushKind kind) {
   auto brush = std::shared_ptr<EngBrush>(new (std::nothrow) EngBrush);

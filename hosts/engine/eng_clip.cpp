@@ -7,10 +7,10 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <unordered_map>
 
 #include "hosts/engine/clip.h"
 #include "hosts/engine/eng_clip.h"
+#include "hosts/engine/eng_handles.h"
 
 namespace rh5k::eng::detail {
 
@@ -27,23 +27,12 @@ struct EngClip {
   std::size_t next = 0;      // enumeration position
 };
 
-class ClipRegistry {
- public:
-  std::mutex mutex;
-  std::unordered_map<const CLIPOBJ*, std::shared_ptr<EngClip>> clips;
-};
-
-ClipRegistry& Clips() {
-  static ClipRegistry registry;
+HandleRegistry<CLIPOBJ, EngClip>& Clips() {
+  static HandleRegistry<CLIPOBJ, EngClip> registry;
   return registry;
 }
 
-std::shared_ptr<EngClip> FindClip(const CLIPOBJ* pco) {
-  ClipRegistry& r = Clips();
-  std::lock_guard lock(r.mutex);
-  const auto it = r.clips.find(pco);
-  return it == r.clips.end() ? nullptr : it->second;
-}
+std::shared_ptr<EngClip> FindClip(const CLIPOBJ* pco) { return Clips().Find(pco); }
 
 // Ids are handed out once per process; 0 stays free (a driver reads it as
 // "do not cache").
@@ -179,24 +168,16 @@ CLIPOBJ* CreateClip() {
     clip->trivial = false;  // so that the assignment below counts as a change
     Assign(*clip, true, {});
   }
-  ClipRegistry& r = Clips();
-  std::lock_guard lock(r.mutex);
   CLIPOBJ* handle = &clip->co;
-  r.clips.emplace(handle, std::move(clip));
+  if (!Clips().Add(handle, std::move(clip))) {
+    Fail(plat::kErrorNotEnoughMemory);
+    return nullptr;
+  }
   return handle;
 }
 
 void DeleteClip(CLIPOBJ* pco) {
-  ClipRegistry& r = Clips();
-  std::shared_ptr<EngClip> doomed;  // released after the lock
-  std::lock_guard lock(r.mutex);
-  const auto it = r.clips.find(pco);
-  if (it == r.clips.end()) {
-    EngSetLastError(plat::kErrorInvalidHandle);
-    return;
-  }
-  doomed = std::move(it->second);
-  r.clips.erase(it);
+  if (!Clips().Remove(pco)) EngSetLastError(plat::kErrorInvalidHandle);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // other format, clipped to the clip object and to both bitmaps.
 #include <vector>
 
+#include "hosts/engine/eng_clip.h"
 #include "hosts/engine/eng_draw.h"
 #include "hosts/engine/eng_pixels.h"
 
@@ -41,10 +42,19 @@ BOOL CopyBitsChecked(EngSurface& dst, const EngSurface& src, const CLIPOBJ* pco,
   const Box dest = BoxOf(rclDest);
   const std::int64_t offX = dest.left - ptlSrc.x;
   const std::int64_t offY = dest.top - ptlSrc.y;
-  Box box = Intersect(Intersect(dest, ClipBox(pco)), SurfaceBox(dst.bits));
-  box = Intersect(box, Shift(SurfaceBox(src.bits), offX, offY));
-  if (box.Empty()) return TRUE;
-  CopyRows(dst.bits, src.bits, box, offX, offY, xlate, &dst == &src);
+  const Box area = Intersect(Intersect(dest, SurfaceBox(dst.bits)), Shift(SurfaceBox(src.bits), offX, offY));
+  const std::vector<Box> rects = ClipRects(pco, area);
+  if (rects.empty()) return TRUE;
+  // Row by row a single box copies onto its own bitmap safely; several boxes
+  // could read what an earlier one wrote, so they read from a copy.
+  EngBits from = src.bits;
+  std::vector<std::uint8_t> copy;
+  bool sameBitmap = &dst == &src;
+  if (sameBitmap && rects.size() > 1) {
+    if (!DetachBits(from, copy)) return Fail(plat::kErrorNotEnoughMemory);
+    sameBitmap = false;
+  }
+  for (const Box& box : rects) CopyRows(dst.bits, from, box, offX, offY, xlate, sameBitmap);
   Touch(dst);
   return TRUE;
 }

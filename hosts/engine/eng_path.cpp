@@ -3,10 +3,9 @@
 #include "hosts/engine/eng_path.h"
 
 #include <algorithm>
-#include <mutex>
 #include <new>
-#include <unordered_map>
 
+#include "hosts/engine/eng_handles.h"
 #include "hosts/engine/eng_objects.h"
 
 namespace rh5k::eng::detail {
@@ -15,14 +14,8 @@ namespace {
 
 constexpr ULONG kPointsPerBezier = 3;
 
-class PathRegistry {
- public:
-  std::mutex mutex;
-  std::unordered_map<const PATHOBJ*, std::shared_ptr<EngPath>> paths;
-};
-
-PathRegistry& Paths() {
-  static PathRegistry registry;
+HandleRegistry<PATHOBJ, EngPath>& Paths() {
+  static HandleRegistry<PATHOBJ, EngPath> registry;
   return registry;
 }
 
@@ -88,14 +81,9 @@ bool EngPath::Bounds(RECTFX& out) const {
 }
 
 std::shared_ptr<EngPath> FindPath(const PATHOBJ* ppo) {
-  PathRegistry& r = Paths();
-  std::lock_guard lock(r.mutex);
-  const auto it = r.paths.find(ppo);
-  if (it == r.paths.end()) {
-    EngSetLastError(plat::kErrorInvalidHandle);
-    return nullptr;
-  }
-  return it->second;
+  std::shared_ptr<EngPath> path = Paths().Find(ppo);
+  if (!path) EngSetLastError(plat::kErrorInvalidHandle);
+  return path;
 }
 
 }  // namespace rh5k::eng::detail
@@ -111,9 +99,9 @@ PATHOBJ* EngCreatePath() {
   try {
     auto path = std::make_shared<EngPath>();
     PATHOBJ* handle = &path->po;
-    std::lock_guard lock(r.mutex);
-    r.paths.emplace(handle, std::move(path));
-    return handle;
+    if (r.Add(handle, std::move(path))) return handle;
+    EngSetLastError(plat::kErrorNotEnoughMemory);
+    return nullptr;
   } catch (const std::bad_alloc&) {
     EngSetLastError(plat::kErrorNotEnoughMemory);
     return nullptr;
@@ -122,15 +110,7 @@ PATHOBJ* EngCreatePath() {
 
 void EngDeletePath(PATHOBJ* ppo) {
   auto& r = rh5k::eng::detail::Paths();
-  std::shared_ptr<EngPath> doomed;  // released after the lock
-  std::lock_guard lock(r.mutex);
-  const auto it = r.paths.find(ppo);
-  if (it == r.paths.end()) {
-    EngSetLastError(plat::kErrorInvalidHandle);
-    return;
-  }
-  doomed = std::move(it->second);
-  r.paths.erase(it);
+  if (!r.Remove(ppo)) EngSetLastError(plat::kErrorInvalidHandle);
 }
 
 BOOL PATHOBJ_bMoveTo(PATHOBJ* ppo, POINTFIX ptfx) {

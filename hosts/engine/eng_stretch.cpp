@@ -1,7 +1,9 @@
 // EngStretchBlt: nearest-neighbour stretching between any formats, and
 // halftoning with the destination device's pattern into 1-bit bitmaps.
 #include <utility>
+#include <vector>
 
+#include "hosts/engine/eng_clip.h"
 #include "hosts/engine/eng_draw.h"
 #include "hosts/engine/eng_stretch.h"
 
@@ -81,13 +83,8 @@ extern "C" BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMas
   const auto [dest, destFlip] = Ordered(*prclDest);
   const auto [source, sourceFlip] = Ordered(*prclSrc);
   if (dest.Empty() || source.Empty()) return TRUE;
-  const Box clip = Intersect(Intersect(dest, ClipBox(pco)), SurfaceBox(dst->bits));
-  if (clip.Empty()) return TRUE;
-  const AxisMap xs = MapAxis(dest.left, dest.right, source.left, source.right,
-                             destFlip.first != sourceFlip.first, clip.left, clip.right, src->bits.width);
-  const AxisMap ys = MapAxis(dest.top, dest.bottom, source.top, source.bottom,
-                             destFlip.second != sourceFlip.second, clip.top, clip.bottom, src->bits.height);
-  if (xs.Empty() || ys.Empty()) return TRUE;
+  const std::vector<Box> rects = ClipRects(pco, Intersect(dest, SurfaceBox(dst->bits)));
+  if (rects.empty()) return TRUE;
 
   // Drawing onto its own source would read pixels already written: work from a copy.
   EngBits from = src->bits;
@@ -98,12 +95,17 @@ extern "C" BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMas
     std::copy(from.scan0, from.scan0 + bytes, snapshot.data());
     from.scan0 = snapshot.data();
   }
-  if (iMode == HALFTONE && dst->bits.format == BMF_1BPP) {
-    const POINTL org = pptlHTOrg ? *pptlHTOrg : POINTL{};
-    const std::shared_ptr<const EngHalftonePattern> pattern = PatternOf(*dst);
-    HalftoneInto(dst->bits, from, xs, ys, pattern.get(), org);
-  } else {
-    StretchNearest(dst->bits, from, xs, ys, xlate);
+  const std::shared_ptr<const EngHalftonePattern> pattern = PatternOf(*dst);
+  for (const Box& clip : rects) {
+    const AxisMap xs = MapAxis(dest.left, dest.right, source.left, source.right,
+                               destFlip.first != sourceFlip.first, clip.left, clip.right, src->bits.width);
+    const AxisMap ys = MapAxis(dest.top, dest.bottom, source.top, source.bottom,
+                               destFlip.second != sourceFlip.second, clip.top, clip.bottom, src->bits.height);
+    if (xs.Empty() || ys.Empty()) continue;
+    if (iMode == HALFTONE && dst->bits.format == BMF_1BPP)
+      HalftoneInto(dst->bits, from, xs, ys, pattern.get(), pptlHTOrg ? *pptlHTOrg : POINTL{});
+    else
+      StretchNearest(dst->bits, from, xs, ys, xlate);
   }
   Touch(*dst);
   return TRUE;

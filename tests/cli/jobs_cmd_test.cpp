@@ -59,9 +59,12 @@ TEST_F(JobCommands, EmptyStoreSaysSo) {
   r = Rh5k({"jobs", "--printer", "Office"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "No jobs for printer 'Office'.\n");
+  r = Rh5k({"jobs", "Office"});
+  EXPECT_EQ(r.out, "No jobs for printer 'Office'.\n");
   r = Rh5k({"jobs", "--printer", "Nowhere"});
   EXPECT_EQ(r.status, 2);
   EXPECT_THAT(r.err, HasSubstr("no printer 'Nowhere'"));
+  EXPECT_EQ(Rh5k({"jobs", "Office", "Lab"}).status, 2);
 }
 
 TEST_F(JobCommands, ListsEveryJobWithItsStatus) {
@@ -115,13 +118,13 @@ TEST_F(JobCommands, CancelOfUnknownJobsAndBadArguments) {
 
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
            {"cancel"}, {"cancel", "x1"}, {"cancel", "-1"}, {"cancel", "0"}, {"cancel", "99999999999"},
-           {"jobs", "--printer"}, {"jobs", "extra"}}) {
+           {"restart"}, {"restart", "x1"}, {"jobs", "--printer"}, {"jobs", "Office", "extra"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     r = Rh5k(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.err, HasSubstr("usage: rh5k " + args[0]));
   }
-  for (const char* command : {"jobs", "cancel"}) {
+  for (const char* command : {"jobs", "cancel", "restart"}) {
     r = Rh5k({command, "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_THAT(r.out, HasSubstr(std::string("usage: rh5k ") + command));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "eng/eng_test_util.h"
+#include "hosts/engine/clip.h"
 
 namespace rh5k::eng::test {
 namespace {
@@ -49,6 +50,46 @@ TEST(EngCopyBits, SameFormatHonoursOffsetsAndClip) {
     CheckCopy(format, {9, 1, 50, 30}, {1, 0}, nullptr);  // one phase, not byte-aligned
     CheckCopy(format, {1, 0, 50, 31}, {6, 5}, &complex);
     CheckCopy(format, {0, 0, 53, 31}, {0, 0}, &trivial);
+  }
+}
+
+// An engine clip of two rectangles: only their pixels change, also when a
+// bitmap is copied onto itself and one rectangle reads what the other wrote.
+TEST(EngCopyBits, EngineClipChangesItsRectanglesOnly) {
+  Clip clip;
+  ASSERT_TRUE(clip.SetRects({{2, 2, 20, 10}, {10, 9, 40, 25}}));
+  const auto inClip = [](LONG x, LONG y) {
+    return (x >= 2 && x < 20 && y >= 2 && y < 10) || (x >= 10 && x < 40 && y >= 9 && y < 25);
+  };
+  RECTL dest{0, 0, 53, 31};
+  RECTL source{3, 2, 56, 33};  // one-to-one, shifted: the copy reads below right
+  POINTL from{3, 2};
+  for (bool stretch : {false, true}) {
+    for (bool self : {false, true}) {
+      for (ULONG format : {BMF_1BPP, BMF_24BPP}) {
+        SCOPED_TRACE(testing::Message() << (stretch ? "stretch" : "copy") << (self ? " onto itself" : "")
+                                        << " format " << format);
+        Surface src = MakeBitmap(53, 31, format);
+        Surface other = MakeBitmap(53, 31, format);
+        Surface before = MakeBitmap(53, 31, format);
+        FillNoise(src, 1);
+        FillNoise(other, 2);
+        FillNoise(before, self ? 1 : 2);
+        Surface& dst = self ? src : other;
+        Surface original = MakeBitmap(53, 31, format);
+        FillNoise(original, 1);
+        ASSERT_TRUE(stretch ? EngStretchBlt(dst.obj(), src.obj(), nullptr, clip.obj(), nullptr, nullptr, nullptr,
+                                            &dest, &source, nullptr, COLORONCOLOR)
+                            : EngCopyBits(dst.obj(), src.obj(), clip.obj(), nullptr, &dest, &from));
+        for (LONG y = 0; y < 31; ++y) {
+          for (LONG x = 0; x < 53; ++x) {
+            const bool copied = inClip(x, y) && x + 3 < 53 && y + 2 < 31;
+            const std::uint32_t want = copied ? Pixel(original, x + 3, y + 2) : Pixel(before, x, y);
+            ASSERT_EQ(Pixel(dst, x, y), want) << "at " << x << "," << y;
+          }
+        }
+      }
+    }
   }
 }
 

@@ -37,6 +37,7 @@ struct DeviceCase {
   const char* options;
   std::vector<std::size_t> jobPages;  // pages of each printed job
 };
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
 
 class PrintToPrinter : public PrintTest, public ::testing::WithParamInterface<DeviceCase> {};
 

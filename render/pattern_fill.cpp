@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -56,6 +57,17 @@ bool Shift(const PatCell& cell, LONG originX, ShiftedCell& out) {
   return true;
 }
 
+// A word as LoadWord gives it, turned into the order its bytes lie in memory,
+// so whole words inside a line are combined without reordering their bytes
+// (the raster operations work bit by bit, so the order does not matter).
+std::uint32_t InMemoryOrder(std::uint32_t word) {
+  std::array<std::uint8_t, kWordBytes> bytes{};
+  StoreWord(bytes.data(), kWordBytes, word);
+  std::uint32_t v;
+  std::memcpy(&v, bytes.data(), kWordBytes);
+  return v;
+}
+
 template <typename Rop>
 void Fill(const PatBand& band, const ShiftedCell& cell, LONG cellHeight, LONG left, LONG top,
           LONG right, LONG bottom, LONG originY, Rop rop) {
@@ -64,20 +76,44 @@ void Fill(const PatBand& band, const ShiftedCell& cell, LONG cellHeight, LONG le
   const LONG lastWord = (right - 1) / kWordBits;
   const std::uint32_t firstMask = ~std::uint32_t{0} >> (left % kWordBits);
   const std::uint32_t lastMask = ~std::uint32_t{0} << (kWordBits - 1 - (right - 1) % kWordBits);
+  const auto words = static_cast<std::size_t>(cell.words);
   for (LONG y = top; y < bottom; ++y) {
     std::uint8_t* line = band.scan0 + band.delta * y;
     const auto& pattern = cell.rows[static_cast<std::size_t>(Mod(y + originY, cellHeight))];
-    for (LONG w = firstWord; w <= lastWord; ++w) {
-      std::uint32_t mask = ~std::uint32_t{0};
-      if (w == firstWord) mask &= firstMask;
-      if (w == lastWord) mask &= lastMask;
+    // The partial words at the ends keep the bits outside the rectangle.
+    const auto edge = [&](LONG w, std::uint32_t mask) {
       const std::size_t at = kWordBytes * static_cast<std::size_t>(w);
-      const std::size_t avail = lineBytes - at;
       std::uint8_t* p = line + at;
-      const std::uint32_t d = LoadWord(p, avail);
-      const std::uint32_t result = rop(d, pattern[static_cast<std::size_t>(w % cell.words)]);
-      StoreWord(p, avail, (d & ~mask) | (result & mask));
+      const std::uint32_t d = LoadWord(p, lineBytes - at);
+      const std::uint32_t result = rop(d, pattern[static_cast<std::size_t>(w) % words]);
+      StoreWord(p, lineBytes - at, (d & ~mask) | (result & mask));
+    };
+    if (firstWord == lastWord) {
+      edge(firstWord, firstMask & lastMask);
+      continue;
     }
+    edge(firstWord, firstMask);
+    // Words between the ends lie wholly inside the line.
+    std::array<std::uint32_t, kMaxCellWords> inMemory{};
+    for (std::size_t k = 0; k < words; ++k) inMemory[k] = InMemoryOrder(pattern[k]);
+    std::uint8_t* p = line + kWordBytes * static_cast<std::size_t>(firstWord + 1);
+    if (words == 1) {
+      const std::uint32_t pat = inMemory[0];
+      for (LONG w = firstWord + 1; w < lastWord; ++w, p += kWordBytes) {
+        std::uint32_t d;
+        std::memcpy(&d, p, kWordBytes);
+        d = rop(d, pat);
+        std::memcpy(p, &d, kWordBytes);
+      }
+    } else {
+      for (LONG w = firstWord + 1; w < lastWord; ++w, p += kWordBytes) {
+        std::uint32_t d;
+        std::memcpy(&d, p, kWordBytes);
+        d = rop(d, inMemory[static_cast<std::size_t>(w) % words]);
+        std::memcpy(p, &d, kWordBytes);
+      }
+    }
+    edge(lastWord, lastMask);
   }
 }
 

@@ -103,11 +103,19 @@ inline void SetCellSource(cairo_t* cr, const BrushSpec& b, bool invert, POINTL o
 
 inline void SetInk(cairo_t* cr, bool black) { cairo_set_source_rgba(cr, 0, 0, 0, black ? 1 : 0); }
 
+// The engine places pixel centres on whole coordinates, as the driver
+// interface has it; cairo puts them half a pixel further on.
+constexpr double kPixelCentre = 0.5;
+
+// Paths reach the engine in 28.4 fixed point.
+constexpr double kFixOne = 16;
+inline double Fixed(double v) { return std::round(v * kFixOne) / kFixOne + kPixelCentre; }
+
 inline void AddPath(cairo_t* cr, const std::vector<Figure>& figures) {
   for (const Figure& f : figures) {
     if (f.points.empty()) continue;
-    cairo_move_to(cr, f.points[0].x, f.points[0].y);
-    for (std::size_t i = 1; i < f.points.size(); ++i) cairo_line_to(cr, f.points[i].x, f.points[i].y);
+    cairo_move_to(cr, Fixed(f.points[0].x), Fixed(f.points[0].y));
+    for (std::size_t i = 1; i < f.points.size(); ++i) cairo_line_to(cr, Fixed(f.points[i].x), Fixed(f.points[i].y));
     if (f.closed) cairo_close_path(cr);
   }
 }

@@ -9,17 +9,21 @@
 #include "display_list_cairo.h"
 #include "hosts/print/test_page.h"
 #include "print_support.h"
+#include "settings/paper_geometry.h"
+#include "settings/tables.h"
 
 namespace rh5k::print::test {
 namespace {
 
 class TestPageTest : public PrintTest {
  protected:
-  // The printable area's top-left corner in page pixels: the driver centres
-  // it on the paper.
+  // The printable area's top-left corner in paper pixels: the driver centres
+  // it on its own pixel size of the paper.
   static POINTL Offset(const Page& page) {
-    const engine::PixelSize paper = engine::PagePixels(BuildTestPage().paper, kTestPageDpi);
-    return POINTL{LONG(paper.width - LONG(page.width)) / 2, LONG(paper.height - LONG(page.height)) / 2};
+    constexpr int kScaleUnity = 1000;
+    PAPERFORMAT paper;
+    Lres_CalPaperFormat(kPaperA4, 0, 0, 0, kTestPageDpi, kScaleUnity, 1, 0, paper);
+    return POINTL{LONG(paper.XPaperSize - LONG(page.width)) / 2, LONG(paper.YPaperSize - LONG(page.height)) / 2};
   }
 
   Page PrintTestPage(const std::string& options) {

@@ -6,6 +6,11 @@
                   primary colour patches (for checking the channel order)
     photo.pdf     A4: a photo-like synthetic image (smooth colour blobs) as a
                   Flate-compressed RGB image XObject
+    drawing.pdf   A4 vector drawing: a red heading over black text, a 45-degree
+                  hatch as a tiling pattern of 2-pixel squares in 16-pixel cells,
+                  filled and even-odd shapes with curves, lines of several
+                  widths, caps and dashes, a circular clip over stripes and a
+                  small stencil mask
     mixed.pdf     A4 portrait, Letter portrait, A4 landscape (wide MediaBox),
                   Letter landscape (tall MediaBox turned by /Rotate 90)
     image.png     240 x 120 RGB at 300 dpi (pHYs): colour bars over a grey ramp
@@ -298,6 +303,74 @@ def png_predicted(rows, bytes_per_pixel):
     return bytes(out)
 
 
+# drawing.pdf geometry in points, origin bottom left (the tests use these).
+DRAWING_RED_TEXT = (56.693, 760.0, 28)   # x, baseline y, size of the red heading
+DRAWING_HATCH_BOX = (56.693, 480.0, 200.0, 120.0)   # x, y, width, height
+HATCH_PIXEL = 72 / 600                    # one pixel at 600 dpi
+HATCH_CELL = 16 * HATCH_PIXEL
+
+
+def make_drawing():
+    doc = Document()
+    width, height = A4
+    hx, hy, hw, hh = DRAWING_HATCH_BOX
+    c = HATCH_CELL
+    # An uncoloured 45-degree hatch of 2-pixel squares in a 16-pixel cell, the
+    # cells moved up to a whole pixel row of a 600-dpi page (the page is not
+    # a whole number of pixels high).
+    p = HATCH_PIXEL
+    squares = " ".join(f"{fmt(2 * i * p, 2 * i * p, 2 * p, 2 * p)} re" for i in range(8))
+    shift = (height * 600 / 72 % 2) * p
+    hatch = doc.pdf.add_stream(
+        f"/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 {fmt(c, c)}]"
+        f" /XStep {fmt(c)} /YStep {fmt(c)} /Matrix [1 0 0 1 0 {shift:.5f}] /Resources << >>",
+        f"{squares} f".encode("latin-1"), compress=False)
+    stencil_rows = [0b11110000, 0b11100001, 0b11000011, 0b10000111,
+                    0b00001111, 0b00011110, 0b00111100, 0b01111000]
+    stencil = doc.pdf.add_stream(
+        "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1",
+        bytes(stencil_rows), compress=False)
+
+    rx, ry, rs = DRAWING_RED_TEXT
+    content = f"1 0 0 rg\n" + text(rx, ry, rs, "Red heading", bold=True) + "0 g\n"
+    y = ry - 30
+    for line in ("Black body text under the red heading, drawn glyph by glyph.",
+                 "Shapes, lines, a hatch, a clip and a stencil follow."):
+        content += text(rx, y, 11, line)
+        y -= 14
+    # The hatch: the box filled through the pattern, outlined in black.
+    content += f"/Pattern cs /P1 scn {fmt(hx, hy, hw, hh)} re f\n"
+    content += f"0 G 1 w {fmt(hx, hy, hw, hh)} re S\n"
+    # A disc of four curves and an even-odd star.
+    cx, cy, r, k = 400, 540, 60, 0.5523
+    content += (f"0 g {fmt(cx + r, cy)} m {fmt(cx + r, cy + k * r, cx + k * r, cy + r, cx, cy + r)} c "
+                f"{fmt(cx - k * r, cy + r, cx - r, cy + k * r, cx - r, cy)} c "
+                f"{fmt(cx - r, cy - k * r, cx - k * r, cy - r, cx, cy - r)} c "
+                f"{fmt(cx + k * r, cy - r, cx + r, cy - k * r, cx + r, cy)} c f\n")
+    star = [(480 + 50 * math.sin(i * 4 * math.pi / 5), 380 + 50 * math.cos(i * 4 * math.pi / 5))
+            for i in range(5)]
+    content += f"{fmt(*star[0])} m " + " ".join(f"{fmt(*p)} l" for p in star[1:]) + " h f*\n"
+    # Lines: widths, then caps and dashes.
+    for i, w in enumerate((0, 0.5, 1, 2, 4)):
+        yy = 420 - 16 * i
+        content += f"{fmt(w)} w {fmt(56.693, yy)} m {fmt(256.693, yy)} l S\n"
+    content += f"3 w 1 J [] 0 d {fmt(56.693, 320)} m {fmt(256.693, 320)} l S\n"
+    content += f"1 w 0 J [6 3] 0 d {fmt(56.693, 300)} m {fmt(256.693, 300)} l S [] 0 d\n"
+    # Stripes seen through a circular clip.
+    cx, cy, r = 400, 250, 60
+    content += (f"q {fmt(cx + r, cy)} m {fmt(cx + r, cy + k * r, cx + k * r, cy + r, cx, cy + r)} c "
+                f"{fmt(cx - k * r, cy + r, cx - r, cy + k * r, cx - r, cy)} c "
+                f"{fmt(cx - r, cy - k * r, cx - k * r, cy - r, cx, cy - r)} c "
+                f"{fmt(cx + k * r, cy - r, cx + r, cy - k * r, cx + r, cy)} c W n\n")
+    for i in range(8):
+        content += f"{fmt(cx - r, cy - r + 16 * i, 2 * r, 8)} re f\n"
+    content += "Q\n"
+    # The stencil, painted black over two inches.
+    content += f"q 0 g 144 0 0 72 {fmt(56.693, 150)} cm /Im1 Do Q\n"
+    doc.add_page(A4, content, xobjects=f"/Pattern << /P1 {hatch} 0 R >> /XObject << /Im1 {stencil} 0 R >>")
+    doc.save("drawing.pdf")
+
+
 def make_photo():
     doc = Document()
     width, height = A4
@@ -404,6 +477,7 @@ if __name__ == "__main__":
         sys.exit("usage: make_examples.py [--dense PAGES OUT.pdf]")
     make_text()
     make_gradient()
+    make_drawing()
     make_photo()
     make_mixed()
     make_png()

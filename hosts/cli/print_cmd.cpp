@@ -27,7 +27,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: rh5k print FILE [-n COPIES] [-o NAME=VALUE]... [--printer NAME] [--output JOB.prn]\n"
-    "                  [--quiet]\n"
+    "                  [--draw=bitmap|--draw=vector] [--quiet]\n"
     "\n"
     "Prints FILE (a PDF, or a PNG/PBM/PGM/PPM image as one page) through the printer\n"
     "driver and writes the printer data stream to JOB.prn (default: FILE's base name\n"
@@ -44,6 +44,11 @@ constexpr std::string_view kUsage =
     "                     finish (last document; the whole series prints then)\n"
     "  --printer NAME     the print queue (default rh5k, created on first use)\n"
     "  --output FILE      where the stream goes\n"
+    "  --draw=bitmap      hand the driver each page as a rendered picture (default)\n"
+    "  --draw=vector      hand the driver a PDF's own drawing: paths, text, images and\n"
+    "                     their colours, each through the driver's drawing calls (red\n"
+    "                     text then reaches the red plane of two-colour printing\n"
+    "                     without quality mode)\n"
     "  --quiet            no progress or summary\n"
     "  -h, --help         this help\n"
     "\n"
@@ -88,7 +93,7 @@ std::string SidesText(std::size_t sides, bool twoSided) {
 int RunPrint(const std::vector<std::string>& args, Io io) {
   PrintArguments parsed;
   std::string error;
-  if (!ParsePrintArguments(args, {"--quiet"}, parsed, error)) {
+  if (!ParsePrintArguments(args, {"--quiet", "--draw=bitmap", "--draw=vector"}, parsed, error)) {
     io.err << "rh5k print: " << error << "\n";
     return kExitUsage;
   }
@@ -146,6 +151,18 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
               "installed; this job prints without '"
            << request.settings.GetText(fld::wmName) << "'\n";
   }
+  if (parsed.Has("--draw=vector") && parsed.Has("--draw=bitmap")) {
+    io.err << "rh5k print: --draw=vector and --draw=bitmap exclude each other\n";
+    return kExitUsage;
+  }
+  if (parsed.Has("--draw=vector")) {
+    request.pages = print::OpenVectorDocumentSource(input, error);
+    if (!request.pages) {
+      io.err << "rh5k print: " << error << "\n";
+      return kExitUsage;
+    }
+    if (request.documentName.empty()) request.documentName = input.filename().string();
+  }
   const std::string output =
       parsed.output.empty() ? input.stem().string() + ".prn" : parsed.output;
 
@@ -170,6 +187,8 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
     result = print::RunPrintJob(request);
   }
   if (showProgress) io.err << "\n";
+  if (request.pages && !quiet)
+    for (const std::string& note : request.pages->Notes()) io.err << "rh5k print: note: " << note << "\n";
 
   int status = kExitOk;
   // A document joining a job-build series prints nothing yet.

@@ -4,6 +4,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,6 +15,7 @@
 
 namespace rh5k::print {
 
+inline constexpr int kDisplayListDpi = 600;
 inline constexpr ULONG kRgbBlack = 0x000000;
 inline constexpr ULONG kRgbWhite = 0xFFFFFF;
 
@@ -24,14 +27,17 @@ struct BrushSpec {
   ULONG background = kRgbWhite;  // hatch background, pattern 1 bits
   ULONG hatch = HS_HORIZONTAL;
   std::array<BYTE, 8> rows{};    // 8x8 pattern, top row first, most significant bit leftmost
+  // The page pixel pattern pixel (0, 0) lies on; none: the device's origin,
+  // an application's default brush origin.
+  std::optional<POINTL> pageOrigin;
 
   static BrushSpec Solid(ULONG rgb) { return {BrushKind::Solid, rgb, kRgbWhite, 0, {}}; }
   static BrushSpec Hatch(ULONG style, ULONG rgb, ULONG back = kRgbWhite) {
-    return {BrushKind::Hatch, rgb, back, style, {}};
+    return {BrushKind::Hatch, rgb, back, style, {}, {}};
   }
   static BrushSpec Pattern(const std::array<BYTE, 8>& rows, ULONG rgb0 = kRgbBlack,
                            ULONG rgb1 = kRgbWhite) {
-    return {BrushKind::Pattern, rgb0, rgb1, 0, rows};
+    return {BrushKind::Pattern, rgb0, rgb1, 0, rows, {}};
   }
 };
 
@@ -68,6 +74,8 @@ struct StrokeOp {
   ULONG join = JOIN_MITER;
   ULONG cap = ENDCAP_BUTT;
   std::vector<float> dashes;
+  float dashOffset = 0;  // how far into the dashes the line starts
+  float miterLimit = 10;
 };
 
 // A glyph run from a point on the baseline.
@@ -77,6 +85,32 @@ struct TextOp {
   POINTL origin{};
   std::string text;
   ULONG colour = kRgbBlack;
+};
+
+// A 1-bit glyph image (rows top first, each padded to a byte, most
+// significant bit leftmost, 1 = ink) and where its top-left pixel lies from
+// the pen position.
+struct GlyphBitmap {
+  POINTL origin{};
+  SIZEL size{};
+  std::vector<BYTE> bits;
+};
+
+struct PlacedGlyph {
+  POINTL pen{};
+  std::shared_ptr<const GlyphBitmap> glyph;
+};
+
+// Glyphs already rendered by the application, each at its own pen position.
+struct GlyphsOp {
+  std::vector<PlacedGlyph> glyphs;
+  ULONG colour = kRgbBlack;
+};
+
+// From here on drawing is kept inside these disjoint rectangles of the page;
+// null rectangles clip nothing.
+struct ClipOp {
+  std::shared_ptr<const std::vector<RECTL>> rects;
 };
 
 // 24-bit pixels (blue, green, red, rows top first, no padding) drawn into
@@ -95,7 +129,8 @@ struct GradientOp {
   ULONG right = kRgbWhite;
 };
 
-using DrawOp = std::variant<RectOp, FillPathOp, StrokeOp, TextOp, ImageOp, GradientOp>;
+using DrawOp =
+    std::variant<RectOp, FillPathOp, StrokeOp, TextOp, ImageOp, GradientOp, GlyphsOp, ClipOp>;
 
 struct DisplayPage {
   engine::PageInfo paper;  // size in points, as a document page states it

@@ -3,6 +3,7 @@
 // brush origin at the page's (the driver keeps patterns continuous across
 // bands), brushes bound to the driver's surface.
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -38,18 +39,31 @@ RECTL Moved(const RECTL& r, POINTL by) {
 class DisplayListSource : public PageSource {
  public:
   explicit DisplayListSource(std::vector<DisplayPage> pages) : pages_(std::move(pages)) {}
+  explicit DisplayListSource(std::unique_ptr<DisplayListRecorder> recorder)
+      : recorder_(std::move(recorder)) {}
 
-  int PageCount() const override { return static_cast<int>(pages_.size()); }
-  engine::PageInfo Page(int index) const override { return pages_[index].paper; }
+  int PageCount() const override {
+    return recorder_ ? recorder_->PageCount() : static_cast<int>(pages_.size());
+  }
+  engine::PageInfo Page(int index) const override {
+    return recorder_ ? recorder_->Page(index) : pages_[index].paper;
+  }
+
+  std::vector<std::string> Notes() const override {
+    return recorder_ ? recorder_->Notes() : std::vector<std::string>{};
+  }
 
   bool DrawBand(const BandTarget& band, int pageIndex, std::string& error) override {
+    const DisplayPage* page = PageAt(pageIndex, error);
+    if (!page) return false;
     eng::Clip clip;
     if (!clip || !clip.SetRects({RECTL{0, 0, band.width, band.height}})) {
       error = "out of memory for the clip of a band";
       return false;
     }
-    Band b{band, clip.obj(), {}, error};
-    for (const DrawOp& op : pages_[pageIndex].ops) {
+    Band b{band, clip.obj(), {}, error, clip.obj(), {}, false};
+    for (const DrawOp& op : page->ops) {
+      if (b.clippedAway && !std::holds_alternative<ClipOp>(op)) continue;
       const bool drawn = std::visit([&](const auto& o) { return Draw(b, o); }, op);
       if (!drawn) {
         if (error.empty())
@@ -63,9 +77,12 @@ class DisplayListSource : public PageSource {
  private:
   struct Band {
     const BandTarget& target;
-    CLIPOBJ* clip;
+    CLIPOBJ* clip;  // what drawing is kept to now
     POINTL brushOrigin;
     std::string& error;
+    CLIPOBJ* bandClip;
+    eng::Clip opClip;  // the page's own clip, in the band's coordinates
+    bool clippedAway;
     SURFOBJ* so() const { return target.surface; }
     POINTL off() const { return target.pageOrigin; }
   };
@@ -87,6 +104,14 @@ class DisplayListSource : public PageSource {
     return brush;
   }
 
+  // Brush origins are in device pixels, whose origin is the printable
+  // area's corner.
+  static POINTL BrushOrigin(const Band& b, const BrushSpec& spec) {
+    if (!spec.pageOrigin) return b.brushOrigin;
+    return POINTL{spec.pageOrigin->x - b.target.caps.ptlPhysOffset.x,
+                  spec.pageOrigin->y - b.target.caps.ptlPhysOffset.y};
+  }
+
   static bool BuildPath(const std::vector<Figure>& figures, POINTL off, eng::Path& path) {
     if (!path) return false;
     for (const Figure& f : figures) {
@@ -104,8 +129,9 @@ class DisplayListSource : public PageSource {
     if (Misses(r, b.target.width, b.target.height)) return true;
     eng::Brush brush = MakeBrush(op.brush, b.so());
     if (!brush) return Fail(b, "a brush of the page cannot be made");
+    POINTL origin = BrushOrigin(b, op.brush);
     return b.target.hooks.bitBlt(b.so(), nullptr, nullptr, b.clip, nullptr, &r, nullptr, nullptr,
-                                 brush.obj(), &b.brushOrigin, op.rop) != FALSE;
+                                 brush.obj(), &origin, op.rop) != FALSE;
   }
 
   bool Draw(Band& b, const FillPathOp& op) {
@@ -113,7 +139,8 @@ class DisplayListSource : public PageSource {
     if (!BuildPath(op.figures, b.off(), path)) return Fail(b, "a path of the page cannot be made");
     eng::Brush brush = MakeBrush(op.brush, b.so());
     if (!brush) return Fail(b, "a brush of the page cannot be made");
-    return b.target.hooks.fillPath(b.so(), path.get(), b.clip, brush.obj(), &b.brushOrigin,
+    POINTL origin = BrushOrigin(b, op.brush);
+    return b.target.hooks.fillPath(b.so(), path.get(), b.clip, brush.obj(), &origin,
                                    kCopyMix, op.winding ? FP_WINDINGMODE : FP_ALTERNATEMODE) !=
            FALSE;
   }
@@ -128,6 +155,8 @@ class DisplayListSource : public PageSource {
     attrs.iJoin = op.join;
     attrs.iEndCap = op.cap;
     attrs.elWidth = op.width;
+    attrs.eMiterLimit = op.miterLimit;
+    attrs.elStyleState = op.dashOffset;
     if (!op.dashes.empty()) {
       attrs.fl |= LA_STYLED;
       attrs.cstyle = static_cast<ULONG>(op.dashes.size());
@@ -181,6 +210,79 @@ class DisplayListSource : public PageSource {
                                        &b.brushOrigin, GRADIENT_FILL_RECT_H) != FALSE;
   }
 
+  bool Draw(Band& b, const ClipOp& op) {
+    b.clippedAway = false;
+    if (!op.rects) {
+      b.clip = b.bandClip;
+      return true;
+    }
+    std::vector<RECTL> inBand;
+    for (const RECTL& r : *op.rects) {
+      RECTL m = Moved(r, b.off());
+      m = RECTL{std::max<LONG>(m.left, 0), std::max<LONG>(m.top, 0),
+                std::min(m.right, b.target.width), std::min(m.bottom, b.target.height)};
+      if (m.left < m.right && m.top < m.bottom) inBand.push_back(m);
+    }
+    b.clippedAway = inBand.empty();
+    if (b.clippedAway) return true;
+    if (!b.opClip || !b.opClip.SetRects(inBand)) return Fail(b, "out of memory for a clip of the page");
+    b.clip = b.opClip.obj();
+    return true;
+  }
+
+  bool Draw(Band& b, const GlyphsOp& op) {
+    std::vector<GLYPHBITS> bits;
+    std::vector<GLYPHPOS> positions;
+    bits.reserve(op.glyphs.size());  // the positions point into it
+    positions.reserve(op.glyphs.size());
+    constexpr LONG kFar = std::numeric_limits<LONG>::max();
+    RECTL bounds{kFar, kFar, -kFar, -kFar};
+    LONG cxMax = 0;
+    for (const PlacedGlyph& g : op.glyphs) {
+      const GlyphBitmap& gb = *g.glyph;
+      const POINTL pen{g.pen.x - b.off().x, g.pen.y - b.off().y};
+      const RECTL box{pen.x + gb.origin.x, pen.y + gb.origin.y, pen.x + gb.origin.x + gb.size.cx,
+                      pen.y + gb.origin.y + gb.size.cy};
+      if (gb.bits.empty() || Misses(box, b.target.width, b.target.height)) continue;
+      bits.push_back(GLYPHBITS{gb.origin, gb.size, gb.bits.data()});
+      positions.push_back(GLYPHPOS{static_cast<ULONG>(positions.size()), &bits.back(), pen});
+      bounds = RECTL{std::min(bounds.left, box.left), std::min(bounds.top, box.top),
+                     std::max(bounds.right, box.right), std::max(bounds.bottom, box.bottom)};
+      cxMax = std::max(cxMax, gb.size.cx);
+    }
+    if (positions.empty()) return true;
+    STROBJ str;
+    str.cGlyphs = static_cast<ULONG>(positions.size());
+    str.pgp = positions.data();
+    str.rclBkGround = bounds;
+    FONTOBJ font;
+    font.iUniq = ++glyphRuns_;
+    font.cxMax = static_cast<ULONG>(cxMax);
+    font.sizLogResPpi = SIZEL{static_cast<LONG>(b.target.caps.ulLogPixelsX),
+                              static_cast<LONG>(b.target.caps.ulLogPixelsY)};
+    eng::Brush brush = MakeBrush(BrushSpec::Solid(op.colour), b.so());
+    if (!brush) return Fail(b, "a brush of the page cannot be made");
+    return b.target.hooks.textOut(b.so(), &str, &font, b.clip, nullptr, nullptr, brush.obj(),
+                                  nullptr, &b.brushOrigin, kCopyMix) != FALSE;
+  }
+
+  // The page's list: the stored one, or the recorder's, made when the page
+  // is first drawn and kept for its other bands.
+  const DisplayPage* PageAt(int index, std::string& error) {
+    if (!recorder_) return &pages_[index];
+    if (recordedIndex_ != index) {
+      images_.clear();  // keyed by op address, which the next page reuses
+      recorded_ = DisplayPage{};
+      recordedIndex_ = -1;
+      if (!recorder_->Record(index, recorded_, error)) {
+        error = "page " + std::to_string(index + 1) + ": " + error;
+        return nullptr;
+      }
+      recordedIndex_ = index;
+    }
+    return &recorded_;
+  }
+
   static bool Fail(Band& b, std::string message) {
     b.error = std::move(message);
     return false;
@@ -209,6 +311,10 @@ class DisplayListSource : public PageSource {
   }
 
   std::vector<DisplayPage> pages_;
+  std::unique_ptr<DisplayListRecorder> recorder_;
+  DisplayPage recorded_;
+  int recordedIndex_ = -1;
+  ULONG glyphRuns_ = 0;
   std::map<std::pair<std::string, int>, std::unique_ptr<eng::Font>> fonts_;
   std::map<const ImageOp*, eng::Surface> images_;
 };
@@ -217,6 +323,10 @@ class DisplayListSource : public PageSource {
 
 std::unique_ptr<PageSource> MakeDisplayListSource(std::vector<DisplayPage> pages) {
   return std::make_unique<DisplayListSource>(std::move(pages));
+}
+
+std::unique_ptr<PageSource> MakeRecordedSource(std::unique_ptr<DisplayListRecorder> recorder) {
+  return std::make_unique<DisplayListSource>(std::move(recorder));
 }
 
 }  // namespace rh5k::print

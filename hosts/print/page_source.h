@@ -43,6 +43,8 @@ class PageSource {
   // False with a message when the page cannot be drawn or the driver
   // refuses the drawing.
   virtual bool DrawBand(const BandTarget& band, int pageIndex, std::string& error) = 0;
+  // What the user should know of pages drawn so far (parts left out).
+  virtual std::vector<std::string> Notes() const { return {}; }
 };
 
 // A PDF or image, rendered band by band and handed over with DrvCopyBits.
@@ -53,5 +55,25 @@ std::unique_ptr<PageSource> OpenDocumentSource(const std::filesystem::path& path
 // Display lists replayed through DrvBitBlt, DrvFillPath, DrvStrokePath,
 // DrvTextOut, DrvStretchBlt and DrvGradientFill.
 std::unique_ptr<PageSource> MakeDisplayListSource(std::vector<DisplayPage> pages);
+
+// Display lists made a page at a time, when the page is first drawn, so only
+// one page's list is held.
+class DisplayListRecorder {
+ public:
+  virtual ~DisplayListRecorder() = default;
+  virtual int PageCount() const = 0;
+  virtual engine::PageInfo Page(int index) const = 0;
+  // False with a message when the page cannot be read.
+  virtual bool Record(int index, DisplayPage& page, std::string& error) = 0;
+  virtual std::vector<std::string> Notes() const { return {}; }
+};
+
+std::unique_ptr<PageSource> MakeRecordedSource(std::unique_ptr<DisplayListRecorder> recorder);
+
+// A PDF's own drawing operations (paths, text, images and their colours,
+// clips) replayed through the driver's hooks. Null with a message when the
+// document cannot be opened.
+std::unique_ptr<PageSource> OpenVectorDocumentSource(const std::filesystem::path& path,
+                                                     std::string& error);
 
 }  // namespace rh5k::print

@@ -227,6 +227,21 @@ class Painter {
     box = RectBox(op.rect);
     return false;
   }
+  bool operator()(const GlyphsOp& op, Box& box) {
+    box = Box{1e9, 1e9, -1e9, -1e9};
+    for (const PlacedGlyph& g : op.glyphs) {
+      const double left = g.pen.x + g.glyph->origin.x, top = g.pen.y + g.glyph->origin.y;
+      box = Box{std::min(box.left, left), std::min(box.top, top),
+                std::max(box.right, left + g.glyph->size.cx),
+                std::max(box.bottom, top + g.glyph->size.cy)};
+    }
+    return false;
+  }
+  // Clips are not modelled: everything after one is compared loosely.
+  bool operator()(const ClipOp&, Box& box) {
+    box = Box{-1e9, -1e9, 1e9, 1e9};
+    return false;
+  }
 
  private:
   cairo_t* cr_;

@@ -1,0 +1,205 @@
+// PDFs drawn through the driver's hooks (rh5k print --draw=vector): the
+// document's own paths, glyphs, images, clips and patterns replayed as hook
+// calls, checked against poppler's own rendering and the two-colour planes.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "hosts/engine/eng.h"
+#include "hosts/print/page_source.h"
+#include "print_support.h"
+#include "settings/paper_geometry.h"
+#include "settings/tables.h"
+
+namespace rh5k::print::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr double kPixelsPerPoint = 600.0 / 72.0;
+constexpr double kA4HeightPt = 841.890;
+// drawing.pdf geometry (examples/make_examples.py), points from the bottom left.
+constexpr double kRedX = 56.693, kRedBaseline = 760.0, kRedSize = 28;
+constexpr double kHatchX = 56.693, kHatchY = 480.0, kHatchW = 200.0, kHatchH = 120.0;
+
+// A box in points (origin bottom left) as paper pixels.
+RECTL PaperPixels(double x, double y, double w, double h) {
+  return RECTL{LONG(std::floor(x * kPixelsPerPoint)), LONG(std::floor((kA4HeightPt - y - h) * kPixelsPerPoint)),
+               LONG(std::ceil((x + w) * kPixelsPerPoint)), LONG(std::ceil((kA4HeightPt - y) * kPixelsPerPoint))};
+}
+
+bool Inside(const RECTL& r, LONG x, LONG y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+const RECTL kRedHeading = PaperPixels(kRedX, kRedBaseline - 0.3 * kRedSize, 8 * kRedSize, 1.3 * kRedSize);
+// The hatch with its black frame, and inside the frame.
+const RECTL kHatchBox = PaperPixels(kHatchX - 1, kHatchY - 1, kHatchW + 2, kHatchH + 2);
+const RECTL kHatch = [] {
+  RECTL r = PaperPixels(kHatchX, kHatchY, kHatchW, kHatchH);
+  constexpr LONG kOutline = 16;  // the 1-point frame and a cell
+  return RECTL{r.left + kOutline, r.top + kOutline, r.right - kOutline, r.bottom - kOutline};
+}();
+
+class VectorTest : public PrintTest {
+ protected:
+  Page PrintDrawing(const std::string& options) {
+    const std::string out = Out("drawing.prn");
+    const Result r = Rh5k({"print", "--draw=vector", kExamples + "drawing.pdf", "-o", options, "--output", out,
+                           "--quiet"});
+    EXPECT_EQ(r.status, cli::kExitOk) << r.err;
+    std::vector<Page> pages;
+    const decode::StreamReport report = Decode(out, pages);
+    EXPECT_TRUE(report.ok()) << report.breakMessage;
+    EXPECT_EQ(pages.size(), 1u);
+    return pages.empty() ? Page{} : pages.front();
+  }
+
+  static PAPERFORMAT A4() {
+    PAPERFORMAT a4;
+    Lres_CalPaperFormat(kPaperA4, 0, 0, 1, 600, kScaleUnity, 1, kDefaultPageMargin, a4);
+    return a4;
+  }
+};
+
+// Poppler's bi-level rendering of the same page is the reference: outside the
+// halftoned red heading and the hatch every difference must be an edge
+// moved by at most a pixel, and there are few of them.
+TEST_F(VectorTest, DrawingMatchesPopplersBiLevelRendering) {
+  const Page got = PrintDrawing(kBiLevel);
+  ASSERT_GT(got.width, 0u);
+  const std::string ref = Out("ref");
+  ASSERT_EQ(std::system(("pdftoppm -mono -r 600 -singlefile '" + kExamples + "drawing.pdf' '" + ref + "'").c_str()),
+            0);
+  const Page want = ReadPbm(ref + ".pbm");
+  const PAPERFORMAT a4 = A4();
+  auto refBlack = [&](LONG x, LONG y) {
+    return x >= 0 && y >= 0 && std::uint32_t(x) < want.width && std::uint32_t(y) < want.height &&
+           want.Black(std::uint32_t(x), std::uint32_t(y));
+  };
+  std::size_t ink = 0, differ = 0, notEdge = 0, hatchOurs = 0, hatchBroken = 0;
+  constexpr std::uint32_t kCell = 16;
+  for (std::uint32_t y = 1; y + 1 < got.height; ++y)
+    for (std::uint32_t x = 1; x + 1 < got.width; ++x) {
+      const LONG px = LONG(x) + a4.XPrintingOffset, py = LONG(y) + a4.YPrintingOffset;
+      const bool ours = got.Black(x, y), theirs = refBlack(px, py);
+      if (Inside(kRedHeading, px, py)) continue;
+      if (Inside(kHatch, px, py)) {
+        hatchOurs += ours;
+        if (Inside(kHatch, px + LONG(kCell), py + LONG(kCell)))
+          hatchBroken += ours != got.Black(x + kCell, y) || ours != got.Black(x, y + kCell);
+      }
+      if (Inside(kHatchBox, px, py)) continue;
+      ink += theirs;
+      if (ours == theirs) continue;
+      ++differ;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx) near = refBlack(px + dx, py + dy) == ours;
+      notEdge += !near;
+    }
+  EXPECT_GT(ink, 1000000u) << "the page is missing most of its drawing";
+  // Glyph edges move by a pixel where the two place a pen differently.
+  constexpr std::size_t kStrayPixels = 20;
+  EXPECT_LT(notEdge, kStrayPixels);
+  EXPECT_LT(differ, ink / 50);
+  // The hatch: eight 2-pixel squares in every 16-pixel cell, repeating
+  // unbroken over the whole box.
+  const std::size_t hatchArea = std::size_t(kHatch.right - kHatch.left) * (kHatch.bottom - kHatch.top);
+  EXPECT_EQ(hatchBroken, 0u);
+  EXPECT_GT(hatchOurs, hatchArea / 9);
+  EXPECT_LT(hatchOurs, hatchArea / 7);
+}
+
+TEST_F(VectorTest, RedTextReachesTheRedPlaneWithoutQualityMode) {
+  const Page page = PrintDrawing("TwinColor=true QualityMode=0");
+  ASSERT_GT(page.width, 0u);
+  const std::uint32_t planeHeight = page.height / 2;
+  const PAPERFORMAT a4 = A4();
+  auto count = [&](RECTL r, std::uint32_t plane) {
+    std::size_t n = 0;
+    for (LONG y = r.top - a4.YPrintingOffset; y < r.bottom - a4.YPrintingOffset; ++y)
+      for (LONG x = r.left - a4.XPrintingOffset; x < r.right - a4.XPrintingOffset; ++x)
+        n += page.Black(std::uint32_t(x), std::uint32_t(y) + plane);
+    return n;
+  };
+  EXPECT_EQ(count(kRedHeading, 0), 0u) << "red heading on the black plane";
+  EXPECT_GT(count(kRedHeading, planeHeight), 20000u) << "red heading missing on the red plane";
+  const RECTL body = PaperPixels(kRedX, kRedBaseline - 50, 300, 25);
+  EXPECT_GT(count(body, 0), 5000u) << "black text missing";
+  EXPECT_EQ(count(body, planeHeight), 0u) << "black text on the red plane";
+}
+
+// The hooks a page source calls, counted instead of drawn.
+struct HookCalls {
+  int patternBlits = 0;  // block transfers with a brush and the masking rop
+  int fills = 0;
+  int strokes = 0;
+  int text = 0;
+};
+HookCalls* calls = nullptr;
+
+BOOL CountBitBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ* pbo, POINTL*,
+                 ROP4 rop4) {
+  if (pbo && rop4 == 0xA0A0) ++calls->patternBlits;
+  return TRUE;
+}
+BOOL CountFill(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
+  ++calls->fills;
+  return TRUE;
+}
+BOOL CountStroke(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
+  ++calls->strokes;
+  return TRUE;
+}
+BOOL CountText(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
+  ++calls->text;
+  return TRUE;
+}
+
+// The hatch is one brush fill the driver can do a word at a time, not
+// hundreds of little tiles.
+TEST(VectorSource, HatchPatternBecomesOneBrushBlit) {
+  std::string error;
+  std::unique_ptr<PageSource> source = OpenVectorDocumentSource(kExamples + "drawing.pdf", error);
+  ASSERT_TRUE(source) << error;
+  ASSERT_EQ(source->PageCount(), 1);
+  HookCalls counted;
+  calls = &counted;
+  const DriverHooks hooks{nullptr, CountBitBlt, nullptr, CountFill, CountStroke, CountText, nullptr};
+  const engine::PixelSize size = engine::PagePixels(source->Page(0), 600);
+  eng::Surface band(EngCreateBitmap(SIZEL{size.width, size.height}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr));
+  ASSERT_TRUE(band);
+  GDIINFO caps{};
+  caps.ulLogPixelsX = caps.ulLogPixelsY = 600;
+  ASSERT_TRUE(source->DrawBand(BandTarget{hooks, band.obj(), caps, POINTL{0, 0}, size.width, size.height}, 0, error))
+      << error;
+  calls = nullptr;
+  EXPECT_EQ(counted.patternBlits, 1);
+  EXPECT_LT(counted.fills, 50);
+  EXPECT_GT(counted.strokes, 5);
+  EXPECT_GT(counted.text, 0);
+  EXPECT_TRUE(source->Notes().empty()) << source->Notes().front();
+}
+
+TEST_F(VectorTest, RefusesWhatItCannotDraw) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{"print", "--draw=vector", kExamples + "image.png"}, "only PDF documents can be drawn as vectors"},
+      {{"print", "--draw=vector", "--draw=bitmap", kExamples + "drawing.pdf"}, "exclude each other"},
+      {{"print", "--draw=paint", kExamples + "drawing.pdf"}, "unexpected argument '--draw=paint'"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Rh5k(c.args);
+    EXPECT_EQ(r.status, cli::kExitUsage) << c.args[1];
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+  }
+}
+
+}  // namespace
+}  // namespace rh5k::print::test

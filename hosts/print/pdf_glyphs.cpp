@@ -21,7 +21,7 @@ constexpr double kF16Dot16 = 65536.0;
 // Glyphs smaller than this many pixels per em are not worth a bitmap;
 // larger ones would be bigger than any page.
 constexpr double kMinEmPixels = 0.05;
-constexpr double kMaxEmPixels = 30000.0;
+constexpr double kMaxEmPixels = 16384.0;
 // Pens are placed to a quarter pixel; the matrix is told apart to 1/1024.
 constexpr double kPenSteps = 4.0;
 constexpr double kMatrixSteps = 1024.0;

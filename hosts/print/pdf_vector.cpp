@@ -14,7 +14,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <string>
 
 #include "hosts/engine/document.h"
 #include "hosts/engine/eng.h"
@@ -36,6 +38,9 @@ constexpr double kMinLineWidth = 1.0;
 // than this many times their own pixels; then they stay near their own size
 // and the driver stretches them.
 constexpr double kMaxImageGrowth = 4.0;
+// Images with more pixels than this are left out (a page at 600 dpi has
+// about 35 million).
+constexpr double kMaxImagePixels = 1 << 27;
 // Matrix terms smaller than this part of the largest count as zero.
 constexpr double kAxisTolerance = 1e-6;
 // Our engine counts whole coordinates as pixel centres; poppler counts them
@@ -55,6 +60,16 @@ constexpr int kMaxCellCopies = 64;
 constexpr ROP4 kRopMaskPattern = 0xA0A0;
 constexpr int kPaintUncoloured = 2;
 
+// Points are kept this far from the page at most: the engine refuses
+// coordinates much beyond it, and such paths only matter where they cross
+// the page.
+constexpr double kMaxReach = 1 << 21;
+
+PointD Pixel(double x, double y) {
+  auto keep = [](double v) { return std::isfinite(v) ? std::clamp(v, -kMaxReach, kMaxReach) : 0.0; };
+  return PointD{keep(x - kCentre), keep(y - kCentre)};
+}
+
 ULONG Rgb(const GfxRGB& c) {
   return (ULONG(colToByte(c.r)) << 16) | (ULONG(colToByte(c.g)) << 8) | ULONG(colToByte(c.b));
 }
@@ -67,13 +82,13 @@ void Flatten(DevicePoint p0, DevicePoint p1, DevicePoint p2, DevicePoint p3,
              std::vector<PointD>& out) {
   const double dd = std::max(std::hypot(p0.x - 2 * p1.x + p2.x, p0.y - 2 * p1.y + p2.y),
                              std::hypot(p1.x - 2 * p2.x + p3.x, p1.y - 2 * p2.y + p3.y));
-  const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75 * dd / kFlatness))), 1,
-                           kMaxCurveSegments);
+  const double segments = std::ceil(std::sqrt(0.75 * dd / kFlatness));
+  const int n = std::isfinite(segments) ? static_cast<int>(std::clamp(segments, 1.0, double(kMaxCurveSegments))) : 1;
   for (int i = 1; i <= n; ++i) {
     const double t = double(i) / n, u = 1 - t;
     const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-    out.push_back(PointD{a * p0.x + b * p1.x + c * p2.x + d * p3.x - kCentre,
-                         a * p0.y + b * p1.y + c * p2.y + d * p3.y - kCentre});
+    out.push_back(Pixel(a * p0.x + b * p1.x + c * p2.x + d * p3.x,
+                        a * p0.y + b * p1.y + c * p2.y + d * p3.y));
   }
 }
 
@@ -113,8 +128,8 @@ std::vector<Figure> Figures(GfxState* state) {
   std::vector<Figure> figures;
   WalkPath(
       state,
-      [&](DevicePoint p) { figures.push_back(Figure{{PointD{p.x - kCentre, p.y - kCentre}}, false}); },
-      [&](DevicePoint p) { figures.back().points.push_back(PointD{p.x - kCentre, p.y - kCentre}); },
+      [&](DevicePoint p) { figures.push_back(Figure{{Pixel(p.x, p.y)}, false}); },
+      [&](DevicePoint p) { figures.back().points.push_back(Pixel(p.x, p.y)); },
       [&](DevicePoint p0, DevicePoint c1, DevicePoint c2, DevicePoint p3) {
         Flatten(p0, c1, c2, p3, figures.back().points);
       },
@@ -189,18 +204,20 @@ ImagePlacement Place(GfxState* state) {
   return p;
 }
 
-// Visits the grid of tw x th cells over the placement's bounds with the
-// image pixel (column, row) under each cell's centre; -1 off the image.
+// Visits the grid of tw x th cells over area (part of the placement's
+// bounds) with the image pixel (column, row) under each cell's centre; -1
+// off the image.
 template <typename Visit>
-void MapGrid(const ImagePlacement& p, int width, int height, int tw, int th, Visit visit) {
+void MapGrid(const ImagePlacement& p, const RECTL& area, int width, int height, int tw, int th,
+             Visit visit) {
   const double det = p.m[0] * p.m[3] - p.m[1] * p.m[2];
   if (det == 0) return;
   const double i0 = p.m[3] / det, i1 = -p.m[1] / det, i2 = -p.m[2] / det, i3 = p.m[0] / det;
-  const double bw = p.bounds.right - p.bounds.left, bh = p.bounds.bottom - p.bounds.top;
+  const double bw = area.right - area.left, bh = area.bottom - area.top;
   for (int ty = 0; ty < th; ++ty) {
-    const double y = p.bounds.top + (ty + 0.5) * bh / th - p.m[5];
+    const double y = area.top + (ty + 0.5) * bh / th - p.m[5];
     for (int tx = 0; tx < tw; ++tx) {
-      const double x = p.bounds.left + (tx + 0.5) * bw / tw - p.m[4];
+      const double x = area.left + (tx + 0.5) * bw / tw - p.m[4];
       const double u = x * i0 + y * i2, v = x * i1 + y * i3;
       const int col = u >= 0 && u < 1 ? std::min(width - 1, static_cast<int>(u * width)) : -1;
       const int row = v >= 0 && v < 1 ? std::min(height - 1, static_cast<int>(v * height)) : -1;
@@ -342,7 +359,7 @@ class Recorder : public OutputDev {
     if (!painted) return;
     const std::shared_ptr<const ClipState> kept = clip_;
     clip_ = std::make_shared<const ClipState>(std::move(*painted));
-    Emit(RectOp{place.bounds, BrushSpec::Solid(Rgb(rgb)), ROP4_PATCOPY});
+    Emit(RectOp{Visible(place.bounds), BrushSpec::Solid(Rgb(rgb)), ROP4_PATCOPY});
     clip_ = kept;
   }
 
@@ -383,6 +400,23 @@ class Recorder : public OutputDev {
   }
 
   bool ClippedAway() const { return clip_ && clip_->region.Empty(); }
+
+  // The part of a box on the page and inside the clip's bounds.
+  RECTL Visible(const RECTL& r) const {
+    RECTL v{std::max(r.left, pageRect_.left), std::max(r.top, pageRect_.top),
+            std::min(r.right, pageRect_.right), std::min(r.bottom, pageRect_.bottom)};
+    if (clip_) {
+      const RECTL c = clip_->region.Bounds();
+      v = RECTL{std::max(v.left, c.left), std::max(v.top, c.top), std::min(v.right, c.right),
+                std::min(v.bottom, c.bottom)};
+    }
+    return v;
+  }
+
+  void Note(const std::string& what) {
+    if (notes_ && std::find(notes_->begin(), notes_->end(), what) == notes_->end())
+      notes_->push_back(what);
+  }
   bool Drawing() const { return maskGroups_ == 0 && !ClippedAway(); }
 
   void Fill(GfxState* state, bool winding) {
@@ -404,10 +438,10 @@ class Recorder : public OutputDev {
     } else {
       double x0, y0, x1, y1;
       state->getClipBBox(&x0, &y0, &x1, &y1);
-      const RECTL limit{static_cast<LONG>(std::floor(std::max(x0, 0.0))),
-                        static_cast<LONG>(std::floor(std::max(y0, 0.0))),
-                        static_cast<LONG>(std::ceil(std::min<double>(x1, pageSize_.cx))),
-                        static_cast<LONG>(std::ceil(std::min<double>(y1, pageSize_.cy)))};
+      const RECTL limit{static_cast<LONG>(std::floor(std::max<double>(x0, pageRect_.left))),
+                        static_cast<LONG>(std::floor(std::max<double>(y0, pageRect_.top))),
+                        static_cast<LONG>(std::ceil(std::min<double>(x1, pageRect_.right))),
+                        static_cast<LONG>(std::ceil(std::min<double>(y1, pageRect_.bottom)))};
       if (!PixelRegion::Rasterise(limit, [&](cairo_t* cr) {
             CairoPath(state, cr);
             cairo_set_fill_rule(cr, rule);
@@ -447,7 +481,9 @@ class Recorder : public OutputDev {
     const double ex = m[4] - std::floor(m[4] / w) * w, ey = m[5] - std::floor(m[5] / h) * h;
     DisplayPage cell;
     Recorder child(glyphs_, doc_, cell);
-    child.SetPageSize(SIZEL{w, h});
+    constexpr LONG kCellReach = kBrushCell * kMaxCellCopies;  // farther copies are refused below
+    child.SetPageRect(RECTL{-kCellReach, -kCellReach, kCellReach, kCellReach});
+    child.SetNotes(notes_);
     const double* bbox = pattern->getBBox();
     PDFRectangle box(bbox[0], bbox[1], bbox[2], bbox[3]);
     Gfx cellGfx(doc_, &child, pattern->getResDict(), &box, nullptr, nullptr, nullptr, gfx);
@@ -515,7 +551,7 @@ class Recorder : public OutputDev {
   // Image samples as 0/1 bytes, 1 where the mask paints.
   static std::vector<std::uint8_t> ReadMask(Stream* str, int width, int height, bool invert) {
     std::vector<std::uint8_t> mask;
-    if (width <= 0 || height <= 0) return mask;
+    if (width <= 0 || height <= 0 || double(width) * height > kMaxImagePixels) return mask;
     ImageStream image(str, width, 1, 1);
     image.reset();
     mask.resize(static_cast<std::size_t>(width) * height);
@@ -532,7 +568,7 @@ class Recorder : public OutputDev {
   static bool ReadSoftMask(Stream* str, int width, int height, GfxImageColorMap* map,
                            std::vector<std::uint8_t>& mask) {
     constexpr GfxGray kHalf = gfxColorComp1 / 2;
-    if (width <= 0 || height <= 0 || !map) return false;
+    if (width <= 0 || height <= 0 || !map || double(width) * height > kMaxImagePixels) return false;
     ImageStream image(str, width, map->getNumPixelComps(), map->getBits());
     image.reset();
     mask.assign(static_cast<std::size_t>(width) * height, 0);
@@ -553,12 +589,12 @@ class Recorder : public OutputDev {
   // The page pixels a mask paints, inside the current clip.
   std::optional<ClipState> MaskClip(const ImagePlacement& place, const std::vector<std::uint8_t>& mask,
                                     int width, int height) {
-    const RECTL& b = place.bounds;
+    const RECTL b = Visible(place.bounds);
     const int tw = b.right - b.left, th = b.bottom - b.top;
     if (tw <= 0 || th <= 0) return std::nullopt;
     RegionBuilder builder;
     int runStart = -1, lastRow = -1;
-    MapGrid(place, width, height, tw, th, [&](int tx, int ty, int col, int row) {
+    MapGrid(place, b, width, height, tw, th, [&](int tx, int ty, int col, int row) {
       if (ty != lastRow) {
         if (runStart >= 0) builder.AddRun(b.left + runStart, b.left + tw);
         builder.BeginRow(b.top + ty);
@@ -593,10 +629,13 @@ class Recorder : public OutputDev {
 
   void Image(GfxState* state, Stream* str, int width, int height, GfxImageColorMap* colorMap) {
     if (width <= 0 || height <= 0 || !colorMap || !Drawing()) return;
+    if (double(width) * height > kMaxImagePixels) return Note("an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is left out: it is too large");
     const ImagePlacement place = Place(state);
-    const RECTL& b = place.bounds;
+    const RECTL b = Visible(place.bounds);
     const double bw = b.right - b.left, bh = b.bottom - b.top;
     if (bw <= 0 || bh <= 0) return;
+    const double fullW = place.bounds.right - place.bounds.left;
+    const double fullH = place.bounds.bottom - place.bounds.top;
     // The source's pixels as RGB.
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * kRgbBytes, 0xFF);
     {
@@ -611,7 +650,7 @@ class Recorder : public OutputDev {
     }
     // The grid the image is resampled to: the page's pixels, or near the
     // image's own size when that is much smaller.
-    const double growth = bw * bh / (double(width) * height);
+    const double growth = fullW * fullH / (double(width) * height);
     const double k = growth > kMaxImageGrowth ? std::sqrt(kMaxImageGrowth / growth) : 1.0;
     const int tw = std::max(1, static_cast<int>(std::ceil(bw * k)));
     const int th = std::max(1, static_cast<int>(std::ceil(bh * k)));
@@ -621,7 +660,7 @@ class Recorder : public OutputDev {
     op.height = th;
     op.bgr.assign(static_cast<std::size_t>(tw) * th * kRgbBytes, 0xFF);
     bool outside = false;
-    MapGrid(place, width, height, tw, th, [&](int tx, int ty, int col, int row) {
+    MapGrid(place, b, width, height, tw, th, [&](int tx, int ty, int col, int row) {
       std::uint8_t* to = op.bgr.data() + (static_cast<std::size_t>(ty) * tw + tx) * kRgbBytes;
       if (col < 0) {
         outside = true;
@@ -653,14 +692,16 @@ class Recorder : public OutputDev {
   }
 
  public:
-  void SetPageSize(SIZEL size) { pageSize_ = size; }
+  void SetPageRect(const RECTL& rect) { pageRect_ = rect; }
+  void SetNotes(std::vector<std::string>* notes) { notes_ = notes; }
 
  private:
   PdfGlyphs& glyphs_;
   PDFDoc* doc_;
   XRef* xref_;
   DisplayPage& page_;
-  SIZEL pageSize_{};
+  RECTL pageRect_{};
+  std::vector<std::string>* notes_ = nullptr;
   std::shared_ptr<const ClipState> clip_;     // null: the page is not clipped
   std::shared_ptr<const ClipState> emitted_;  // the clip the list has now
   std::vector<std::shared_ptr<const ClipState>> saved_;
@@ -682,16 +723,27 @@ class PdfRecorder : public DisplayListRecorder {
     page.paper = Page(index);
     page.ops.clear();
     const engine::PixelSize pixels = engine::PagePixels(page.paper, kDisplayListDpi);
-    Recorder recorder(glyphs_, doc_.get(), page);
-    recorder.SetPageSize(SIZEL{pixels.width, pixels.height});
-    doc_->displayPage(&recorder, index + 1, kDisplayListDpi, kDisplayListDpi, 0,
-                      /*useMediaBox=*/false, /*crop=*/true, /*printing=*/true);
+    try {
+      Recorder recorder(glyphs_, doc_.get(), page);
+      recorder.SetPageRect(RECTL{0, 0, pixels.width, pixels.height});
+      recorder.SetNotes(&notes_);
+      doc_->displayPage(&recorder, index + 1, kDisplayListDpi, kDisplayListDpi, 0,
+                        /*useMediaBox=*/false, /*crop=*/true, /*printing=*/true);
+    } catch (const std::bad_alloc&) {
+      glyphs_.EndPage();
+      page.ops.clear();
+      error = "out of memory for its drawing";
+      return false;
+    }
     glyphs_.EndPage();
-    (void)error;
     return true;
   }
 
-  std::vector<std::string> Notes() const override { return glyphs_.Problems(); }
+  std::vector<std::string> Notes() const override {
+    std::vector<std::string> all = glyphs_.Problems();
+    all.insert(all.end(), notes_.begin(), notes_.end());
+    return all;
+  }
 
  private:
   // Before the document: poppler's settings must outlive it.
@@ -699,6 +751,7 @@ class PdfRecorder : public DisplayListRecorder {
   std::unique_ptr<engine::Document> info_;
   std::unique_ptr<PDFDoc> doc_;
   PdfGlyphs glyphs_;
+  std::vector<std::string> notes_;
 };
 
 }  // namespace

@@ -184,6 +184,31 @@ TEST(VectorSource, HatchPatternBecomesOneBrushBlit) {
   EXPECT_TRUE(source->Notes().empty()) << source->Notes().front();
 }
 
+// Drawing far off the page, and an image too large to hold, cost neither
+// the job nor the rest of the page.
+TEST_F(VectorTest, OutlandishDrawingKeepsTheJob) {
+  const std::string pdf = Out("outlandish.pdf");
+  // The image comes last: its data would take in what follows.
+  WriteA4Pdf(pdf, {"0 g 72 72 100 100 re f\n"
+                   "5 w -1000000000 -1000000000 m 1000000000 1000000000 l S\n"
+                   "0 0 m 1000000000000 0 l 100 100 l f\n"
+                   "100 100 m 1000000000000000000000 1000000000000000000000 "
+                   "1000000000000000000000 -1000000000000000000000 200 100 c f\n"
+                   "q 0 0 0 0 0 0 cm 0 0 10 10 re f Q\n"
+                   "q 10000000 0 0 10000000 -5000000 -5000000 cm BI /W 20000 /H 20000 /CS /G /BPC 8 ID \x01\x02 EI Q"});
+  const std::string out = Out("outlandish.prn");
+  const Result r = Rh5k({"print", "--draw=vector", pdf, "-o", kBiLevel, "--output", out});
+  ASSERT_EQ(r.status, cli::kExitOk) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("an image of 20000 x 20000 pixels is left out"));
+  std::vector<Page> pages;
+  ASSERT_TRUE(Decode(out, pages).ok());
+  ASSERT_EQ(pages.size(), 1u);
+  std::size_t black = 0;
+  for (std::uint32_t y = 0; y < pages[0].height; ++y)
+    for (std::uint32_t x = 0; x < pages[0].width; ++x) black += pages[0].Black(x, y);
+  EXPECT_GT(black, 100000u) << "the square at the end is missing";
+}
+
 TEST_F(VectorTest, RefusesWhatItCannotDraw) {
   struct Case {
     std::vector<std::string> args;

@@ -32,6 +32,18 @@ bool Misses(const RECTL& r, LONG width, LONG height) {
          r.left >= r.right || r.top >= r.bottom;
 }
 
+// Whether figures, widened by margin pixels, lie wholly outside the band.
+bool Misses(const std::vector<Figure>& figures, POINTL off, double margin, LONG width, LONG height) {
+  double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+  for (const Figure& f : figures)
+    for (const PointD& p : f.points) {
+      left = std::min(left, p.x), right = std::max(right, p.x);
+      top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    }
+  return right + margin < off.x || bottom + margin < off.y || left - margin >= off.x + width ||
+         top - margin >= off.y + height;
+}
+
 RECTL Moved(const RECTL& r, POINTL by) {
   return RECTL{r.left - by.x, r.top - by.y, r.right - by.x, r.bottom - by.y};
 }
@@ -135,6 +147,7 @@ class DisplayListSource : public PageSource {
   }
 
   bool Draw(Band& b, const FillPathOp& op) {
+    if (Misses(op.figures, b.off(), 1, b.target.width, b.target.height)) return true;
     eng::Path path;
     if (!BuildPath(op.figures, b.off(), path)) return Fail(b, "a path of the page cannot be made");
     eng::Brush brush = MakeBrush(op.brush, b.so());
@@ -146,6 +159,9 @@ class DisplayListSource : public PageSource {
   }
 
   bool Draw(Band& b, const StrokeOp& op) {
+    // Mitred corners reach out up to half the miter limit times the width.
+    const double reach = 1 + op.width * std::max(1.0f, op.miterLimit);
+    if (Misses(op.figures, b.off(), reach, b.target.width, b.target.height)) return true;
     eng::Path path;
     if (!BuildPath(op.figures, b.off(), path)) return Fail(b, "a path of the page cannot be made");
     eng::Brush brush = MakeBrush(BrushSpec::Solid(op.colour), b.so());

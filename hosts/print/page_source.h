@@ -70,10 +70,17 @@ class DisplayListRecorder {
 
 std::unique_ptr<PageSource> MakeRecordedSource(std::unique_ptr<DisplayListRecorder> recorder);
 
+struct VectorOptions {
+  // Small black tiling patterns as the driver's pattern brushes; off, poppler
+  // draws them tile by tile (the same pixels, much slower).
+  bool patternBrushes = true;
+};
+
 // A PDF's own drawing operations (paths, text, images and their colours,
 // clips) replayed through the driver's hooks. Null with a message when the
 // document cannot be opened.
 std::unique_ptr<PageSource> OpenVectorDocumentSource(const std::filesystem::path& path,
-                                                     std::string& error);
+                                                     std::string& error,
+                                                     const VectorOptions& options = {});
 
 }  // namespace rh5k::print

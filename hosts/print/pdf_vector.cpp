@@ -234,8 +234,8 @@ struct ClipState {
 
 class Recorder : public OutputDev {
  public:
-  Recorder(PdfGlyphs& glyphs, PDFDoc* doc, DisplayPage& page)
-      : glyphs_(glyphs), doc_(doc), xref_(doc->getXRef()), page_(page) {}
+  Recorder(PdfGlyphs& glyphs, PDFDoc* doc, const VectorOptions& options, DisplayPage& page)
+      : glyphs_(glyphs), doc_(doc), xref_(doc->getXRef()), options_(options), page_(page) {}
 
   bool upsideDown() override { return true; }
   bool useDrawChar() override { return true; }
@@ -295,6 +295,7 @@ class Recorder : public OutputDev {
                          const double* mat, int, int, int, int, double xStep,
                          double yStep) override {
     if (!Drawing()) return true;
+    if (!options_.patternBrushes) return false;
     // mat takes pattern space to user space; the cell is drawn in device pixels.
     const double* c = state->getCTM();
     const double device[6] = {mat[0] * c[0] + mat[1] * c[2],         mat[0] * c[1] + mat[1] * c[3],
@@ -480,7 +481,7 @@ class Recorder : public OutputDev {
     // page's corner.
     const double ex = m[4] - std::floor(m[4] / w) * w, ey = m[5] - std::floor(m[5] / h) * h;
     DisplayPage cell;
-    Recorder child(glyphs_, doc_, cell);
+    Recorder child(glyphs_, doc_, options_, cell);
     constexpr LONG kCellReach = kBrushCell * kMaxCellCopies;  // farther copies are refused below
     child.SetPageRect(RECTL{-kCellReach, -kCellReach, kCellReach, kCellReach});
     child.SetNotes(notes_);
@@ -699,6 +700,7 @@ class Recorder : public OutputDev {
   PdfGlyphs& glyphs_;
   PDFDoc* doc_;
   XRef* xref_;
+  const VectorOptions& options_;
   DisplayPage& page_;
   RECTL pageRect_{};
   std::vector<std::string>* notes_ = nullptr;
@@ -713,8 +715,9 @@ void IgnorePopplerMessage(ErrorCategory, Goffset, const char*) {}
 
 class PdfRecorder : public DisplayListRecorder {
  public:
-  PdfRecorder(std::unique_ptr<engine::Document> info, std::unique_ptr<PDFDoc> doc)
-      : info_(std::move(info)), doc_(std::move(doc)) {}
+  PdfRecorder(std::unique_ptr<engine::Document> info, std::unique_ptr<PDFDoc> doc,
+              const VectorOptions& options)
+      : info_(std::move(info)), doc_(std::move(doc)), options_(options) {}
 
   int PageCount() const override { return info_->PageCount(); }
   engine::PageInfo Page(int index) const override { return info_->Pages()[index]; }
@@ -724,7 +727,7 @@ class PdfRecorder : public DisplayListRecorder {
     page.ops.clear();
     const engine::PixelSize pixels = engine::PagePixels(page.paper, kDisplayListDpi);
     try {
-      Recorder recorder(glyphs_, doc_.get(), page);
+      Recorder recorder(glyphs_, doc_.get(), options_, page);
       recorder.SetPageRect(RECTL{0, 0, pixels.width, pixels.height});
       recorder.SetNotes(&notes_);
       doc_->displayPage(&recorder, index + 1, kDisplayListDpi, kDisplayListDpi, 0,
@@ -750,6 +753,7 @@ class PdfRecorder : public DisplayListRecorder {
   GlobalParamsIniter params_{IgnorePopplerMessage};
   std::unique_ptr<engine::Document> info_;
   std::unique_ptr<PDFDoc> doc_;
+  VectorOptions options_;
   PdfGlyphs glyphs_;
   std::vector<std::string> notes_;
 };
@@ -757,7 +761,8 @@ class PdfRecorder : public DisplayListRecorder {
 }  // namespace
 
 std::unique_ptr<PageSource> OpenVectorDocumentSource(const std::filesystem::path& path,
-                                                     std::string& error) {
+                                                     std::string& error,
+                                                     const VectorOptions& options) {
   // The document library checks the file and sizes its pages as the bitmap
   // road does, so both roads lay a page out alike.
   std::unique_ptr<engine::Document> info = engine::OpenDocument(path, error);
@@ -772,7 +777,8 @@ std::unique_ptr<PageSource> OpenVectorDocumentSource(const std::filesystem::path
     error = "cannot open PDF '" + path.string() + "'";
     return nullptr;
   }
-  return MakeRecordedSource(std::make_unique<PdfRecorder>(std::move(info), std::move(doc)));
+  return MakeRecordedSource(
+      std::make_unique<PdfRecorder>(std::move(info), std::move(doc), options));
 }
 
 }  // namespace rh5k::print

@@ -9,8 +9,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "hosts/cli/print_options.h"
 #include "hosts/engine/eng.h"
-#include "hosts/print/page_source.h"
+#include "hosts/print/print_job.h"
+#include "platform/spooler.h"
+#include "settings/record.h"
 #include "print_support.h"
 #include "settings/paper_geometry.h"
 #include "settings/tables.h"
@@ -130,6 +133,40 @@ TEST_F(VectorTest, RedTextReachesTheRedPlaneWithoutQualityMode) {
   const RECTL body = PaperPixels(kRedX, kRedBaseline - 50, 300, 25);
   EXPECT_GT(count(body, 0), 5000u) << "black text missing";
   EXPECT_EQ(count(body, planeHeight), 0u) << "black text on the red plane";
+}
+
+// The driver's pattern fill puts the brush where poppler's own tiles of the
+// pattern fall, drawn by the same engine: no shift, no seam.
+TEST_F(VectorTest, PatternBrushLiesWhereTheTilesDo) {
+  auto print = [&](bool patternBrushes) {
+    PrintRequest request;
+    std::string error;
+    request.pages = OpenVectorDocumentSource(kExamples + "drawing.pdf", error, VectorOptions{patternBrushes});
+    EXPECT_TRUE(request.pages) << error;
+    request.documentName = "drawing.pdf";
+    SetDefaultDevMode(request.settings, kDefaultPrinter, true);
+    for (const cli::PrintOption& option : {cli::PrintOption{"TwinColor", "false"}, cli::PrintOption{"QualityMode", "0"}})
+      EXPECT_TRUE(cli::ApplyPrintOption(request.settings, option, error)) << error;
+    const PrintResult result = RunPrintJob(request);
+    EXPECT_EQ(result.status, PrintStatus::Ok) << result.error;
+    std::vector<Page> pages;
+    EXPECT_TRUE(Decode(result.dataPath, pages).ok());
+    plat::spool::DeleteJob(result.jobId);
+    return pages.size() == 1 ? pages.front() : Page{};
+  };
+  const Page brushed = print(true), tiled = print(false);
+  ASSERT_GT(brushed.width, 0u);
+  ASSERT_EQ(brushed.width, tiled.width);
+  const PAPERFORMAT a4 = A4();
+  std::size_t differ = 0, ink = 0;
+  for (LONG y = kHatch.top; y < kHatch.bottom; ++y)
+    for (LONG x = kHatch.left; x < kHatch.right; ++x) {
+      const auto px = std::uint32_t(x - a4.XPrintingOffset), py = std::uint32_t(y - a4.YPrintingOffset);
+      ink += tiled.Black(px, py);
+      differ += brushed.Black(px, py) != tiled.Black(px, py);
+    }
+  EXPECT_GT(ink, 100000u);
+  EXPECT_EQ(differ, 0u);
 }
 
 // The hooks a page source calls, counted instead of drawn.

@@ -6,12 +6,11 @@
 // how long the pauses would make the job take on a real printer.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +20,7 @@
 #include "platform/folders.h"
 #include "platform/monitor.h"
 #include "platform/spooler.h"
+#include "tests/langmon/fake_port.h"
 #include "tests/langmon/stream_builder.h"
 
 namespace {
@@ -30,28 +30,7 @@ constexpr const char* kRegistryPath = "software\\NordData\\Printer\\QORALM";
 constexpr std::uint32_t kPageDataBytes = 64 * 1024;  // a busy text page in JBIG
 constexpr std::size_t kSpoolerChunk = 16 * 1024;     // what the spooler hands over per write
 
-std::atomic<std::uint64_t> gDeviceBytes{0};
 std::atomic<DWORD> gNow{1000000};
-std::vector<BYTE> gReply;
-int gHandle = 0;
-
-BOOL Open(const char*, plat::mon::PortHandle* handle) {
-  *handle = &gHandle;
-  return TRUE;
-}
-BOOL StartDoc(plat::mon::PortHandle, const char*, DWORD, DWORD, const void*) { return TRUE; }
-BOOL Write(plat::mon::PortHandle, const BYTE*, DWORD size, DWORD* written) {
-  gDeviceBytes += size;
-  *written = size;
-  return TRUE;
-}
-BOOL Read(plat::mon::PortHandle, BYTE* buffer, DWORD size, DWORD* read) {
-  *read = std::min<DWORD>(size, static_cast<DWORD>(gReply.size()));
-  std::memcpy(buffer, gReply.data(), *read);
-  return TRUE;
-}
-BOOL EndDoc(plat::mon::PortHandle) { return TRUE; }
-BOOL Close(plat::mon::PortHandle) { return TRUE; }
 
 long PeakRssKib() {
   rusage usage{};
@@ -70,7 +49,9 @@ struct Setup {
     queue.printerName = kPrinter;
     queue.portName = "USB001";
     plat::spool::AddPrinter(queue);
-    gReply = lmtest::Trays(9, 9, 9).Build();
+    lmtest::FakeDevice& device = lmtest::Device();
+    device.countOnly = true;  // a 1000-page job is 66 MB
+    device.idleReply = lmtest::Trays(9, 9, 9).Build();
     lm::LM_SetClockForTesting([](DWORD ms) { gNow += ms; }, [] { return gNow.load(); });
     table = lm::LM_InitializePrintMonitor(kRegistryPath);
   }
@@ -100,13 +81,7 @@ void BM_MonitorJob(benchmark::State& state) {
   Setup& env = Env();
   const auto pages = static_cast<std::size_t>(state.range(0));
   const plat::mon::MonitorFunctions& f = env.table->functions;
-  plat::mon::MonitorFunctions device{};
-  device.pfnOpenPort = Open;
-  device.pfnStartDocPort = StartDoc;
-  device.pfnWritePort = Write;
-  device.pfnReadPort = Read;
-  device.pfnEndDocPort = EndDoc;
-  device.pfnClosePort = Close;
+  plat::mon::MonitorFunctions device = lmtest::FakeTable();
   plat::mon::PortHandle port = nullptr;
   if (!f.pfnOpenPortEx("USB001", kPrinter, &port, &device)) {
     state.SkipWithError("the monitor did not open the port");
@@ -125,14 +100,14 @@ void BM_MonitorJob(benchmark::State& state) {
     const DWORD jobId = plat::spool::StartDocPrinter(queue, doc);
     plat::spool::EndDocPrinter(queue);
     const DWORD start = gNow;
-    gDeviceBytes = 0;
+    lmtest::Device().bytesWritten = 0;
     f.pfnStartDocPort(port, kPrinter, jobId, 1, &doc);
     Feed(f, port, header);
     for (std::size_t i = 0; i < pages; ++i) Feed(f, port, page);
     Feed(f, port, trailer);
     f.pfnEndDocPort(port);
     pacedMs = gNow - start;
-    jobBytes = gDeviceBytes;
+    jobBytes = lmtest::Device().bytesWritten;
   }
   f.pfnClosePort(port);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * jobBytes));

@@ -9,19 +9,14 @@
 #include <type_traits>
 
 #include "platform/ddi.h"
+#include "render/pattern_classes.h"
 #include "render/pattern_fill.h"
 
 inline constexpr LONG kBrushCell = 32;
 inline constexpr LONG kBrushCell1200 = 96;
-inline constexpr std::size_t kBrushPatternRows = 8;  // rows of a pattern brush
 inline constexpr LONG kBrushPatternWidth = 8;         // pixels of a pattern brush row
 inline constexpr DWORD kResolutionCode300 = 300;
 inline constexpr DWORD kResolutionCode1200 = 1200;
-
-// Pattern classes: the patterns applications use for shading.
-inline constexpr int kPatternClassOther = 7;
-inline constexpr int kPatternClassSparseFirst = 255;  // 255..258: sparse dots, darkened
-inline constexpr int kPatternClassSparseLast = 258;
 
 // The realisation kept with the brush (BRUSHOBJ_pvAllocRbrush): a 1-bit cell,
 // rows top first, most significant bit leftmost, 1 = white.

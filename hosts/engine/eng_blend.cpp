@@ -6,8 +6,7 @@
 // white.
 #include <vector>
 
-#include "hosts/engine/eng_clip.h"
-#include "hosts/engine/eng_stretch.h"
+#include "hosts/engine/eng_mapped.h"
 
 namespace rh5k::eng::detail {
 
@@ -55,39 +54,26 @@ extern "C" BOOL EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, X
   const BLENDFUNCTION& blend = pBlendObj->BlendFunction;
   const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
   if (perPixel && src->bits.format != BMF_32BPP) return Fail(plat::kErrorInvalidParameter);
-  const Box dest = BoxOf(*prclDest);
-  const Box source = BoxOf(*prclSrc);
-  if (dest.right < dest.left || dest.bottom < dest.top || source.right < source.left || source.bottom < source.top)
-    return Fail(plat::kErrorInvalidParameter);
-  if (!dst->bits.scan0 || !src->bits.scan0) return Fail(kErrorNotSupported);
-  // Colours of an indexed source come through its table when it has one.
+  StretchMap map;
   Translator xlate;
-  if (!xlate.Init(src->bits.format, dst->bits.format, pxlo)) return Fail(plat::kErrorInvalidParameter);
+  if (!StartCopy(*dst, *src, *prclDest, *prclSrc, pxlo, map, xlate)) return FALSE;
+  // Colours of an indexed source come through its table when it has one.
   const bool table = pxlo && (pxlo->flXlate & XO_TABLE) && IsIndexed(src->bits.format);
-  if (dest.Empty() || source.Empty() || blend.SourceConstantAlpha == 0) return TRUE;
+  if (map.dest.Empty() || map.source.Empty() || blend.SourceConstantAlpha == 0) return TRUE;
 
   EngBits from = src->bits;
   std::vector<std::uint8_t> copy;
   if (src == dst && !DetachBits(from, copy)) return Fail(plat::kErrorNotEnoughMemory);
   const EngBits& to = dst->bits;
-  for (const Box& r : ClipRects(pco, Intersect(dest, SurfaceBox(to)))) {
-    const AxisMap xs = MapAxis(dest.left, dest.right, source.left, source.right, false, r.left, r.right, from.width);
-    const AxisMap ys = MapAxis(dest.top, dest.bottom, source.top, source.bottom, false, r.top, r.bottom, from.height);
-    if (xs.Empty() || ys.Empty()) continue;
-    for (std::int64_t y = ys.first; y < ys.last; ++y) {
-      const std::uint8_t* in = from.Row(ys.source[std::size_t(y - ys.first)]);
-      std::uint8_t* out = to.Row(LONG(y));
-      for (std::int64_t x = xs.first; x < xs.last; ++x) {
-        const LONG sx = xs.source[std::size_t(x - xs.first)];
-        const ULONG v = ReadPixel(in, sx, from.format);
-        const ULONG colour = table ? RgbOf(to.format, xlate(v)) : RgbOf(from.format, v);
-        const ULONG alpha = perPixel ? in[std::size_t(sx) * kBytesPer32 + kAlphaByte] : kOpaque;
-        const ULONG under = RgbOf(to.format, ReadPixel(out, x, to.format));
-        WritePixel(out, x, to.format,
-                   ValueOf(to.format, Over(colour, under, alpha, blend.SourceConstantAlpha, perPixel)));
-      }
-    }
-  }
+  ForEachMappedPixel(DestRects(pco, map.dest, to), map, from, to,
+                     [&](const std::uint8_t* in, LONG sx, std::uint8_t* out, std::int64_t x) {
+                       const ULONG v = ReadPixel(in, sx, from.format);
+                       const ULONG colour = table ? RgbOf(to.format, xlate(v)) : RgbOf(from.format, v);
+                       const ULONG alpha = perPixel ? in[std::size_t(sx) * kBytesPer32 + kAlphaByte] : kOpaque;
+                       const ULONG under = RgbOf(to.format, ReadPixel(out, x, to.format));
+                       WritePixel(out, x, to.format,
+                                  ValueOf(to.format, Over(colour, under, alpha, blend.SourceConstantAlpha, perPixel)));
+                     });
   Touch(*dst);
   return TRUE;
 }

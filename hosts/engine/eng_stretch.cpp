@@ -3,9 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/engine/eng_clip.h"
 #include "hosts/engine/eng_draw.h"
-#include "hosts/engine/eng_stretch.h"
+#include "hosts/engine/eng_mapped.h"
 
 namespace rh5k::eng::detail {
 
@@ -43,16 +42,6 @@ AxisMap MapAxis(std::int64_t dLo, std::int64_t dHi, std::int64_t sLo, std::int64
 
 namespace {
 
-void StretchNearest(const EngBits& dst, const EngBits& src, const AxisMap& xs, const AxisMap& ys,
-                    const Translator& xlate) {
-  for (std::int64_t y = ys.first; y < ys.last; ++y) {
-    const std::uint8_t* from = src.Row(ys.source[std::size_t(y - ys.first)]);
-    std::uint8_t* to = dst.Row(LONG(y));
-    for (std::int64_t x = xs.first; x < xs.last; ++x)
-      WritePixel(to, x, dst.format, xlate(ReadPixel(from, xs.source[std::size_t(x - xs.first)], src.format)));
-  }
-}
-
 // A rectangle with its edges in order, and whether they were swapped.
 std::pair<Box, std::pair<bool, bool>> Ordered(const RECTL& r) {
   Box b = BoxOf(r);
@@ -83,29 +72,25 @@ extern "C" BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMas
   const auto [dest, destFlip] = Ordered(*prclDest);
   const auto [source, sourceFlip] = Ordered(*prclSrc);
   if (dest.Empty() || source.Empty()) return TRUE;
-  const std::vector<Box> rects = ClipRects(pco, Intersect(dest, SurfaceBox(dst->bits)));
+  const std::vector<Box> rects = DestRects(pco, dest, dst->bits);
   if (rects.empty()) return TRUE;
 
   // Drawing onto its own source would read pixels already written: work from a copy.
   EngBits from = src->bits;
-  PageBuffer snapshot;
-  if (src == dst) {
-    const std::size_t bytes = std::size_t(from.delta) * std::size_t(from.height);
-    if (!snapshot.Allocate(bytes)) return Fail(plat::kErrorNotEnoughMemory);
-    std::copy(from.scan0, from.scan0 + bytes, snapshot.data());
-    from.scan0 = snapshot.data();
-  }
-  const std::shared_ptr<const EngHalftonePattern> pattern = PatternOf(*dst);
-  for (const Box& clip : rects) {
-    const AxisMap xs = MapAxis(dest.left, dest.right, source.left, source.right,
-                               destFlip.first != sourceFlip.first, clip.left, clip.right, src->bits.width);
-    const AxisMap ys = MapAxis(dest.top, dest.bottom, source.top, source.bottom,
-                               destFlip.second != sourceFlip.second, clip.top, clip.bottom, src->bits.height);
-    if (xs.Empty() || ys.Empty()) continue;
-    if (iMode == HALFTONE && dst->bits.format == BMF_1BPP)
-      HalftoneInto(dst->bits, from, xs, ys, pattern.get(), pptlHTOrg ? *pptlHTOrg : POINTL{});
-    else
-      StretchNearest(dst->bits, from, xs, ys, xlate);
+  std::vector<std::uint8_t> copy;
+  if (src == dst && !DetachBits(from, copy)) return Fail(plat::kErrorNotEnoughMemory);
+  const StretchMap map{dest, source, destFlip.first != sourceFlip.first, destFlip.second != sourceFlip.second};
+  const EngBits& to = dst->bits;
+  if (iMode == HALFTONE && to.format == BMF_1BPP) {
+    const std::shared_ptr<const EngHalftonePattern> pattern = PatternOf(*dst);
+    const POINTL org = pptlHTOrg ? *pptlHTOrg : POINTL{};
+    ForEachMappedRect(rects, map, from, [&](const AxisMap& xs, const AxisMap& ys) {
+      HalftoneInto(to, from, xs, ys, pattern.get(), org);
+    });
+  } else {
+    ForEachMappedPixel(rects, map, from, to, [&](const std::uint8_t* in, LONG sx, std::uint8_t* out, std::int64_t x) {
+      WritePixel(out, x, to.format, xlate(ReadPixel(in, sx, from.format)));
+    });
   }
   Touch(*dst);
   return TRUE;

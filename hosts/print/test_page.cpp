@@ -1,8 +1,13 @@
 #include "hosts/print/test_page.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
+
+#include "render/pattern_classes.h"
 
 namespace rh5k::print {
 
@@ -23,6 +28,13 @@ void Text(DisplayPage& page, LONG x, LONG y, int points, const std::string& text
 
 void Box(DisplayPage& page, RECTL r, const BrushSpec& brush, ROP4 rop = ROP4_PATCOPY) {
   page.ops.push_back(RectOp{r, brush, rop});
+}
+
+// The rows of the first pattern of a class in the driver's table.
+const std::array<BYTE, kBrushPatternRows>& RowsOfClass(int patternClass) {
+  return std::find_if(kPatternClasses.begin(), kPatternClasses.end(),
+                      [&](const PatternClassRows& p) { return p.patternClass == patternClass; })
+      ->rows;
 }
 
 Figure Line(double x0, double y, double x1) { return Figure{{{x0, y}, {x1, y}}, false}; }
@@ -68,22 +80,26 @@ void HatchSection(DisplayPage& page) {
 
 void PatternSection(DisplayPage& page) {
   LONG x = kLeft;
-  for (const PatternSample& p : TestPagePatterns()) {
+  for (const PatternClassRows& p : kPatternClasses) {
     Box(page, RECTL{x, 3150, x + 340, 3550}, BrushSpec::Pattern(p.rows));
     x += 380;
   }
   // The sparse dot class in red and white is darkened before dithering.
   Box(page, RECTL{kLeft, 3600, kRight, 3700},
-      BrushSpec::Pattern(TestPagePatterns().back().rows, kRgbRed, kRgbWhite));
+      BrushSpec::Pattern(RowsOfClass(kPatternClassSparseLast), kRgbRed, kRgbWhite));
 }
 
 void SolidSection(DisplayPage& page) {
-  Box(page, RECTL{kLeft, 4000, 900, 4500}, BrushSpec::Solid(kRgbBlack));
-  Box(page, RECTL{1000, 4000, 1600, 4500}, BrushSpec::Solid(kRgbGrey));
-  Box(page, kTestPageRedBox, BrushSpec::Solid(kRgbRed));
-  Box(page, RECTL{2400, 4000, 3300, 4500}, BrushSpec::Solid(kRgbBlack));
-  Box(page, RECTL{2600, 4100, 3100, 4400}, BrushSpec::Solid(kRgbWhite));
-  Box(page, RECTL{3400, 4000, kRight, 4500}, BrushSpec::Solid(kRgbBlack));
+  // In drawing order: the white box lies on the black one before it.
+  constexpr struct {
+    RECTL box;
+    ULONG colour;
+  } kSolids[] = {
+      {{kLeft, 4000, 900, 4500}, kRgbBlack},  {{1000, 4000, 1600, 4500}, kRgbGrey},
+      {kTestPageRedBox, kRgbRed},             {{2400, 4000, 3300, 4500}, kRgbBlack},
+      {{2600, 4100, 3100, 4400}, kRgbWhite},  {{3400, 4000, kRight, 4500}, kRgbBlack},
+  };
+  for (const auto& solid : kSolids) Box(page, solid.box, BrushSpec::Solid(solid.colour));
   Text(page, 3480, 4300, 24, "White on black", kRgbWhite);
   Text(page, kLeft, 4700, 24, "Red text on the red plane", kRgbRed);
   page.ops.push_back(GradientOp{RECTL{kLeft, 4800, kRight, 5100}, kRgbBlack, kRgbWhite});
@@ -116,14 +132,18 @@ void PictureAndRopSection(DisplayPage& page) {
   page.ops.push_back(Picture(RECTL{1450, 5250, 1850, 5650}, 400, 400));
   // Raster operations over a cross-hatched background.
   Box(page, RECTL{2200, 5250, kRight, 6250}, BrushSpec::Hatch(HS_DIAGCROSS, kRgbBlack));
-  const BrushSpec dots = BrushSpec::Pattern(TestPagePatterns()[6].rows);
-  const ROP4 rops[] = {0x5A5A /* D xor P */, 0xA0A0 /* D and P */, 0xFAFA /* D or P */};
+  const BrushSpec dots = BrushSpec::Pattern(RowsOfClass(kPatternClassSparseFirst));
+  const std::pair<BrushSpec, ROP4> samples[] = {
+      {dots, 0x5A5A /* D xor P */},
+      {dots, 0xA0A0 /* D and P */},
+      {dots, 0xFAFA /* D or P */},
+      {BrushSpec::Solid(kRgbBlack), 0x5555 /* not D */},
+  };
   LONG x = 2300;
-  for (ROP4 rop : rops) {
-    Box(page, RECTL{x, 5350, x + 500, 6150}, dots, rop);
+  for (const auto& [brush, rop] : samples) {
+    Box(page, RECTL{x, 5350, x + 500, 6150}, brush, rop);
     x += 570;
   }
-  Box(page, RECTL{x, 5350, x + 500, 6150}, BrushSpec::Solid(kRgbBlack), 0x5555 /* not D */);
 }
 
 void PathSection(DisplayPage& page) {
@@ -141,22 +161,6 @@ void PathSection(DisplayPage& page) {
 }
 
 }  // namespace
-
-const std::vector<PatternSample>& TestPagePatterns() {
-  static const std::vector<PatternSample> patterns = {
-      {0, {0x7F, 0xBF, 0xDF, 0xEF, 0xF7, 0xFB, 0xFD, 0xFE}},
-      {0, {0x77, 0xBB, 0xDD, 0xEE, 0x77, 0xBB, 0xDD, 0xEE}},
-      {1, {0xEE, 0xDD, 0xBB, 0x77, 0x77, 0xBB, 0xDD, 0xEE}},
-      {1, {0xF7, 0xFB, 0xFD, 0xFE, 0x7F, 0xBF, 0xDF, 0xEF}},
-      {2, {0x77, 0xAA, 0xDD, 0xAA, 0x77, 0xAA, 0xDD, 0xAA}},
-      {2, {0x7E, 0xAD, 0xDA, 0xE7, 0xE7, 0xDA, 0xAD, 0x7E}},
-      {255, {0x7F, 0xFF, 0xFF, 0xFF, 0xF7, 0xFF, 0xFF, 0xFF}},
-      {256, {0x7F, 0xFF, 0xF7, 0xFF, 0x7F, 0xFF, 0xF7, 0xFF}},
-      {257, {0x77, 0xFF, 0xDD, 0xFF, 0x77, 0xFF, 0xDD, 0xFF}},
-      {258, {0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD}},
-  };
-  return patterns;
-}
 
 DisplayPage BuildTestPage() {
   DisplayPage page;

@@ -2,9 +2,6 @@
 // style, the hatch styles, pattern brushes of each pattern class, solid
 // fills, a gradient, a picture and raster operations, as one A4 display list.
 #pragma once
-#include <array>
-#include <vector>
-
 #include "hosts/print/display_list.h"
 
 namespace rh5k::print {
@@ -13,14 +10,6 @@ inline constexpr int kTestPageDpi = 600;
 inline constexpr const char* kTestPageFont = "Arial";
 inline constexpr ULONG kRgbRed = 0xFF0000;
 inline constexpr ULONG kRgbGrey = 0x808080;
-
-// The 8x8 patterns of the pattern classes the driver tells apart, class
-// number first.
-struct PatternSample {
-  int patternClass;
-  std::array<BYTE, 8> rows;
-};
-const std::vector<PatternSample>& TestPagePatterns();
 
 // Where the solid red box lies, in page pixels.
 inline constexpr RECTL kTestPageRedBox{1700, 4000, 2300, 4500};

@@ -1,10 +1,14 @@
-// A port monitor for tests: records what reaches the device, answers reads
-// with scripted replies and can be told to fail writes.
+// A port monitor for tests and benchmarks: records what reaches the device
+// (or only counts it, for jobs too long to keep), answers reads with scripted
+// replies and can be told to fail writes.
 #pragma once
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/monitor.h"
@@ -15,6 +19,9 @@ namespace lmtest {
 struct FakeDevice {
   std::vector<std::string> opened;
   std::vector<std::string> writes;  // every write call, as the device got it
+  bool countOnly = false;           // leave writes empty: count calls and bytes only
+  int writeCalls = 0;               // failed ones too
+  std::uint64_t bytesWritten = 0;   // what the device took
   std::deque<std::vector<BYTE>> replies;
   std::vector<BYTE> idleReply;      // answered when no scripted reply is left
   int reads = 0;
@@ -53,14 +60,15 @@ inline BOOL FakeStartDoc(plat::mon::PortHandle, const char*, DWORD, DWORD, const
 }
 inline BOOL FakeWrite(plat::mon::PortHandle, const BYTE* buffer, DWORD size, DWORD* written) {
   FakeDevice& d = Device();
-  const int number = static_cast<int>(d.writes.size());
+  const int number = d.writeCalls++;
   if (d.failAllWrites || number == d.failWriteNumber) {
     if (number == d.failWriteNumber) d.failWriteNumber = -1;
     *written = 0;
-    d.writes.emplace_back();
+    if (!d.countOnly) d.writes.emplace_back();
     return FALSE;
   }
-  d.writes.emplace_back(reinterpret_cast<const char*>(buffer), size);
+  if (!d.countOnly) d.writes.emplace_back(reinterpret_cast<const char*>(buffer), size);
+  d.bytesWritten += size;
   *written = size;
   return TRUE;
 }
@@ -72,13 +80,15 @@ inline BOOL FakeRead(plat::mon::PortHandle, BYTE* buffer, DWORD size, DWORD* rea
     *read = 0;
     return FALSE;
   }
-  std::vector<BYTE> reply = d.idleReply;
+  std::vector<BYTE> scripted;
+  const std::vector<BYTE>* reply = &d.idleReply;
   if (!d.replies.empty()) {
-    reply = d.replies.front();
+    scripted = std::move(d.replies.front());
     d.replies.pop_front();
+    reply = &scripted;
   }
-  const DWORD n = std::min<DWORD>(size, static_cast<DWORD>(reply.size()));
-  if (n) std::memcpy(buffer, reply.data(), n);
+  const DWORD n = std::min<DWORD>(size, static_cast<DWORD>(reply->size()));
+  if (n) std::memcpy(buffer, reply->data(), n);
   *read = n;
   return TRUE;
 }

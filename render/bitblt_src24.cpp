@@ -72,6 +72,9 @@ BOOL Pat_BitBltSrc24Bits(PDEV& pdev, SURFOBJ* dest, SURFOBJ* src, CLIPOBJ* pco, 
   }
   POINTL brushOrigin;
   const bool hasBrushOrigin = Hook_BandBrushOrigin(pdev, pptlBrush, brushOrigin);
+  const POINTL pageOrigin{0, 0};
+  POINTL bandHtOrigin;
+  Hook_BandBrushOrigin(pdev, &pageOrigin, bandHtOrigin);
   BOOL ok = TRUE;
   for (LONG top = area.top; top < area.bottom && ok; top += stripLines) {
     const LONG lines = std::min(stripLines, area.bottom - top);
@@ -79,10 +82,9 @@ BOOL Pat_BitBltSrc24Bits(PDEV& pdev, SURFOBJ* dest, SURFOBJ* src, CLIPOBJ* pco, 
     const LONG sx = srcOrigin.x + (area.left - destRect.left);
     const LONG sy = srcOrigin.y + (top - destRect.top);
     RECTL from{sx, sy, sx + width, sy + lines};
-    // The strip's halftone cells line up with the band's.
-    const POINTL stripAt{area.left, top};
-    POINTL htOrigin;
-    Hook_BandBrushOrigin(pdev, &stripAt, htOrigin);
+    // The strip's halftone cells line up with the band's: the band's
+    // pattern origin seen from the strip's top-left corner.
+    POINTL htOrigin{bandHtOrigin.x - area.left, bandHtOrigin.y - top};
     ok = EngStretchBlt(strip.obj(), src, nullptr, nullptr, pxlo, nullptr, &htOrigin, &into, &from,
                        nullptr, HALFTONE);
     if (!ok) break;

@@ -12,6 +12,8 @@ bool IsDeviceSurface(const PDEV& pdev, const SURFOBJ* pso) {
 
 LONG Wrap(LONG value, LONG size) { return size > 0 ? ((value % size) + size) % size : value; }
 
+bool MovesIntoBand(const PDEV& pdev) { return !pdev.noBanding && pdev.ditherCell != 0; }
+
 }  // namespace
 
 PDEV* Hook_Instance(SURFOBJ* pso) {
@@ -56,13 +58,16 @@ std::size_t Hook_TextTargets(PDEV& pdev, SURFOBJ* pso, int brushClass,
 bool Hook_BandBrushOrigin(const PDEV& pdev, const POINTL* given, POINTL& out) {
   if (!given) return false;
   out = *given;
-  if (pdev.noBanding || pdev.ditherCell == 0) return true;
+  if (!MovesIntoBand(pdev)) return true;
   const LONG cell = static_cast<LONG>(pdev.ditherCell);
-  out.x = Wrap(pdev.bandOrigin.x + given->x, cell);
-  out.y = Wrap(pdev.bandOrigin.y + given->y, cell);
+  out.x = -Wrap(pdev.bandOrigin.x + given->x, cell);
+  out.y = -Wrap(pdev.bandOrigin.y + given->y, cell);
   return true;
 }
 
 POINTL Hook_BandOriginModulo(const PDEV& pdev, POINTL given, LONG width, LONG height) {
+  // The negation of the engine's origin, taken before the wrap to the dither
+  // cell, which a 96-pixel brush does not divide.
+  if (!MovesIntoBand(pdev)) return POINTL{Wrap(-given.x, width), Wrap(-given.y, height)};
   return POINTL{Wrap(pdev.bandOrigin.x + given.x, width), Wrap(pdev.bandOrigin.y + given.y, height)};
 }

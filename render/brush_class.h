@@ -30,10 +30,14 @@ SURFOBJ* Hook_Target(PDEV& pdev, SURFOBJ* pso, int brushClass = kBrushClassPlain
 std::size_t Hook_TextTargets(PDEV& pdev, SURFOBJ* pso, int brushClass,
                              std::array<SURFOBJ*, 2>& out);
 
-// A brush origin moved into the current band: on a banded page the page
-// position of the band is added and the result wrapped to the dither cell,
-// so that pattern cells continue from one band to the next (the engine puts
-// cell (x + origin) mod size at band pixel x). False without an origin.
+// A brush origin moved into the current band, for the engine, which puts a
+// pattern's cell (0, 0) on the origin (cell (x - origin) mod size at band
+// pixel x). On a banded page the band's page position is added and the
+// result replaced by its negated remainder modulo the dither cell, so that
+// cells continue from one band to the next; a page drawn in one piece keeps
+// the origin. False without an origin.
 bool Hook_BandBrushOrigin(const PDEV& pdev, const POINTL* given, POINTL& out);
-// As above, wrapped to a size of the caller's (a realised brush).
+// The same placement for the driver's own fill, which meets band pixel x
+// with cell (x + offset) mod size: the offset for a realised brush of
+// width x height, so that both draw a brush in the same place.
 POINTL Hook_BandOriginModulo(const PDEV& pdev, POINTL given, LONG width, LONG height);

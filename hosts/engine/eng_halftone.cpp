@@ -95,12 +95,12 @@ void HalftoneInto(const EngBits& dst, const EngBits& src, const AxisMap& xs, con
       GreyRow(src.Row(sy), src.format, offsets, grey.data());
       lastSource = sy;
     }
-    const std::size_t py = std::size_t(Mod(y + org.y, pat.cy));
+    const std::size_t py = std::size_t(Mod(y - org.y, pat.cy));
     std::vector<BYTE>& thr = thresholdRows[py];
     if (thr.empty()) {
       thr.resize(n);
       const BYTE* cells = pat.thresholds.data() + py * pat.cx;
-      std::size_t px = std::size_t(Mod(xs.first + org.x, pat.cx));
+      std::size_t px = std::size_t(Mod(xs.first - org.x, pat.cx));
       for (std::size_t i = 0; i < n; ++i) {
         thr[i] = cells[px];
         if (++px == pat.cx) px = 0;

@@ -246,8 +246,8 @@ bool Dither::White(std::int64_t x, std::int64_t y, BYTE grey) const {
     const std::int64_t r = v % m;
     return r < 0 ? r + m : r;
   };
-  const std::int64_t px = mod(x + org_.x, pattern_->cx);
-  const std::int64_t py = mod(y + org_.y, pattern_->cy);
+  const std::int64_t px = mod(x - org_.x, pattern_->cx);
+  const std::int64_t py = mod(y - org_.y, pattern_->cy);
   return grey > pattern_->thresholds[std::size_t(py * pattern_->cx + px)];
 }
 

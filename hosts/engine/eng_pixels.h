@@ -95,7 +95,8 @@ void FillRun(std::uint8_t* row, ULONG format, std::int64_t x0, std::int64_t x1, 
 bool DetachBits(EngBits& bits, std::vector<std::uint8_t>& storage);
 
 // Grey levels to 1-bit pixels: white when above the threshold of the cell
-// at ((x + org.x) mod cx, (y + org.y) mod cy), or above 128 without a cell.
+// at ((x - org.x) mod cx, (y - org.y) mod cy), the cell's (0, 0) lying on
+// org as a brush's does, or above 128 without a cell.
 class Dither {
  public:
   Dither(std::shared_ptr<const EngHalftonePattern> pattern, POINTL org)

@@ -25,8 +25,9 @@ AxisMap MapAxis(std::int64_t dLo, std::int64_t dHi, std::int64_t sLo, std::int64
                 std::int64_t clipLo, std::int64_t clipHi, std::int64_t sourceSize);
 
 // Halftones the mapped source pixels into a 1-bit destination: a pixel is
-// white when its grey level is above the threshold at ((x + org.x) mod cx,
-// (y + org.y) mod cy) of the pattern; without a pattern the threshold is 128.
+// white when its grey level is above the threshold at ((x - org.x) mod cx,
+// (y - org.y) mod cy) of the pattern, whose cell (0, 0) lies on org as a
+// brush's does; without a pattern the threshold is 128.
 void HalftoneInto(const EngBits& dst, const EngBits& src, const AxisMap& xs, const AxisMap& ys,
                   const EngHalftonePattern* pattern, POINTL org);
 

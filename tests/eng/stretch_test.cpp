@@ -103,6 +103,17 @@ TEST(EngStretchBlt, HalftoneFollowsTheDevicesPatternExactly) {
   }
 }
 
+// The origin is where the cell's (0, 0) lies, as for a brush: a 3-wide cell
+// tells that from the opposite direction.
+TEST(EngStretchBlt, HalftoneCellStartsAtTheOrigin) {
+  HalftoneTarget target(6, 1, 3, 1, {0, 255, 255});
+  Surface grey = MakeBitmap(1, 1, BMF_8BPP);
+  Row(grey, 0)[0] = 128;
+  POINTL org{2, 7};
+  ASSERT_TRUE(Stretch(target.bitmap, grey, {0, 0, 6, 1}, {0, 0, 1, 1}, HALFTONE, &org));
+  EXPECT_EQ(Picture(target.bitmap), "##.##.\n");
+}
+
 TEST(EngStretchBlt, HalftoneGreyOfColourAndOfOneBitSources) {
   // Red is grey 76 and green 149: each against thresholds one below and at its level.
   const std::vector<BYTE> cell = {75, 76, 148, 149};
@@ -147,8 +158,8 @@ TEST(EngStretchBlt, WithoutAPatternTheThresholdIs128) {
   EXPECT_EQ(Picture(tooLarge.bitmap), "#.\n");
 }
 
-// A page halftoned in two bands, each told its band origin, is the page
-// halftoned in one piece.
+// A page halftoned in two bands, each told where the page's pattern origin
+// lies in the band, is the page halftoned in one piece.
 TEST(EngStretchBlt, BandsLineUpWithTheWholePage) {
   constexpr LONG kWidth = 61, kHeight = 90;
   std::vector<BYTE> cell(4 * 3);
@@ -167,7 +178,7 @@ TEST(EngStretchBlt, BandsLineUpWithTheWholePage) {
     const LONG bandHeight[2] = {split, kHeight - split};
     for (int b = 0; b < 2; ++b) {
       HalftoneTarget band(kWidth, bandHeight[b], 4, 3, cell);
-      POINTL org{0, bandTop[b]};
+      POINTL org{0, -bandTop[b]};
       ASSERT_TRUE(Stretch(band.bitmap, src, {0, -bandTop[b], kWidth, kHeight - bandTop[b]}, from, HALFTONE, &org));
       for (LONG y = 0; y < bandHeight[b]; ++y)
         for (LONG x = 0; x < kWidth; ++x)

@@ -186,8 +186,9 @@ TEST_F(PatternBltTest, BitBltFillsPatternBrushesItself) {
   };
   for (LONG y = 0; y < 100; ++y)
     for (LONG x = 0; x < 180; ++x) {
-      // 600 dpi: every pattern bit doubled; cell pixel (x + origin) mod 32.
-      const LONG px = (x + origin.x) % 32, py = (y + origin.y) % 32;
+      // 600 dpi: every pattern bit doubled; the cell's (0, 0) on the origin,
+      // as the engine places it.
+      const LONG px = (x - origin.x + 32) % 32, py = (y - origin.y + 32) % 32;
       const bool expected = inside(x, y) ? ((rows[(py / 2) % 8] >> (7 - (px / 2) % 8)) & 1) : true;
       ASSERT_EQ(white(x, y), expected) << x << "," << y;
     }

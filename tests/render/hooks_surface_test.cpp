@@ -105,9 +105,9 @@ TEST(HookSurface, BandBrushOrigin) {
   POINTL out;
   EXPECT_FALSE(Hook_BandBrushOrigin(d, nullptr, out));
   d.noBanding = false;
-  ASSERT_TRUE(Hook_BandBrushOrigin(d, &given, out));
-  EXPECT_EQ(out.x, 3);
-  EXPECT_EQ(out.y, (1168 - 5) % 16);
+  ASSERT_TRUE(Hook_BandBrushOrigin(d, &given, out));  // the negated remainder
+  EXPECT_EQ(out.x, -3);
+  EXPECT_EQ(out.y, -((1168 - 5) % 16));
   d.noBanding = true;  // one piece: passed on unchanged
   ASSERT_TRUE(Hook_BandBrushOrigin(d, &given, out));
   EXPECT_EQ(out.y, -5);

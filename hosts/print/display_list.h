@@ -2,6 +2,7 @@
 // the paper's top-left corner), replayed through a driver's drawing hooks
 // band by band the way the graphics engine plays an application's drawing.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -31,7 +32,7 @@ struct BrushSpec {
   // an application's default brush origin.
   std::optional<POINTL> pageOrigin;
 
-  static BrushSpec Solid(ULONG rgb) { return {BrushKind::Solid, rgb, kRgbWhite, 0, {}}; }
+  static BrushSpec Solid(ULONG rgb) { return {BrushKind::Solid, rgb, kRgbWhite, 0, {}, {}}; }
   static BrushSpec Hatch(ULONG style, ULONG rgb, ULONG back = kRgbWhite) {
     return {BrushKind::Hatch, rgb, back, style, {}, {}};
   }
@@ -40,6 +41,13 @@ struct BrushSpec {
     return {BrushKind::Pattern, rgb0, rgb1, 0, rows, {}};
   }
 };
+
+// The part two rectangles share; empty (left >= right or top >= bottom)
+// when they do not meet.
+inline RECTL Overlap(const RECTL& a, const RECTL& b) {
+  return RECTL{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
+}
 
 struct PointD {
   double x = 0;

@@ -233,10 +233,9 @@ class DisplayListSource : public PageSource {
       return true;
     }
     std::vector<RECTL> inBand;
+    const RECTL band{0, 0, b.target.width, b.target.height};
     for (const RECTL& r : *op.rects) {
-      RECTL m = Moved(r, b.off());
-      m = RECTL{std::max<LONG>(m.left, 0), std::max<LONG>(m.top, 0),
-                std::min(m.right, b.target.width), std::min(m.bottom, b.target.height)};
+      const RECTL m = Overlap(Moved(r, b.off()), band);
       if (m.left < m.right && m.top < m.bottom) inBand.push_back(m);
     }
     b.clippedAway = inBand.empty();

@@ -28,7 +28,6 @@ namespace rh5k::print {
 
 namespace {
 
-constexpr double kPointsPerInch = 72.0;
 // Curves become straight segments no farther than this from the curve.
 constexpr double kFlatness = 0.25;
 constexpr int kMaxCurveSegments = 1024;
@@ -356,12 +355,11 @@ class Recorder : public OutputDev {
     GfxRGB rgb;
     state->getFillRGB(&rgb);
     if (mask.empty()) return;
-    std::optional<ClipState> painted = MaskClip(place, mask, width, height);
+    std::optional<PixelRegion> painted = MaskPixels(place, mask, width, height);
     if (!painted) return;
-    const std::shared_ptr<const ClipState> kept = clip_;
-    clip_ = std::make_shared<const ClipState>(std::move(*painted));
-    Emit(RectOp{Visible(place.bounds), BrushSpec::Solid(Rgb(rgb)), ROP4_PATCOPY});
-    clip_ = kept;
+    WithClip(Narrowed(std::move(*painted)), [&] {
+      Emit(RectOp{Visible(place.bounds), BrushSpec::Solid(Rgb(rgb)), ROP4_PATCOPY});
+    });
   }
 
   void drawImage(GfxState* state, Object*, Stream* str, int width, int height,
@@ -404,14 +402,8 @@ class Recorder : public OutputDev {
 
   // The part of a box on the page and inside the clip's bounds.
   RECTL Visible(const RECTL& r) const {
-    RECTL v{std::max(r.left, pageRect_.left), std::max(r.top, pageRect_.top),
-            std::min(r.right, pageRect_.right), std::min(r.bottom, pageRect_.bottom)};
-    if (clip_) {
-      const RECTL c = clip_->region.Bounds();
-      v = RECTL{std::max(v.left, c.left), std::max(v.top, c.top), std::min(v.right, c.right),
-                std::min(v.bottom, c.bottom)};
-    }
-    return v;
+    const RECTL onPage = Overlap(r, pageRect_);
+    return clip_ ? Overlap(onPage, clip_->region.Bounds()) : onPage;
   }
 
   void Note(const std::string& what) {
@@ -541,12 +533,23 @@ class Recorder : public OutputDev {
     return rows;
   }
 
-  void SetClip(PixelRegion region) {
+  // The current clip narrowed to the pixels of region.
+  std::shared_ptr<const ClipState> Narrowed(PixelRegion region) const {
     if (clip_) region.Intersect(clip_->region);
     auto state = std::make_shared<ClipState>();
     state->rects = std::make_shared<const std::vector<RECTL>>(region.Rects());
     state->region = std::move(region);
-    clip_ = std::move(state);
+    return state;
+  }
+
+  void SetClip(PixelRegion region) { clip_ = Narrowed(std::move(region)); }
+
+  // What draw records is kept to clip; the page's own clip holds again after.
+  template <typename Draw>
+  void WithClip(std::shared_ptr<const ClipState> clip, Draw draw) {
+    std::swap(clip_, clip);
+    draw();
+    clip_ = std::move(clip);
   }
 
   // Image samples as 0/1 bytes, 1 where the mask paints.
@@ -587,8 +590,8 @@ class Recorder : public OutputDev {
     return true;
   }
 
-  // The page pixels a mask paints, inside the current clip.
-  std::optional<ClipState> MaskClip(const ImagePlacement& place, const std::vector<std::uint8_t>& mask,
+  // The page pixels a mask paints.
+  std::optional<PixelRegion> MaskPixels(const ImagePlacement& place, const std::vector<std::uint8_t>& mask,
                                     int width, int height) {
     const RECTL b = Visible(place.bounds);
     const int tw = b.right - b.left, th = b.bottom - b.top;
@@ -610,27 +613,22 @@ class Recorder : public OutputDev {
       }
     });
     if (runStart >= 0) builder.AddRun(b.left + runStart, b.left + tw);
-    ClipState state;
-    state.region = builder.Finish();
-    if (clip_) state.region.Intersect(clip_->region);
-    state.rects = std::make_shared<const std::vector<RECTL>>(state.region.Rects());
-    return state;
+    return builder.Finish();
   }
 
   void MaskedImage(GfxState* state, Stream* str, int width, int height, GfxImageColorMap* colorMap,
                    const std::vector<std::uint8_t>& mask, int maskWidth, int maskHeight) {
     if (mask.empty()) return Image(state, str, width, height, colorMap);
-    std::optional<ClipState> shown = MaskClip(Place(state), mask, maskWidth, maskHeight);
+    std::optional<PixelRegion> shown = MaskPixels(Place(state), mask, maskWidth, maskHeight);
     if (!shown) return;
-    const std::shared_ptr<const ClipState> kept = clip_;
-    clip_ = std::make_shared<const ClipState>(std::move(*shown));
-    Image(state, str, width, height, colorMap);
-    clip_ = kept;
+    WithClip(Narrowed(std::move(*shown)), [&] { Image(state, str, width, height, colorMap); });
   }
 
   void Image(GfxState* state, Stream* str, int width, int height, GfxImageColorMap* colorMap) {
     if (width <= 0 || height <= 0 || !colorMap || !Drawing()) return;
-    if (double(width) * height > kMaxImagePixels) return Note("an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is left out: it is too large");
+    if (double(width) * height > kMaxImagePixels)
+      return Note("an image of " + std::to_string(width) + " x " + std::to_string(height) +
+                  " pixels is left out: it is too large");
     const ImagePlacement place = Place(state);
     const RECTL b = Visible(place.bounds);
     const double bw = b.right - b.left, bh = b.bottom - b.top;
@@ -686,10 +684,7 @@ class Recorder : public OutputDev {
           cairo_fill(cr);
         }, outline))
       return Emit(std::move(op));
-    const std::shared_ptr<const ClipState> kept = clip_;
-    SetClip(std::move(outline));
-    Emit(std::move(op));
-    clip_ = kept;
+    WithClip(Narrowed(std::move(outline)), [&] { Emit(std::move(op)); });
   }
 
  public:

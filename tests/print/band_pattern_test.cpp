@@ -19,10 +19,6 @@
 namespace rh5k::print::test {
 namespace {
 
-constexpr int kDpi = 600;
-constexpr int kScaleUnity = 1000;
-constexpr double kA4WidthPt = 595.276;
-constexpr double kA4HeightPt = 841.89;
 // Paper lines the fills cover: across every boundary of 1168-line bands.
 constexpr LONG kTop = 1100, kBottom = 5900;
 constexpr LONG kFillWidth = 240, kFillPitch = 400, kFirstFill = 200;
@@ -73,15 +69,6 @@ RECTL FillRect(std::size_t index) {
 
 class BandPatternPrintTest : public PrintTest {
  protected:
-  // The printable area's top-left corner in paper pixels, where the driver's
-  // page and its brush origin begin.
-  static POINTL Offset(const Page& page) {
-    PAPERFORMAT paper;
-    Lres_CalPaperFormat(kPaperA4, 0, 0, 0, kDpi, kScaleUnity, 1, 0, paper);
-    return POINTL{LONG(paper.XPaperSize - LONG(page.width)) / 2,
-                  LONG(paper.YPaperSize - LONG(page.height)) / 2};
-  }
-
   // Prints the fills and returns the black plane.
   Page Print(const ModeCase& mode) {
     DisplayPage list;
@@ -126,7 +113,7 @@ TEST_F(BandPatternPrintTest, FillsContinueAcrossBandsInPlaceFromThePage) {
     SCOPED_TRACE(mode.name);
     const Page page = Print(mode);
     ASSERT_GT(page.width, 0u);
-    const POINTL offset = Offset(page);
+    const POINTL offset = A4PrintableOffset(page);
     for (std::size_t i = 0; i < std::size(kFills); ++i) {
       const FillCase& f = kFills[i];
       const LONG period = f.path ? 8 : mode.blockPeriod;

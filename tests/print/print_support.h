@@ -11,6 +11,9 @@
 
 #include "hosts/cli/command.h"
 #include "hosts/decode/stream_reader.h"
+#include "platform/ddi.h"
+#include "settings/paper_geometry.h"
+#include "settings/tables.h"
 #include "support/command_run.h"
 #include "support/test_root.h"
 
@@ -56,6 +59,18 @@ inline Page ReadPbm(const std::string& path) {
   return page;
 }
 
+inline constexpr double kA4WidthPt = 595.276;
+inline constexpr double kA4HeightPt = 841.89;
+
+// The printable area's top-left corner in A4 paper pixels at 600 dpi: the
+// driver centres it on its own pixel size of the paper.
+inline POINTL A4PrintableOffset(const Page& page) {
+  constexpr int kDpi = 600;
+  PAPERFORMAT paper;
+  Lres_CalPaperFormat(kPaperA4, 0, 0, 0, kDpi, kScaleUnity, 1, 0, paper);
+  return POINTL{LONG(paper.XPaperSize - LONG(page.width)) / 2, LONG(paper.YPaperSize - LONG(page.height)) / 2};
+}
+
 // An A4 PDF with one page per content stream (PDF drawing operators in
 // points, origin bottom left).
 inline void WriteA4Pdf(const std::string& path, const std::vector<std::string>& contents) {
@@ -97,7 +112,6 @@ inline constexpr const char* kBiLevel = "TwinColor=false QualityMode=0";
 // number can be read back from the bar's length, also in a reduced cell: on
 // the printable area that is about n + 0.35 eighths of its width.
 inline std::vector<std::string> BarPages(int count) {
-  constexpr double kA4WidthPt = 595.276;
   constexpr double kBarOffset = 0.5;
   std::vector<std::string> pages;
   for (int n = 1; n <= count; ++n) {

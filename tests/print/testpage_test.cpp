@@ -17,15 +17,6 @@ namespace {
 
 class TestPageTest : public PrintTest {
  protected:
-  // The printable area's top-left corner in paper pixels: the driver centres
-  // it on its own pixel size of the paper.
-  static POINTL Offset(const Page& page) {
-    constexpr int kScaleUnity = 1000;
-    PAPERFORMAT paper;
-    Lres_CalPaperFormat(kPaperA4, 0, 0, 0, kTestPageDpi, kScaleUnity, 1, 0, paper);
-    return POINTL{LONG(paper.XPaperSize - LONG(page.width)) / 2, LONG(paper.YPaperSize - LONG(page.height)) / 2};
-  }
-
   Page PrintTestPage(const std::string& options) {
     const std::string out = Out("testpage.prn");
     const Result r = Rh5k({"testpage", "-o", options, "--output", out, "--quiet"});
@@ -49,7 +40,7 @@ TEST_F(TestPageTest, MatchesTheReferenceWhereverItIsExact) {
   const Page page = PrintTestPage(kBiLevel);
   ASSERT_GT(page.width, 0u);
   const DisplayPage list = BuildTestPage();
-  const Reference ref = RenderReference(list, int(page.width), int(page.height), Offset(page));
+  const Reference ref = RenderReference(list, int(page.width), int(page.height), A4PrintableOffset(page));
 
   // Per horizontal strip of 100 lines, so a failure says where on the page.
   constexpr int kStrip = 100;
@@ -77,7 +68,7 @@ TEST_F(TestPageTest, TwoColourPutsRedOnTheRedPlaneOnly) {
   const std::uint32_t height = page.height / 2;
   Page blackPlane = page;
   blackPlane.height = height;
-  const POINTL offset = Offset(blackPlane);
+  const POINTL offset = A4PrintableOffset(blackPlane);
   const RECTL red = kTestPageRedBox;
   const std::size_t area = std::size_t(red.right - red.left) * (red.bottom - red.top);
   EXPECT_EQ(BlackIn(page, red, offset), 0u) << "red box on the black plane";

@@ -24,7 +24,6 @@ namespace {
 using ::testing::HasSubstr;
 
 constexpr double kPixelsPerPoint = 600.0 / 72.0;
-constexpr double kA4HeightPt = 841.890;
 // drawing.pdf geometry (examples/make_examples.py), points from the bottom left.
 constexpr double kRedX = 56.693, kRedBaseline = 760.0, kRedSize = 28;
 constexpr double kHatchX = 56.693, kHatchY = 480.0, kHatchW = 200.0, kHatchH = 120.0;

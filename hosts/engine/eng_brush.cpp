@@ -106,10 +106,6 @@ void Realize(EngBrush& b) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The halftone cell a solid colour is drawn with on dst; null for none.
 std::shared_ptr<const EngHalftonePattern> HalftoneFor(const EngSurface& dst, const SURFOBJ* bound) {
   if (std::shared_ptr<const EngHalftonePattern> own = PatternOf(dst)) return own;
@@ -255,7 +251,7 @@ PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo) {
 }
 
 ULONG BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo) {
-  return NoThrow<ULONG>("BRUSHOBJ_ulGetBrushColor", 0, [&]() -> ULONG {
+  return NoThrow("BRUSHOBJ_ulGetBrushColor", rh5k::eng::detail::kNoSolidColor, [&]() -> ULONG {
     using namespace rh5k::eng::detail;
     const std::shared_ptr<EngBrush> b = FindBrush(pbo);
     if (!b || b->kind != BrushKind::kSolid) return kNoSolidColor;

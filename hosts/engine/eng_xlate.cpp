@@ -1,16 +1,13 @@
 // XLATEOBJ_iXlate: one colour through a translation object.
-#include "foundation/no_throw.h"
 #include "hosts/engine/eng_objects.h"
 
 extern "C" ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor) {
-  return NoThrow<ULONG>("XLATEOBJ_iXlate", 0, [&]() -> ULONG {
-    constexpr ULONG kNoColour = 0xFFFFFFFF;
-    if (!pxlo || !(pxlo->flXlate & XO_TABLE)) return iColor;
-    // An index the table does not reach has no colour.
-    if (!pxlo->pulXlate || iColor >= pxlo->cEntries) {
-      rh5k::eng::detail::Fail(plat::kErrorInvalidParameter);
-      return kNoColour;
-    }
-    return pxlo->pulXlate[iColor];
-  });
+  constexpr ULONG kNoColour = 0xFFFFFFFF;
+  if (!pxlo || !(pxlo->flXlate & XO_TABLE)) return iColor;
+  // An index the table does not reach has no colour.
+  if (!pxlo->pulXlate || iColor >= pxlo->cEntries) {
+    rh5k::eng::detail::Fail(plat::kErrorInvalidParameter);
+    return kNoColour;
+  }
+  return pxlo->pulXlate[iColor];
 }

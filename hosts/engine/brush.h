@@ -13,7 +13,9 @@ namespace rh5k::eng {
 
 class Brush {
  public:
-  // A solid colour (0x00RRGGBB) in the device value of a bitmap format.
+  // A solid colour (0x00RRGGBB) in the device value of a bitmap format. On
+  // 1-bit surfaces a colour other than black and white is drawn halftoned
+  // with the cell of the device (the surface's, else the bound surface's).
   static Brush Solid(ULONG rgb, ULONG format);
   // Hatch style HS_HORIZONTAL..HS_DIAGCROSS in colour on background.
   static Brush Hatch(ULONG style, ULONG rgb, ULONG background);

@@ -6,6 +6,7 @@
 // white.
 #include <vector>
 
+#include "foundation/no_throw.h"
 #include "hosts/engine/eng_mapped.h"
 
 namespace rh5k::eng::detail {
@@ -45,35 +46,37 @@ ULONG Over(ULONG s, ULONG d, ULONG sourceAlpha, ULONG constant, bool premultipli
 
 extern "C" BOOL EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
                               RECTL* prclSrc, BLENDOBJ* pBlendObj) {
-  using namespace rh5k::eng::detail;
-  std::shared_ptr<EngSurface> dst = FindSurfaceObject(psoDest);
-  std::shared_ptr<EngSurface> src = FindSurfaceObject(psoSrc);
-  if (!dst || !src) return FALSE;
-  if (!prclDest || !prclSrc || !pBlendObj || pBlendObj->BlendFunction.BlendOp != AC_SRC_OVER)
-    return Fail(plat::kErrorInvalidParameter);
-  const BLENDFUNCTION& blend = pBlendObj->BlendFunction;
-  const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
-  if (perPixel && src->bits.format != BMF_32BPP) return Fail(plat::kErrorInvalidParameter);
-  StretchMap map;
-  Translator xlate;
-  if (!StartCopy(*dst, *src, *prclDest, *prclSrc, pxlo, map, xlate)) return FALSE;
-  // Colours of an indexed source come through its table when it has one.
-  const bool table = pxlo && (pxlo->flXlate & XO_TABLE) && IsIndexed(src->bits.format);
-  if (map.dest.Empty() || map.source.Empty() || blend.SourceConstantAlpha == 0) return TRUE;
+  return NoThrow("EngAlphaBlend", FALSE, [&]() -> BOOL {
+    using namespace rh5k::eng::detail;
+    std::shared_ptr<EngSurface> dst = FindSurfaceObject(psoDest);
+    std::shared_ptr<EngSurface> src = FindSurfaceObject(psoSrc);
+    if (!dst || !src) return FALSE;
+    if (!prclDest || !prclSrc || !pBlendObj || pBlendObj->BlendFunction.BlendOp != AC_SRC_OVER)
+      return Fail(plat::kErrorInvalidParameter);
+    const BLENDFUNCTION& blend = pBlendObj->BlendFunction;
+    const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
+    if (perPixel && src->bits.format != BMF_32BPP) return Fail(plat::kErrorInvalidParameter);
+    StretchMap map;
+    Translator xlate;
+    if (!StartCopy(*dst, *src, *prclDest, *prclSrc, pxlo, map, xlate)) return FALSE;
+    // Colours of an indexed source come through its table when it has one.
+    const bool table = pxlo && (pxlo->flXlate & XO_TABLE) && IsIndexed(src->bits.format);
+    if (map.dest.Empty() || map.source.Empty() || blend.SourceConstantAlpha == 0) return TRUE;
 
-  EngBits from = src->bits;
-  std::vector<std::uint8_t> copy;
-  if (src == dst && !DetachBits(from, copy)) return Fail(plat::kErrorNotEnoughMemory);
-  const EngBits& to = dst->bits;
-  ForEachMappedPixel(DestRects(pco, map.dest, to), map, from, to,
-                     [&](const std::uint8_t* in, LONG sx, std::uint8_t* out, std::int64_t x) {
-                       const ULONG v = ReadPixel(in, sx, from.format);
-                       const ULONG colour = table ? RgbOf(to.format, xlate(v)) : RgbOf(from.format, v);
-                       const ULONG alpha = perPixel ? in[std::size_t(sx) * kBytesPer32 + kAlphaByte] : kOpaque;
-                       const ULONG under = RgbOf(to.format, ReadPixel(out, x, to.format));
-                       WritePixel(out, x, to.format,
-                                  ValueOf(to.format, Over(colour, under, alpha, blend.SourceConstantAlpha, perPixel)));
-                     });
-  Touch(*dst);
-  return TRUE;
+    EngBits from = src->bits;
+    std::vector<std::uint8_t> copy;
+    if (src == dst && !DetachBits(from, copy)) return Fail(plat::kErrorNotEnoughMemory);
+    const EngBits& to = dst->bits;
+    ForEachMappedPixel(DestRects(pco, map.dest, to), map, from, to,
+                       [&](const std::uint8_t* in, LONG sx, std::uint8_t* out, std::int64_t x) {
+                         const ULONG v = ReadPixel(in, sx, from.format);
+                         const ULONG colour = table ? RgbOf(to.format, xlate(v)) : RgbOf(from.format, v);
+                         const ULONG alpha = perPixel ? in[std::size_t(sx) * kBytesPer32 + kAlphaByte] : kOpaque;
+                         const ULONG under = RgbOf(to.format, ReadPixel(out, x, to.format));
+                         WritePixel(out, x, to.format,
+                                    ValueOf(to.format, Over(colour, under, alpha, blend.SourceConstantAlpha, perPixel)));
+                       });
+    Touch(*dst);
+    return TRUE;
+  });
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "foundation/no_throw.h"
 #include "hosts/engine/brush.h"
 #include "hosts/engine/eng.h"
 #include "hosts/engine/eng_handles.h"
@@ -105,20 +106,39 @@ void Realize(EngBrush& b) {
   }
 }
 
+// The halftone cell a solid colour is drawn with on dst; null for none.
+std::shared_ptr<const EngHalftonePattern> HalftoneFor(const EngSurface& dst, const SURFOBJ* bound) {
+  if (std::shared_ptr<const EngHalftonePattern> own = PatternOf(dst)) return own;
+  if (!bound) return nullptr;
+  const std::shared_ptr<EngSurface> surface = FindSurfaceObject(bound);
+  return surface ? PatternOf(*surface) : nullptr;
+}
+
 }  // namespace
 
-bool PatternOfBrush(const BRUSHOBJ* pbo, ULONG format, BrushPattern& out) {
+bool PatternOfBrush(const BRUSHOBJ* pbo, const EngSurface& dst, BrushPattern& out) {
   if (!pbo) return false;
+  const ULONG format = dst.bits.format;
   if (pbo->iSolidColor != kNoSolidColor) {
-    out.solid = true;
+    out.kind = BrushPattern::Kind::kSolid;
     out.value = pbo->iSolidColor;
+    if (format != BMF_1BPP) return true;
+    const std::shared_ptr<EngBrush> b = FindBrush(pbo);
+    if (!b) return true;
+    std::lock_guard lock(b->mutex);
+    if (b->kind != BrushKind::kSolid || b->rgb == kRgbBlack || b->rgb == kRgbWhite) return true;
+    std::shared_ptr<const EngHalftonePattern> cell = HalftoneFor(dst, b->target);
+    if (!cell) return true;
+    out.kind = BrushPattern::Kind::kHalftone;
+    out.grey = GreyOf(b->rgb);
+    out.halftone = std::move(cell);
     return true;
   }
   const std::shared_ptr<EngBrush> b = FindBrush(pbo);
   if (!b) return false;
   std::lock_guard lock(b->mutex);
   if (b->kind == BrushKind::kSolid) return false;
-  out.solid = false;
+  out.kind = BrushPattern::Kind::kCell;
   std::memcpy(out.rows, b->rows, sizeof out.rows);
   out.values[0] = ValueOf(format, b->colours[0]);
   out.values[1] = ValueOf(format, b->colours[1]);
@@ -193,45 +213,51 @@ void Brush::reset() {
 extern "C" {
 
 PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj) {
-  using namespace rh5k::eng::detail;
-  const std::shared_ptr<EngBrush> b = FindBrush(pbo);
-  if (!b) {
-    Fail(plat::kErrorInvalidHandle);
-    return nullptr;
-  }
-  if (cj == 0 || cj > kMaxRbrushBytes) {
-    Fail(plat::kErrorInvalidParameter);
-    return nullptr;
-  }
-  std::lock_guard lock(b->mutex);
-  const std::size_t words = (std::size_t{cj} + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
-  // Zeroed, so nothing of an earlier realisation shows through.
-  b->rbrush.reset(new (std::nothrow) std::max_align_t[words]());
-  if (!b->rbrush) {
-    Fail(plat::kErrorNotEnoughMemory);
-    return nullptr;
-  }
-  b->bo.pvRbrush = nullptr;  // set once the driver reports success
-  return b->rbrush.get();
+  return NoThrow<PVOID>("BRUSHOBJ_pvAllocRbrush", nullptr, [&]() -> PVOID {
+    using namespace rh5k::eng::detail;
+    const std::shared_ptr<EngBrush> b = FindBrush(pbo);
+    if (!b) {
+      Fail(plat::kErrorInvalidHandle);
+      return nullptr;
+    }
+    if (cj == 0 || cj > kMaxRbrushBytes) {
+      Fail(plat::kErrorInvalidParameter);
+      return nullptr;
+    }
+    std::lock_guard lock(b->mutex);
+    const std::size_t words = (std::size_t{cj} + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+    // Zeroed, so nothing of an earlier realisation shows through.
+    b->rbrush.reset(new (std::nothrow) std::max_align_t[words]());
+    if (!b->rbrush) {
+      Fail(plat::kErrorNotEnoughMemory);
+      return nullptr;
+    }
+    b->bo.pvRbrush = nullptr;  // set once the driver reports success
+    return b->rbrush.get();
+  });
 }
 
 PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo) {
-  using namespace rh5k::eng::detail;
-  if (!pbo) return nullptr;
-  const std::shared_ptr<EngBrush> b = FindBrush(pbo);
-  // A brush made elsewhere carries whatever realisation it was given.
-  if (!b) return pbo->pvRbrush;
-  std::lock_guard lock(b->mutex);
-  if (!b->realizeTried) Realize(*b);
-  return b->bo.pvRbrush;
+  return NoThrow<PVOID>("BRUSHOBJ_pvGetRbrush", nullptr, [&]() -> PVOID {
+    using namespace rh5k::eng::detail;
+    if (!pbo) return nullptr;
+    const std::shared_ptr<EngBrush> b = FindBrush(pbo);
+    // A brush made elsewhere carries whatever realisation it was given.
+    if (!b) return pbo->pvRbrush;
+    std::lock_guard lock(b->mutex);
+    if (!b->realizeTried) Realize(*b);
+    return b->bo.pvRbrush;
+  });
 }
 
 ULONG BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo) {
-  using namespace rh5k::eng::detail;
-  const std::shared_ptr<EngBrush> b = FindBrush(pbo);
-  if (!b || b->kind != BrushKind::kSolid) return kNoSolidColor;
-  // 0x00RRGGBB to 0x00BBGGRR.
-  return (b->rgb & 0xFF) << 16 | (b->rgb & 0xFF00) | (b->rgb >> 16 & 0xFF);
+  return NoThrow("BRUSHOBJ_ulGetBrushColor", rh5k::eng::detail::kNoSolidColor, [&]() -> ULONG {
+    using namespace rh5k::eng::detail;
+    const std::shared_ptr<EngBrush> b = FindBrush(pbo);
+    if (!b || b->kind != BrushKind::kSolid) return kNoSolidColor;
+    // 0x00RRGGBB to 0x00BBGGRR.
+    return (b->rgb & 0xFF) << 16 | (b->rgb & 0xFF00) | (b->rgb >> 16 & 0xFF);
+  });
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "foundation/no_throw.h"
 #include "hosts/engine/clip.h"
 #include "hosts/engine/eng_clip.h"
 #include "hosts/engine/eng_handles.h"
@@ -285,46 +286,58 @@ std::vector<RECTL> Clip::Rects() const {
 
 extern "C" {
 
-CLIPOBJ* EngCreateClip() { return rh5k::eng::detail::CreateClip(); }
+CLIPOBJ* EngCreateClip() {
+  return NoThrow<CLIPOBJ*>("EngCreateClip", nullptr, [&]() -> CLIPOBJ* {
+    return rh5k::eng::detail::CreateClip();
+  });
+}
 
-void EngDeleteClip(CLIPOBJ* pco) { rh5k::eng::detail::DeleteClip(pco); }
+void EngDeleteClip(CLIPOBJ* pco) {
+  NoThrowVoid("EngDeleteClip", [&] {
+    rh5k::eng::detail::DeleteClip(pco);
+  });
+}
 
 ULONG CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL /*bAll*/, ULONG iType, ULONG iDirection, ULONG cLimit) {
-  using namespace rh5k::eng::detail;
-  // Every rectangle of the list lies inside the bounds, so bAll changes nothing.
-  if (!pco || iType != CT_RECTANGLES || (iDirection != CD_RIGHTDOWN && iDirection != CD_ANY)) {
-    Fail(plat::kErrorInvalidParameter);
-    return 0;
-  }
-  ULONG count = 1;
-  if (std::shared_ptr<EngClip> c = FindClip(pco)) {
-    std::lock_guard lock(c->mutex);
-    c->next = 0;
-    if (!c->trivial) count = static_cast<ULONG>(c->rects.size());
-  }
-  return cLimit != 0 && count > cLimit ? kClipCountUnknown : count;
+  return NoThrow<ULONG>("CLIPOBJ_cEnumStart", 0, [&]() -> ULONG {
+    using namespace rh5k::eng::detail;
+    // Every rectangle of the list lies inside the bounds, so bAll changes nothing.
+    if (!pco || iType != CT_RECTANGLES || (iDirection != CD_RIGHTDOWN && iDirection != CD_ANY)) {
+      Fail(plat::kErrorInvalidParameter);
+      return 0;
+    }
+    ULONG count = 1;
+    if (std::shared_ptr<EngClip> c = FindClip(pco)) {
+      std::lock_guard lock(c->mutex);
+      c->next = 0;
+      if (!c->trivial) count = static_cast<ULONG>(c->rects.size());
+    }
+    return cLimit != 0 && count > cLimit ? kClipCountUnknown : count;
+  });
 }
 
 BOOL CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pul) {
-  using namespace rh5k::eng::detail;
-  constexpr std::size_t kHeader = offsetof(ENUMRECTS, arcl);
-  if (!pco || !pul || cj < kHeader + sizeof(RECTL)) return Fail(plat::kErrorInvalidParameter);
-  const std::size_t room = std::min<std::size_t>(kEnumRectsBatch, (cj - kHeader) / sizeof(RECTL));
-  auto* out = reinterpret_cast<ENUMRECTS*>(pul);
-  std::shared_ptr<EngClip> c = FindClip(pco);
-  if (!c || c->trivial) {
-    // Not an engine clip, or one that clips nothing: its bounds, in one go.
-    out->c = 1;
-    out->arcl[0] = pco->rclBounds;
-    return FALSE;
-  }
-  std::lock_guard lock(c->mutex);
-  const std::size_t from = std::min(c->next, c->rects.size());
-  const std::size_t n = std::min(room, c->rects.size() - from);
-  for (std::size_t i = 0; i < n; ++i) out->arcl[i] = c->rects[from + i];
-  out->c = static_cast<ULONG>(n);
-  c->next = from + n;
-  return c->next < c->rects.size() ? TRUE : FALSE;
+  return NoThrow("CLIPOBJ_bEnum", FALSE, [&]() -> BOOL {
+    using namespace rh5k::eng::detail;
+    constexpr std::size_t kHeader = offsetof(ENUMRECTS, arcl);
+    if (!pco || !pul || cj < kHeader + sizeof(RECTL)) return Fail(plat::kErrorInvalidParameter);
+    const std::size_t room = std::min<std::size_t>(kEnumRectsBatch, (cj - kHeader) / sizeof(RECTL));
+    auto* out = reinterpret_cast<ENUMRECTS*>(pul);
+    std::shared_ptr<EngClip> c = FindClip(pco);
+    if (!c || c->trivial) {
+      // Not an engine clip, or one that clips nothing: its bounds, in one go.
+      out->c = 1;
+      out->arcl[0] = pco->rclBounds;
+      return FALSE;
+    }
+    std::lock_guard lock(c->mutex);
+    const std::size_t from = std::min(c->next, c->rects.size());
+    const std::size_t n = std::min(room, c->rects.size() - from);
+    for (std::size_t i = 0; i < n; ++i) out->arcl[i] = c->rects[from + i];
+    out->c = static_cast<ULONG>(n);
+    c->next = from + n;
+    return c->next < c->rects.size() ? TRUE : FALSE;
+  });
 }
 
 }  // extern "C"

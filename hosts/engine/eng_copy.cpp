@@ -2,6 +2,7 @@
 // other format, clipped to the clip object and to both bitmaps.
 #include <vector>
 
+#include "foundation/no_throw.h"
 #include "hosts/engine/eng_clip.h"
 #include "hosts/engine/eng_draw.h"
 #include "hosts/engine/eng_pixels.h"
@@ -63,10 +64,12 @@ BOOL CopyBitsChecked(EngSurface& dst, const EngSurface& src, const CLIPOBJ* pco,
 
 extern "C" BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
                             RECTL* prclDest, POINTL* pptlSrc) {
-  using namespace rh5k::eng::detail;
-  std::shared_ptr<EngSurface> dst = FindSurfaceObject(psoDest);
-  std::shared_ptr<EngSurface> src = FindSurfaceObject(psoSrc);
-  if (!dst || !src) return FALSE;
-  if (!prclDest || !pptlSrc) return Fail(plat::kErrorInvalidParameter);
-  return CopyBitsChecked(*dst, *src, pco, pxlo, *prclDest, *pptlSrc);
+  return NoThrow("EngCopyBits", FALSE, [&]() -> BOOL {
+    using namespace rh5k::eng::detail;
+    std::shared_ptr<EngSurface> dst = FindSurfaceObject(psoDest);
+    std::shared_ptr<EngSurface> src = FindSurfaceObject(psoSrc);
+    if (!dst || !src) return FALSE;
+    if (!prclDest || !pptlSrc) return Fail(plat::kErrorInvalidParameter);
+    return CopyBitsChecked(*dst, *src, pco, pxlo, *prclDest, *pptlSrc);
+  });
 }

@@ -1,6 +1,7 @@
 // Engine devices, the abort switches and the host's view of a surface's hooks.
 #include <atomic>
 
+#include "foundation/no_throw.h"
 #include "hosts/engine/eng.h"
 #include "hosts/engine/eng_objects.h"
 
@@ -31,9 +32,11 @@ FLONG SurfaceHooks(HSURF hsurf) { return detail::HooksOf(hsurf); }
 }  // namespace rh5k::eng
 
 extern "C" BOOL EngCheckAbort(SURFOBJ* pso) {
-  if (rh5k::eng::gAbortAll) return TRUE;
-  std::shared_ptr<EngSurface> s = rh5k::eng::detail::FindSurfaceObject(pso);
-  if (!s) return FALSE;
-  std::shared_ptr<EngDevice> d = rh5k::eng::detail::DeviceOf(*s);
-  return d && d->abort ? TRUE : FALSE;
+  return NoThrow("EngCheckAbort", FALSE, [&]() -> BOOL {
+    if (rh5k::eng::gAbortAll) return TRUE;
+    std::shared_ptr<EngSurface> s = rh5k::eng::detail::FindSurfaceObject(pso);
+    if (!s) return FALSE;
+    std::shared_ptr<EngDevice> d = rh5k::eng::detail::DeviceOf(*s);
+    return d && d->abort ? TRUE : FALSE;
+  });
 }

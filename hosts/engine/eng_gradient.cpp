@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/no_throw.h"
 #include "hosts/engine/eng_clip.h"
 #include "hosts/engine/eng_pixels.h"
 
@@ -102,34 +103,36 @@ void FillTriangle(const Painter& out, const Box& clip, const TRIVERTEX* v[3]) {
 extern "C" BOOL EngGradientFill(SURFOBJ* pso, CLIPOBJ* pco, XLATEOBJ* /*pxlo*/, TRIVERTEX* pVertex, ULONG nVertex,
                                 PVOID pMesh, ULONG nMesh, RECTL* /*prclExtents*/, POINTL* pptlDitherOrg,
                                 ULONG ulMode) {
-  using namespace rh5k::eng::detail;
-  std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
-  if (!dst) return FALSE;
-  if (ulMode > GRADIENT_FILL_TRIANGLE || (nVertex && !pVertex) || (nMesh && !pMesh))
-    return Fail(plat::kErrorInvalidParameter);
-  // Every index is checked before anything is drawn.
-  const bool triangles = ulMode == GRADIENT_FILL_TRIANGLE;
-  const auto* rects = static_cast<const GRADIENT_RECT*>(pMesh);
-  const auto* tris = static_cast<const GRADIENT_TRIANGLE*>(pMesh);
-  for (ULONG i = 0; i < nMesh; ++i) {
-    const bool bad = triangles ? tris[i].Vertex1 >= nVertex || tris[i].Vertex2 >= nVertex || tris[i].Vertex3 >= nVertex
-                               : rects[i].UpperLeft >= nVertex || rects[i].LowerRight >= nVertex;
-    if (bad) return Fail(plat::kErrorInvalidParameter);
-  }
-  if (!dst->bits.scan0) return Fail(kErrorNotSupported);
-
-  const Painter out(*dst, pptlDitherOrg ? *pptlDitherOrg : POINTL{});
-  for (const Box& clip : ClipRects(pco, SurfaceBox(dst->bits))) {
+  return NoThrow("EngGradientFill", FALSE, [&]() -> BOOL {
+    using namespace rh5k::eng::detail;
+    std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
+    if (!dst) return FALSE;
+    if (ulMode > GRADIENT_FILL_TRIANGLE || (nVertex && !pVertex) || (nMesh && !pMesh))
+      return Fail(plat::kErrorInvalidParameter);
+    // Every index is checked before anything is drawn.
+    const bool triangles = ulMode == GRADIENT_FILL_TRIANGLE;
+    const auto* rects = static_cast<const GRADIENT_RECT*>(pMesh);
+    const auto* tris = static_cast<const GRADIENT_TRIANGLE*>(pMesh);
     for (ULONG i = 0; i < nMesh; ++i) {
-      if (triangles) {
-        const TRIVERTEX* v[3] = {&pVertex[tris[i].Vertex1], &pVertex[tris[i].Vertex2], &pVertex[tris[i].Vertex3]};
-        FillTriangle(out, clip, v);
-      } else {
-        FillRect(out, clip, pVertex[rects[i].UpperLeft], pVertex[rects[i].LowerRight],
-                 ulMode == GRADIENT_FILL_RECT_V);
+      const bool bad = triangles ? tris[i].Vertex1 >= nVertex || tris[i].Vertex2 >= nVertex || tris[i].Vertex3 >= nVertex
+                                 : rects[i].UpperLeft >= nVertex || rects[i].LowerRight >= nVertex;
+      if (bad) return Fail(plat::kErrorInvalidParameter);
+    }
+    if (!dst->bits.scan0) return Fail(kErrorNotSupported);
+
+    const Painter out(*dst, pptlDitherOrg ? *pptlDitherOrg : POINTL{});
+    for (const Box& clip : ClipRects(pco, SurfaceBox(dst->bits))) {
+      for (ULONG i = 0; i < nMesh; ++i) {
+        if (triangles) {
+          const TRIVERTEX* v[3] = {&pVertex[tris[i].Vertex1], &pVertex[tris[i].Vertex2], &pVertex[tris[i].Vertex3]};
+          FillTriangle(out, clip, v);
+        } else {
+          FillRect(out, clip, pVertex[rects[i].UpperLeft], pVertex[rects[i].LowerRight],
+                   ulMode == GRADIENT_FILL_RECT_V);
+        }
       }
     }
-  }
-  Touch(*dst);
-  return TRUE;
+    Touch(*dst);
+    return TRUE;
+  });
 }

@@ -1,5 +1,6 @@
 // Painting with a brush and a mix: covered spans (paths, strokes, glyphs)
 // and EngPaint over a clip's area.
+#include "foundation/no_throw.h"
 #include "hosts/engine/eng_clip.h"
 #include "hosts/engine/eng_coverage.h"
 #include "hosts/engine/eng_rop.h"
@@ -12,7 +13,7 @@ namespace {
 bool Prepare(const EngSurface& dst, BRUSHOBJ* pbo, MIX mix, ULONG& rop3, BrushPattern& pattern) {
   if (!dst.bits.scan0) return Fail(kErrorNotSupported);
   if (!Rop3OfMix(mix, rop3)) return Fail(plat::kErrorInvalidParameter);
-  if (UsesPattern(rop3) && !PatternOfBrush(pbo, dst.bits.format, pattern)) return Fail(kErrorNotSupported);
+  if (UsesPattern(rop3) && !PatternOfBrush(pbo, dst, pattern)) return Fail(kErrorNotSupported);
   return true;
 }
 
@@ -42,14 +43,16 @@ BOOL PaintCoverage(EngSurface& dst, const Coverage& cover, const CLIPOBJ* pco, B
 }  // namespace rh5k::eng::detail
 
 extern "C" BOOL EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
-  using namespace rh5k::eng::detail;
-  std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
-  if (!dst) return FALSE;
-  ULONG rop3 = 0;
-  BrushPattern pattern;
-  if (!Prepare(*dst, pbo, mix, rop3, pattern)) return FALSE;
-  RopPainter painter(dst->bits, rop3, &pattern, pptlBrushOrg ? *pptlBrushOrg : POINTL{}, nullptr);
-  for (const Box& r : ClipRects(pco, SurfaceBox(dst->bits))) painter.Fill(r);
-  Touch(*dst);
-  return TRUE;
+  return NoThrow("EngPaint", FALSE, [&]() -> BOOL {
+    using namespace rh5k::eng::detail;
+    std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
+    if (!dst) return FALSE;
+    ULONG rop3 = 0;
+    BrushPattern pattern;
+    if (!Prepare(*dst, pbo, mix, rop3, pattern)) return FALSE;
+    RopPainter painter(dst->bits, rop3, &pattern, pptlBrushOrg ? *pptlBrushOrg : POINTL{}, nullptr);
+    for (const Box& r : ClipRects(pco, SurfaceBox(dst->bits))) painter.Fill(r);
+    Touch(*dst);
+    return TRUE;
+  });
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "foundation/no_throw.h"
 #include "hosts/engine/eng_handles.h"
 #include "hosts/engine/eng_objects.h"
 
@@ -95,109 +96,127 @@ using rh5k::eng::detail::PathFigure;
 extern "C" {
 
 PATHOBJ* EngCreatePath() {
-  auto& r = rh5k::eng::detail::Paths();
-  try {
-    auto path = std::make_shared<EngPath>();
-    PATHOBJ* handle = &path->po;
-    if (r.Add(handle, std::move(path))) return handle;
-    EngSetLastError(plat::kErrorNotEnoughMemory);
-    return nullptr;
-  } catch (const std::bad_alloc&) {
-    EngSetLastError(plat::kErrorNotEnoughMemory);
-    return nullptr;
-  }
+  return NoThrow<PATHOBJ*>("EngCreatePath", nullptr, [&]() -> PATHOBJ* {
+    auto& r = rh5k::eng::detail::Paths();
+    try {
+      auto path = std::make_shared<EngPath>();
+      PATHOBJ* handle = &path->po;
+      if (r.Add(handle, std::move(path))) return handle;
+      EngSetLastError(plat::kErrorNotEnoughMemory);
+      return nullptr;
+    } catch (const std::bad_alloc&) {
+      EngSetLastError(plat::kErrorNotEnoughMemory);
+      return nullptr;
+    }
+  });
 }
 
 void EngDeletePath(PATHOBJ* ppo) {
-  auto& r = rh5k::eng::detail::Paths();
-  if (!r.Remove(ppo)) EngSetLastError(plat::kErrorInvalidHandle);
+  NoThrowVoid("EngDeletePath", [&] {
+    auto& r = rh5k::eng::detail::Paths();
+    if (!r.Remove(ppo)) EngSetLastError(plat::kErrorInvalidHandle);
+  });
 }
 
 BOOL PATHOBJ_bMoveTo(PATHOBJ* ppo, POINTFIX ptfx) {
-  std::shared_ptr<EngPath> path = FindPath(ppo);
-  if (!path) return FALSE;
-  // A figure without segments only moves its start.
-  if (path->hasCurrent && path->figures.back().Empty()) {
-    path->figures.back().start = ptfx;
-  } else {
-    if (path->points >= rh5k::eng::detail::kMaxPathPoints) return rh5k::eng::detail::Fail(plat::kErrorNotEnoughMemory);
-    try {
-      path->figures.push_back(PathFigure{ptfx, {}, false});
-    } catch (const std::bad_alloc&) {
-      return rh5k::eng::detail::Fail(plat::kErrorNotEnoughMemory);
+  return NoThrow("PATHOBJ_bMoveTo", FALSE, [&]() -> BOOL {
+    std::shared_ptr<EngPath> path = FindPath(ppo);
+    if (!path) return FALSE;
+    // A figure without segments only moves its start.
+    if (path->hasCurrent && path->figures.back().Empty()) {
+      path->figures.back().start = ptfx;
+    } else {
+      if (path->points >= rh5k::eng::detail::kMaxPathPoints) return rh5k::eng::detail::Fail(plat::kErrorNotEnoughMemory);
+      try {
+        path->figures.push_back(PathFigure{ptfx, {}, false});
+      } catch (const std::bad_alloc&) {
+        return rh5k::eng::detail::Fail(plat::kErrorNotEnoughMemory);
+      }
+      ++path->points;
     }
-    ++path->points;
-  }
-  path->hasCurrent = true;
-  path->current = ptfx;
-  return TRUE;
+    path->hasCurrent = true;
+    path->current = ptfx;
+    return TRUE;
+  });
 }
 
 BOOL PATHOBJ_bPolyLineTo(PATHOBJ* ppo, const POINTFIX* pptfx, ULONG cptfx) {
-  return rh5k::eng::detail::AddSegments(ppo, pptfx, cptfx, false);
+  return NoThrow("PATHOBJ_bPolyLineTo", FALSE, [&]() -> BOOL {
+    return rh5k::eng::detail::AddSegments(ppo, pptfx, cptfx, false);
+  });
 }
 
 BOOL PATHOBJ_bPolyBezierTo(PATHOBJ* ppo, const POINTFIX* pptfx, ULONG cptfx) {
-  return rh5k::eng::detail::AddSegments(ppo, pptfx, cptfx, true);
+  return NoThrow("PATHOBJ_bPolyBezierTo", FALSE, [&]() -> BOOL {
+    return rh5k::eng::detail::AddSegments(ppo, pptfx, cptfx, true);
+  });
 }
 
 BOOL PATHOBJ_bCloseFigure(PATHOBJ* ppo) {
-  std::shared_ptr<EngPath> path = FindPath(ppo);
-  if (!path) return FALSE;
-  if (!path->hasCurrent || path->figures.back().Empty()) return TRUE;
-  PathFigure& figure = path->figures.back();
-  figure.closed = true;
-  path->hasCurrent = false;
-  path->current = figure.start;  // the next segment starts a figure here
-  return TRUE;
+  return NoThrow("PATHOBJ_bCloseFigure", FALSE, [&]() -> BOOL {
+    std::shared_ptr<EngPath> path = FindPath(ppo);
+    if (!path) return FALSE;
+    if (!path->hasCurrent || path->figures.back().Empty()) return TRUE;
+    PathFigure& figure = path->figures.back();
+    figure.closed = true;
+    path->hasCurrent = false;
+    path->current = figure.start;  // the next segment starts a figure here
+    return TRUE;
+  });
 }
 
 void PATHOBJ_vEnumStart(PATHOBJ* ppo) {
-  std::shared_ptr<EngPath> path = FindPath(ppo);
-  if (!path) return;
-  path->enumFigure = rh5k::eng::detail::NextFigure(*path, 0);
-  path->enumRun = 0;
+  NoThrowVoid("PATHOBJ_vEnumStart", [&] {
+    std::shared_ptr<EngPath> path = FindPath(ppo);
+    if (!path) return;
+    path->enumFigure = rh5k::eng::detail::NextFigure(*path, 0);
+    path->enumRun = 0;
+  });
 }
 
 BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
-  std::shared_ptr<EngPath> path = FindPath(ppo);
-  if (!path) return FALSE;
-  if (!ppd) return rh5k::eng::detail::Fail(plat::kErrorInvalidParameter);
-  *ppd = PATHDATA{};
-  path->enumFigure = rh5k::eng::detail::NextFigure(*path, path->enumFigure);
-  if (path->enumFigure >= path->figures.size()) return FALSE;
+  return NoThrow("PATHOBJ_bEnum", FALSE, [&]() -> BOOL {
+    std::shared_ptr<EngPath> path = FindPath(ppo);
+    if (!path) return FALSE;
+    if (!ppd) return rh5k::eng::detail::Fail(plat::kErrorInvalidParameter);
+    *ppd = PATHDATA{};
+    path->enumFigure = rh5k::eng::detail::NextFigure(*path, path->enumFigure);
+    if (path->enumFigure >= path->figures.size()) return FALSE;
 
-  const PathFigure& figure = path->figures[path->enumFigure];
-  const auto& run = figure.runs[path->enumRun];
-  ppd->flags = run.beziers ? PD_BEZIERS : 0;
-  if (path->enumRun == 0) {
-    // The first run of a figure carries its start point in front.
-    try {
-      path->enumBuffer.assign(1, figure.start);
-      path->enumBuffer.insert(path->enumBuffer.end(), run.points.begin(), run.points.end());
-    } catch (const std::bad_alloc&) {
-      return rh5k::eng::detail::Fail(plat::kErrorNotEnoughMemory);
+    const PathFigure& figure = path->figures[path->enumFigure];
+    const auto& run = figure.runs[path->enumRun];
+    ppd->flags = run.beziers ? PD_BEZIERS : 0;
+    if (path->enumRun == 0) {
+      // The first run of a figure carries its start point in front.
+      try {
+        path->enumBuffer.assign(1, figure.start);
+        path->enumBuffer.insert(path->enumBuffer.end(), run.points.begin(), run.points.end());
+      } catch (const std::bad_alloc&) {
+        return rh5k::eng::detail::Fail(plat::kErrorNotEnoughMemory);
+      }
+      ppd->flags |= PD_BEGINSUBPATH;
+      ppd->count = ULONG(path->enumBuffer.size());
+      ppd->pptfx = path->enumBuffer.data();
+    } else {
+      ppd->count = ULONG(run.points.size());
+      ppd->pptfx = const_cast<POINTFIX*>(run.points.data());
     }
-    ppd->flags |= PD_BEGINSUBPATH;
-    ppd->count = ULONG(path->enumBuffer.size());
-    ppd->pptfx = path->enumBuffer.data();
-  } else {
-    ppd->count = ULONG(run.points.size());
-    ppd->pptfx = const_cast<POINTFIX*>(run.points.data());
-  }
-  if (++path->enumRun == figure.runs.size()) {
-    ppd->flags |= PD_ENDSUBPATH;
-    if (figure.closed) ppd->flags |= PD_CLOSEFIGURE;
-    path->enumRun = 0;
-    path->enumFigure = rh5k::eng::detail::NextFigure(*path, path->enumFigure + 1);
-  }
-  return path->enumFigure < path->figures.size();
+    if (++path->enumRun == figure.runs.size()) {
+      ppd->flags |= PD_ENDSUBPATH;
+      if (figure.closed) ppd->flags |= PD_CLOSEFIGURE;
+      path->enumRun = 0;
+      path->enumFigure = rh5k::eng::detail::NextFigure(*path, path->enumFigure + 1);
+    }
+    return path->enumFigure < path->figures.size();
+  });
 }
 
 void PATHOBJ_vGetBounds(PATHOBJ* ppo, RECTFX* prectfx) {
-  std::shared_ptr<EngPath> path = FindPath(ppo);
-  if (!path || !prectfx) return;
-  path->Bounds(*prectfx);
+  NoThrowVoid("PATHOBJ_vGetBounds", [&] {
+    std::shared_ptr<EngPath> path = FindPath(ppo);
+    if (!path || !prectfx) return;
+    path->Bounds(*prectfx);
+  });
 }
 
 }  // extern "C"

@@ -1,4 +1,5 @@
 // EngFillPath: a path's interior by the alternate or the winding rule.
+#include "foundation/no_throw.h"
 #include "hosts/engine/eng_path_draw.h"
 
 namespace rh5k::eng::detail {
@@ -22,10 +23,12 @@ BOOL FillPathOn(EngSurface& dst, const EngPath& path, const CLIPOBJ* pco, BRUSHO
 
 extern "C" BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
                             FLONG flOptions) {
-  using namespace rh5k::eng::detail;
-  std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
-  if (!dst) return FALSE;
-  std::shared_ptr<EngPath> path = FindPath(ppo);
-  if (!path) return FALSE;
-  return FillPathOn(*dst, *path, pco, pbo, pptlBrushOrg, mix, flOptions);
+  return NoThrow("EngFillPath", FALSE, [&]() -> BOOL {
+    using namespace rh5k::eng::detail;
+    std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
+    if (!dst) return FALSE;
+    std::shared_ptr<EngPath> path = FindPath(ppo);
+    if (!path) return FALSE;
+    return FillPathOn(*dst, *path, pco, pbo, pptlBrushOrg, mix, flOptions);
+  });
 }

@@ -3,6 +3,7 @@
 // destination's pixels are written back.
 #include "hosts/engine/eng_rop.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -68,10 +69,37 @@ RopPainter::RopPainter(const EngBits& dst, ULONG rop3, const BrushPattern* patte
       source_(source),
       bpp_(BitsPerPixelOfFormat(dst.format)) {}
 
+const std::uint8_t* RopPainter::HalftoneRow(std::int64_t y) {
+  const EngHalftonePattern& cell = *pattern_->halftone;
+  if (halftoneRows_.empty()) halftoneRows_.resize(cell.cy);
+  const std::size_t py = std::size_t(Mod(y - org_.y, cell.cy));
+  std::vector<std::uint8_t>& bits = halftoneRows_[py];
+  if (bits.empty()) {
+    bits.assign(cell.cx, 0);  // cx bytes: eight periods
+    const BYTE* thresholds = cell.thresholds.data() + py * cell.cx;
+    for (std::size_t i = 0; i < std::size_t{cell.cx} * kBitsPerByte; ++i)
+      if (pattern_->grey > thresholds[i % cell.cx]) bits[i >> 3] |= std::uint8_t(0x80 >> (i & 7));
+  }
+  return bits.data();
+}
+
 void RopPainter::PatternRow(std::int64_t y, std::int64_t x0, std::int64_t x1, std::int64_t dx, std::size_t n) {
   const BrushPattern& pat = *pattern_;
   const ULONG format = dst_.format;
-  if (pat.solid) {
+  if (pat.kind == BrushPattern::Kind::kHalftone && format == BMF_1BPP) {
+    // The cell's column 0 lies on the brush origin; buffer bit 0 is pixel x0 - dx.
+    const std::uint8_t* bits = HalftoneRow(y);
+    const std::int64_t period = std::int64_t{pat.halftone->cx} * kBitsPerByte;
+    const std::int64_t total = std::int64_t(n) * kBitsPerByte;
+    std::int64_t from = Mod(x0 - dx - org_.x, period);
+    for (std::int64_t to = 0; to < total; from = 0) {
+      const std::int64_t take = std::min(total - to, period - from);
+      CopyBitRun(bits, from, p_.data(), to, take);
+      to += take;
+    }
+    return;
+  }
+  if (pat.kind != BrushPattern::Kind::kCell) {
     if (format == BMF_1BPP) std::memset(p_.data(), (pat.value & 1) ? 0xFF : 0x00, n);
     else FillRun(p_.data(), format, dx, dx + (x1 - x0), pat.value);
     return;
@@ -101,7 +129,7 @@ void RopPainter::Run(std::int64_t y, std::int64_t x0, std::int64_t x1) {
   if (rop3_ == kRop3Nop) return;
   if (rop3_ == kRop3Blackness || rop3_ == kRop3Whiteness)
     return FillRun(line, format, x0, x1, ValueOf(format, rop3_ == kRop3Whiteness ? kRgbWhite : kRgbBlack));
-  if (rop3_ == kRop3PatCopy && pattern_->solid) return FillRun(line, format, x0, x1, pattern_->value);
+  if (rop3_ == kRop3PatCopy && pattern_->solid()) return FillRun(line, format, x0, x1, pattern_->value);
   if (rop3_ == kRop3SrcCopy) {
     return ConvertRun(source_->bits.Row(LONG(y - source_->offY)), source_->bits.format, x0 - source_->offX,
                       line, format, x0, x1 - x0, source_->xlate);

@@ -50,6 +50,9 @@ class RopPainter {
 
  private:
   void PatternRow(std::int64_t y, std::int64_t x0, std::int64_t x1, std::int64_t dx, std::size_t n);
+  // The halftoned grey's bits along destination row y: eight periods of the
+  // cell, starting at the cell's column 0; made when first needed.
+  const std::uint8_t* HalftoneRow(std::int64_t y);
 
   const EngBits& dst_;
   ULONG rop3_;
@@ -58,6 +61,7 @@ class RopPainter {
   const RopSource* source_;
   ULONG bpp_;
   std::vector<std::uint8_t> p_, s_;
+  std::vector<std::vector<std::uint8_t>> halftoneRows_;
 };
 
 // Copies the source rows an operation reads into owned memory and aims

@@ -1,4 +1,5 @@
 // The engine's last-error value and its path to the spooler.
+#include "foundation/no_throw.h"
 #include "platform/ddi.h"
 #include "platform/spooler.h"
 
@@ -10,20 +11,22 @@ void EngSetLastError(ULONG iError) { plat::SetLastError(iError); }
 ULONG EngGetLastError() { return plat::GetLastError(); }
 
 BOOL EngWritePrinter(HANDLE hPrinter, PVOID pBuf, DWORD cbBuf, DWORD* pcWritten) {
-  if (pcWritten) *pcWritten = 0;
-  plat::spool::PrinterHandle* printer = plat::spool::AsPrinterHandle(hPrinter);
-  if (!printer) {
-    plat::SetLastError(plat::kErrorInvalidHandle);
-    return FALSE;
-  }
-  if (!pBuf && cbBuf) {
-    plat::SetLastError(plat::kErrorInvalidParameter);
-    return FALSE;
-  }
-  DWORD written = 0;
-  const BOOL ok = plat::spool::WritePrinter(*printer, pBuf, cbBuf, written);
-  if (pcWritten) *pcWritten = written;
-  return ok;
+  return NoThrow("EngWritePrinter", FALSE, [&]() -> BOOL {
+    if (pcWritten) *pcWritten = 0;
+    plat::spool::PrinterHandle* printer = plat::spool::AsPrinterHandle(hPrinter);
+    if (!printer) {
+      plat::SetLastError(plat::kErrorInvalidHandle);
+      return FALSE;
+    }
+    if (!pBuf && cbBuf) {
+      plat::SetLastError(plat::kErrorInvalidParameter);
+      return FALSE;
+    }
+    DWORD written = 0;
+    const BOOL ok = plat::spool::WritePrinter(*printer, pBuf, cbBuf, written);
+    if (pcWritten) *pcWritten = written;
+    return ok;
+  });
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/no_throw.h"
 #include "hosts/engine/eng_draw.h"
 #include "hosts/engine/eng_mapped.h"
 
@@ -59,39 +60,41 @@ std::pair<Box, std::pair<bool, bool>> Ordered(const RECTL& r) {
 extern "C" BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                               XLATEOBJ* pxlo, COLORADJUSTMENT* /*pca*/, POINTL* pptlHTOrg,
                               RECTL* prclDest, RECTL* prclSrc, POINTL* /*pptlMask*/, ULONG iMode) {
-  using namespace rh5k::eng::detail;
-  std::shared_ptr<EngSurface> dst = FindSurfaceObject(psoDest);
-  std::shared_ptr<EngSurface> src = FindSurfaceObject(psoSrc);
-  if (!dst || !src) return FALSE;
-  if (!prclDest || !prclSrc || iMode < BLACKONWHITE || iMode > HALFTONE) return Fail(plat::kErrorInvalidParameter);
-  if (psoMask) return Fail(kErrorNotSupported);
-  if (!dst->bits.scan0 || !src->bits.scan0) return Fail(kErrorNotSupported);
-  Translator xlate;
-  if (!xlate.Init(src->bits.format, dst->bits.format, pxlo)) return Fail(plat::kErrorInvalidParameter);
+  return NoThrow("EngStretchBlt", FALSE, [&]() -> BOOL {
+    using namespace rh5k::eng::detail;
+    std::shared_ptr<EngSurface> dst = FindSurfaceObject(psoDest);
+    std::shared_ptr<EngSurface> src = FindSurfaceObject(psoSrc);
+    if (!dst || !src) return FALSE;
+    if (!prclDest || !prclSrc || iMode < BLACKONWHITE || iMode > HALFTONE) return Fail(plat::kErrorInvalidParameter);
+    if (psoMask) return Fail(kErrorNotSupported);
+    if (!dst->bits.scan0 || !src->bits.scan0) return Fail(kErrorNotSupported);
+    Translator xlate;
+    if (!xlate.Init(src->bits.format, dst->bits.format, pxlo)) return Fail(plat::kErrorInvalidParameter);
 
-  const auto [dest, destFlip] = Ordered(*prclDest);
-  const auto [source, sourceFlip] = Ordered(*prclSrc);
-  if (dest.Empty() || source.Empty()) return TRUE;
-  const std::vector<Box> rects = DestRects(pco, dest, dst->bits);
-  if (rects.empty()) return TRUE;
+    const auto [dest, destFlip] = Ordered(*prclDest);
+    const auto [source, sourceFlip] = Ordered(*prclSrc);
+    if (dest.Empty() || source.Empty()) return TRUE;
+    const std::vector<Box> rects = DestRects(pco, dest, dst->bits);
+    if (rects.empty()) return TRUE;
 
-  // Drawing onto its own source would read pixels already written: work from a copy.
-  EngBits from = src->bits;
-  std::vector<std::uint8_t> copy;
-  if (src == dst && !DetachBits(from, copy)) return Fail(plat::kErrorNotEnoughMemory);
-  const StretchMap map{dest, source, destFlip.first != sourceFlip.first, destFlip.second != sourceFlip.second};
-  const EngBits& to = dst->bits;
-  if (iMode == HALFTONE && to.format == BMF_1BPP) {
-    const std::shared_ptr<const EngHalftonePattern> pattern = PatternOf(*dst);
-    const POINTL org = pptlHTOrg ? *pptlHTOrg : POINTL{};
-    ForEachMappedRect(rects, map, from, [&](const AxisMap& xs, const AxisMap& ys) {
-      HalftoneInto(to, from, xs, ys, pattern.get(), org);
-    });
-  } else {
-    ForEachMappedPixel(rects, map, from, to, [&](const std::uint8_t* in, LONG sx, std::uint8_t* out, std::int64_t x) {
-      WritePixel(out, x, to.format, xlate(ReadPixel(in, sx, from.format)));
-    });
-  }
-  Touch(*dst);
-  return TRUE;
+    // Drawing onto its own source would read pixels already written: work from a copy.
+    EngBits from = src->bits;
+    std::vector<std::uint8_t> copy;
+    if (src == dst && !DetachBits(from, copy)) return Fail(plat::kErrorNotEnoughMemory);
+    const StretchMap map{dest, source, destFlip.first != sourceFlip.first, destFlip.second != sourceFlip.second};
+    const EngBits& to = dst->bits;
+    if (iMode == HALFTONE && to.format == BMF_1BPP) {
+      const std::shared_ptr<const EngHalftonePattern> pattern = PatternOf(*dst);
+      const POINTL org = pptlHTOrg ? *pptlHTOrg : POINTL{};
+      ForEachMappedRect(rects, map, from, [&](const AxisMap& xs, const AxisMap& ys) {
+        HalftoneInto(to, from, xs, ys, pattern.get(), org);
+      });
+    } else {
+      ForEachMappedPixel(rects, map, from, to, [&](const std::uint8_t* in, LONG sx, std::uint8_t* out, std::int64_t x) {
+        WritePixel(out, x, to.format, xlate(ReadPixel(in, sx, from.format)));
+      });
+    }
+    Touch(*dst);
+    return TRUE;
+  });
 }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <numeric>
 
+#include "foundation/no_throw.h"
 #include "hosts/engine/eng_path_draw.h"
 
 namespace rh5k::eng::detail {
@@ -99,43 +100,49 @@ extern "C" {
 
 BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
                    LINEATTRS* plineattrs, MIX mix) {
-  std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
-  if (!dst) return FALSE;
-  std::shared_ptr<EngPath> path = FindPath(ppo);
-  if (!path) return FALSE;
-  if (!plineattrs) return Fail(plat::kErrorInvalidParameter);
-  return StrokePathOn(*dst, *path, pco, pxo, pbo, pptlBrushOrg, *plineattrs, mix);
+  return NoThrow("EngStrokePath", FALSE, [&]() -> BOOL {
+    std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
+    if (!dst) return FALSE;
+    std::shared_ptr<EngPath> path = FindPath(ppo);
+    if (!path) return FALSE;
+    if (!plineattrs) return Fail(plat::kErrorInvalidParameter);
+    return StrokePathOn(*dst, *path, pco, pxo, pbo, pptlBrushOrg, *plineattrs, mix);
+  });
 }
 
 // The mix applies to both the interior and the outline, which goes on top.
 BOOL EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
                           LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
                           FLONG flOptions) {
-  std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
-  if (!dst) return FALSE;
-  std::shared_ptr<EngPath> path = FindPath(ppo);
-  if (!path) return FALSE;
-  if (!plineattrs || !pboStroke || !pboFill) return Fail(plat::kErrorInvalidParameter);
-  if (!FillPathOn(*dst, *path, pco, pboFill, pptlBrushOrg, mixFill, flOptions)) return FALSE;
-  return StrokePathOn(*dst, *path, pco, pxo, pboStroke, pptlBrushOrg, *plineattrs, mixFill);
+  return NoThrow("EngStrokeAndFillPath", FALSE, [&]() -> BOOL {
+    std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
+    if (!dst) return FALSE;
+    std::shared_ptr<EngPath> path = FindPath(ppo);
+    if (!path) return FALSE;
+    if (!plineattrs || !pboStroke || !pboFill) return Fail(plat::kErrorInvalidParameter);
+    if (!FillPathOn(*dst, *path, pco, pboFill, pptlBrushOrg, mixFill, flOptions)) return FALSE;
+    return StrokePathOn(*dst, *path, pco, pxo, pboStroke, pptlBrushOrg, *plineattrs, mixFill);
+  });
 }
 
 // prclBounds only describes the line; the clip and the surface limit it.
 BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2, RECTL* /*prclBounds*/,
                MIX mix) {
-  std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
-  if (!dst) return FALSE;
-  for (LONG v : {x1, y1, x2, y2})
-    if (v > kMaxLineCoordinate || v < -kMaxLineCoordinate) return Fail(plat::kErrorInvalidParameter);
-  EngPath line;
-  try {
-    line.figures.push_back(PathFigure{
-        POINTFIX{x1 * kFixShift, y1 * kFixShift}, {PathRun{false, {POINTFIX{x2 * kFixShift, y2 * kFixShift}}}}, false});
-  } catch (const std::bad_alloc&) {
-    return Fail(plat::kErrorNotEnoughMemory);
-  }
-  const LINEATTRS cosmetic;
-  return StrokePathOn(*dst, line, pco, nullptr, pbo, nullptr, cosmetic, mix);
+  return NoThrow("EngLineTo", FALSE, [&]() -> BOOL {
+    std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
+    if (!dst) return FALSE;
+    for (LONG v : {x1, y1, x2, y2})
+      if (v > kMaxLineCoordinate || v < -kMaxLineCoordinate) return Fail(plat::kErrorInvalidParameter);
+    EngPath line;
+    try {
+      line.figures.push_back(PathFigure{
+          POINTFIX{x1 * kFixShift, y1 * kFixShift}, {PathRun{false, {POINTFIX{x2 * kFixShift, y2 * kFixShift}}}}, false});
+    } catch (const std::bad_alloc&) {
+      return Fail(plat::kErrorNotEnoughMemory);
+    }
+    const LINEATTRS cosmetic;
+    return StrokePathOn(*dst, line, pco, nullptr, pbo, nullptr, cosmetic, mix);
+  });
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 // device and the banding mark.
 #include <cstring>
 
+#include "foundation/no_throw.h"
 #include "hosts/engine/eng.h"
 #include "hosts/engine/eng_objects.h"
 
@@ -27,70 +28,92 @@ std::shared_ptr<EngSurface> NewSurface() {
 extern "C" {
 
 HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits) {
-  const ULONG bpp = BitsPerPixelOfFormat(iFormat);
-  if (bpp == 0 || !ValidSize(sizl) || lWidth < 0) {
-    Fail(plat::kErrorInvalidParameter);
-    return nullptr;
-  }
-  const std::uint64_t rowBits = std::uint64_t(sizl.cx) * bpp;
-  const std::uint64_t minStride = (rowBits + kBitsPerByte - 1) / kBitsPerByte;
-  const std::uint64_t defaultStride =
-      (rowBits + kBitsPerByte * kRowAlignBytes - 1) / (kBitsPerByte * kRowAlignBytes) * kRowAlignBytes;
-  const std::uint64_t stride = lWidth == 0 ? defaultStride : std::uint64_t(lWidth);
-  const std::uint64_t bytes = stride * std::uint64_t(sizl.cy);
-  if (stride < minStride || bytes >= kEngMaxBitmapBytes) {
-    Fail(plat::kErrorInvalidParameter);
-    return nullptr;
-  }
-  std::shared_ptr<EngSurface> s = NewSurface();
-  auto* base = static_cast<std::uint8_t*>(pvBits);
-  if (!base) {
-    if (!s->owned.Allocate(bytes)) {
-      Fail(plat::kErrorNotEnoughMemory);
+  return NoThrow<HBITMAP>("EngCreateBitmap", nullptr, [&]() -> HBITMAP {
+    const ULONG bpp = BitsPerPixelOfFormat(iFormat);
+    if (bpp == 0 || !ValidSize(sizl) || lWidth < 0) {
+      Fail(plat::kErrorInvalidParameter);
       return nullptr;
     }
-    base = s->owned.data();
-    if (!(fl & BMF_NOZEROINIT)) std::memset(base, 0, bytes);
-  }
-  // Always top-down: row 0 is the first row in memory.
-  s->bits = EngBits{base, static_cast<std::ptrdiff_t>(stride), sizl.cx, sizl.cy, iFormat};
-  SURFOBJ& so = s->so;
-  so.sizlBitmap = sizl;
-  so.cjBits = static_cast<ULONG>(bytes);
-  so.pvBits = base;
-  so.pvScan0 = base;
-  so.lDelta = static_cast<LONG>(stride);
-  so.iBitmapFormat = iFormat;
-  so.iType = STYPE_BITMAP;
-  so.fjBitmap = BMF_TOPDOWN;
-  return rh5k::eng::detail::AddSurface(std::move(s));
+    const std::uint64_t rowBits = std::uint64_t(sizl.cx) * bpp;
+    const std::uint64_t minStride = (rowBits + kBitsPerByte - 1) / kBitsPerByte;
+    const std::uint64_t defaultStride =
+        (rowBits + kBitsPerByte * kRowAlignBytes - 1) / (kBitsPerByte * kRowAlignBytes) * kRowAlignBytes;
+    const std::uint64_t stride = lWidth == 0 ? defaultStride : std::uint64_t(lWidth);
+    const std::uint64_t bytes = stride * std::uint64_t(sizl.cy);
+    if (stride < minStride || bytes >= kEngMaxBitmapBytes) {
+      Fail(plat::kErrorInvalidParameter);
+      return nullptr;
+    }
+    std::shared_ptr<EngSurface> s = NewSurface();
+    auto* base = static_cast<std::uint8_t*>(pvBits);
+    if (!base) {
+      if (!s->owned.Allocate(bytes)) {
+        Fail(plat::kErrorNotEnoughMemory);
+        return nullptr;
+      }
+      base = s->owned.data();
+      if (!(fl & BMF_NOZEROINIT)) std::memset(base, 0, bytes);
+    }
+    // Always top-down: row 0 is the first row in memory.
+    s->bits = EngBits{base, static_cast<std::ptrdiff_t>(stride), sizl.cx, sizl.cy, iFormat};
+    SURFOBJ& so = s->so;
+    so.sizlBitmap = sizl;
+    so.cjBits = static_cast<ULONG>(bytes);
+    so.pvBits = base;
+    so.pvScan0 = base;
+    so.lDelta = static_cast<LONG>(stride);
+    so.iBitmapFormat = iFormat;
+    so.iType = STYPE_BITMAP;
+    so.fjBitmap = BMF_TOPDOWN;
+    return rh5k::eng::detail::AddSurface(std::move(s));
+  });
 }
 
 HSURF EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat) {
-  if (BitsPerPixelOfFormat(iFormatCompat) == 0 || !ValidSize(sizl)) {
-    Fail(plat::kErrorInvalidParameter);
-    return nullptr;
-  }
-  std::shared_ptr<EngSurface> s = NewSurface();
-  s->bits = EngBits{nullptr, 0, sizl.cx, sizl.cy, iFormatCompat};
-  SURFOBJ& so = s->so;
-  so.dhsurf = dhsurf;
-  so.sizlBitmap = sizl;
-  so.iBitmapFormat = iFormatCompat;
-  so.iType = STYPE_DEVICE;
-  return rh5k::eng::detail::AddSurface(std::move(s));
+  return NoThrow<HSURF>("EngCreateDeviceSurface", nullptr, [&]() -> HSURF {
+    if (BitsPerPixelOfFormat(iFormatCompat) == 0 || !ValidSize(sizl)) {
+      Fail(plat::kErrorInvalidParameter);
+      return nullptr;
+    }
+    std::shared_ptr<EngSurface> s = NewSurface();
+    s->bits = EngBits{nullptr, 0, sizl.cx, sizl.cy, iFormatCompat};
+    SURFOBJ& so = s->so;
+    so.dhsurf = dhsurf;
+    so.sizlBitmap = sizl;
+    so.iBitmapFormat = iFormatCompat;
+    so.iType = STYPE_DEVICE;
+    return rh5k::eng::detail::AddSurface(std::move(s));
+  });
 }
 
-BOOL EngDeleteSurface(HSURF hsurf) { return rh5k::eng::detail::RemoveSurface(hsurf); }
+BOOL EngDeleteSurface(HSURF hsurf) {
+  return NoThrow("EngDeleteSurface", FALSE, [&]() -> BOOL {
+    return rh5k::eng::detail::RemoveSurface(hsurf);
+  });
+}
 
-SURFOBJ* EngLockSurface(HSURF hsurf) { return rh5k::eng::detail::LockSurface(hsurf); }
+SURFOBJ* EngLockSurface(HSURF hsurf) {
+  return NoThrow<SURFOBJ*>("EngLockSurface", nullptr, [&]() -> SURFOBJ* {
+    return rh5k::eng::detail::LockSurface(hsurf);
+  });
+}
 
-void EngUnlockSurface(SURFOBJ* pso) { rh5k::eng::detail::UnlockSurface(pso); }
+void EngUnlockSurface(SURFOBJ* pso) {
+  NoThrowVoid("EngUnlockSurface", [&] {
+    rh5k::eng::detail::UnlockSurface(pso);
+  });
+}
 
 BOOL EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks) {
-  return rh5k::eng::detail::AssociateSurface(hsurf, hdev, flHooks);
+  return NoThrow("EngAssociateSurface", FALSE, [&]() -> BOOL {
+    return rh5k::eng::detail::AssociateSurface(hsurf, hdev, flHooks);
+  });
 }
 
-BOOL EngMarkBandingSurface(HSURF hsurf) { return rh5k::eng::detail::MarkBanding(hsurf); }
+BOOL EngMarkBandingSurface(HSURF hsurf) {
+  return NoThrow("EngMarkBandingSurface", FALSE, [&]() -> BOOL {
+    return rh5k::eng::detail::MarkBanding(hsurf);
+  });
+}
 
 }  // extern "C"

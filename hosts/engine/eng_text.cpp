@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/no_throw.h"
 #include "hosts/engine/eng_path_draw.h"
 
 namespace rh5k::eng::detail {
@@ -121,42 +122,46 @@ extern "C" {
 
 BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* /*pfo*/, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                 BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
-  std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
-  if (!dst) return FALSE;
-  if (!pstro || (!pstro->pgp && pstro->cGlyphs)) return Fail(plat::kErrorInvalidParameter);
-  const Box limit = DrawLimit(*dst, pco);
+  return NoThrow("EngTextOut", FALSE, [&]() -> BOOL {
+    std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
+    if (!dst) return FALSE;
+    if (!pstro || (!pstro->pgp && pstro->cGlyphs)) return Fail(plat::kErrorInvalidParameter);
+    const Box limit = DrawLimit(*dst, pco);
 
-  if (prclOpaque) {
-    if (!pboOpaque) return Fail(plat::kErrorInvalidParameter);
-    TextMask opaque;
+    if (prclOpaque) {
+      if (!pboOpaque) return Fail(plat::kErrorInvalidParameter);
+      TextMask opaque;
+      try {
+        opaque.rects.push_back(BoxOf(*prclOpaque));
+        opaque.Grow(opaque.rects.back());
+        if (!PaintMask(opaque, limit, PaintSink(*dst, pco, pboOpaque, pptlOrg, kOpaqueMix))) return FALSE;
+      } catch (const std::bad_alloc&) {
+        return Fail(plat::kErrorNotEnoughMemory);
+      }
+    }
+
     try {
-      opaque.rects.push_back(BoxOf(*prclOpaque));
-      opaque.Grow(opaque.rects.back());
-      if (!PaintMask(opaque, limit, PaintSink(*dst, pco, pboOpaque, pptlOrg, kOpaqueMix))) return FALSE;
+      TextMask mask;
+      if (!GatherMask(*pstro, prclExtra, mask)) return Fail(plat::kErrorInvalidParameter);
+      if (!mask.any) return TRUE;
+      if (!pboFore) return Fail(plat::kErrorInvalidParameter);
+      return PaintMask(mask, limit, PaintSink(*dst, pco, pboFore, pptlOrg, mix));
     } catch (const std::bad_alloc&) {
       return Fail(plat::kErrorNotEnoughMemory);
     }
-  }
-
-  try {
-    TextMask mask;
-    if (!GatherMask(*pstro, prclExtra, mask)) return Fail(plat::kErrorInvalidParameter);
-    if (!mask.any) return TRUE;
-    if (!pboFore) return Fail(plat::kErrorInvalidParameter);
-    return PaintMask(mask, limit, PaintSink(*dst, pco, pboFore, pptlOrg, mix));
-  } catch (const std::bad_alloc&) {
-    return Fail(plat::kErrorNotEnoughMemory);
-  }
+  });
 }
 
 // The glyphs go out in one batch.
 void STROBJ_vEnumStart(STROBJ* /*pstro*/) {}
 
 BOOL STROBJ_bEnum(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos) {
-  if (!pstro || !pc || !ppgpos) return Fail(plat::kErrorInvalidParameter);
-  *pc = pstro->cGlyphs;
-  *ppgpos = pstro->pgp;
-  return FALSE;
+  return NoThrow("STROBJ_bEnum", FALSE, [&]() -> BOOL {
+    if (!pstro || !pc || !ppgpos) return Fail(plat::kErrorInvalidParameter);
+    *pc = pstro->cGlyphs;
+    *ppgpos = pstro->pgp;
+    return FALSE;
+  });
 }
 
 }  // extern "C"

@@ -47,10 +47,12 @@ const RECTL kHatch = [] {
 
 class VectorTest : public PrintTest {
  protected:
-  Page PrintDrawing(const std::string& options) {
-    const std::string out = Out("drawing.prn");
-    const Result r = Rh5k({"print", "--draw=vector", kExamples + "drawing.pdf", "-o", options, "--output", out,
-                           "--quiet"});
+  Page PrintDrawing(const std::string& options) { return Print(kExamples + "drawing.pdf", "--draw=vector", options); }
+
+  // The page of a one-page PDF printed by a road (--draw=...), decoded.
+  Page Print(const std::string& pdf, const std::string& road, const std::string& options) {
+    const std::string out = Out("page.prn");
+    const Result r = Rh5k({"print", road, pdf, "-o", options, "--output", out, "--quiet"});
     EXPECT_EQ(r.status, cli::kExitOk) << r.err;
     std::vector<Page> pages;
     const decode::StreamReport report = Decode(out, pages);
@@ -132,6 +134,64 @@ TEST_F(VectorTest, RedTextReachesTheRedPlaneWithoutQualityMode) {
   const RECTL body = PaperPixels(kRedX, kRedBaseline - 50, 300, 25);
   EXPECT_GT(count(body, 0), 5000u) << "black text missing";
   EXPECT_EQ(count(body, planeHeight), 0u) << "black text on the red plane";
+}
+
+// Grey and colour fills reach a 1-bit band as solid brushes: the engine
+// halftones them with the driver's pattern, about as dark as the bitmap road
+// prints the same page, and a colour of the red class goes to the red plane
+// whole.
+TEST_F(VectorTest, GreyAndColourFillsAreHalftonedLikeTheBitmapRoad) {
+  struct Fill {
+    const char* name;
+    const char* colour;  // PDF colour operator
+    double x, y;         // points from the bottom left
+    bool red;
+  };
+  constexpr double kSide = 150;
+  const Fill fills[] = {{"grey 0.25", "0.25 g", 60, 600, false},
+                        {"grey 0.5", "0.5 g", 300, 600, false},
+                        {"grey 0.75", "0.75 g", 60, 380, false},
+                        {"orange (255, 200, 0)", "1 0.78431 0 rg", 300, 380, true}};
+  std::string content;
+  for (const Fill& f : fills)
+    content += std::string(f.colour) + " " + std::to_string(f.x) + " " + std::to_string(f.y) + " " +
+               std::to_string(kSide) + " " + std::to_string(kSide) + " re f\n";
+  const std::string pdf = Out("fills.pdf");
+  WriteA4Pdf(pdf, {content});
+  const PAPERFORMAT a4 = A4();
+  // Black share of a fill's inside on the plane starting at line planeTop.
+  auto coverage = [&](const Page& page, const Fill& f, std::uint32_t planeTop) {
+    constexpr LONG kInset = 24;  // edges and a cell of the pattern
+    const RECTL box = PaperPixels(f.x, f.y, kSide, kSide);
+    std::size_t black = 0, area = 0;
+    for (LONG y = box.top + kInset; y < box.bottom - kInset; ++y)
+      for (LONG x = box.left + kInset; x < box.right - kInset; ++x, ++area)
+        black += page.Black(std::uint32_t(x - a4.XPrintingOffset), std::uint32_t(y - a4.YPrintingOffset) + planeTop);
+    return double(black) / double(area);
+  };
+  // Two dither patterns of the same grey differ by a few dots a cell.
+  constexpr double kTolerance = 0.05;
+  for (const bool twin : {false, true}) {
+    SCOPED_TRACE(twin ? "two-colour" : "bi-level");
+    const std::string options = twin ? "TwinColor=true QualityMode=0" : kBiLevel;
+    const Page vector = Print(pdf, "--draw=vector", options);
+    const Page bitmap = Print(pdf, "--draw=bitmap", options);
+    ASSERT_GT(vector.width, 0u);
+    ASSERT_EQ(vector.height, bitmap.height);
+    const std::uint32_t redPlane = twin ? vector.height / 2 : 0;
+    for (const Fill& f : fills) {
+      SCOPED_TRACE(f.name);
+      // The bitmap road copies a rendered picture, which always lands on the black plane.
+      const double want = coverage(bitmap, f, 0);
+      ASSERT_GT(want, 0.1);
+      ASSERT_LT(want, 0.9);
+      const bool onRed = twin && f.red;
+      EXPECT_NEAR(coverage(vector, f, onRed ? redPlane : 0), want, kTolerance);
+      if (twin) {
+        EXPECT_EQ(coverage(vector, f, onRed ? 0 : redPlane), 0.0) << "ink on the other plane";
+      }
+    }
+  }
 }
 
 // The driver's pattern fill puts the brush where poppler's own tiles of the

@@ -81,14 +81,10 @@ struct Guarded;
 template <EntryName Name, class R, class... Args, R (*Fn)(Args...), auto Failure>
 struct Guarded<Name, Fn, Failure> {
   static R Call(Args... args) noexcept {
-    return NoThrow(Name.chars, static_cast<R>(Failure), [&] { return Fn(args...); });
-  }
-};
-
-template <EntryName Name, class... Args, void (*Fn)(Args...), auto Failure>
-struct Guarded<Name, Fn, Failure> {
-  static void Call(Args... args) noexcept {
-    NoThrowVoid(Name.chars, [&] { Fn(args...); });
+    if constexpr (std::is_void_v<R>)
+      NoThrowVoid(Name.chars, [&] { Fn(args...); });
+    else
+      return NoThrow(Name.chars, static_cast<R>(Failure), [&] { return Fn(args...); });
   }
 };
 

@@ -316,7 +316,7 @@ TEST(PjlHeader, SecureValueThatDoesNotConvertFailsTheHeader) {
   EXPECT_EQ(out, (std::vector<std::uint8_t>{1, 2, 3})) << "nothing of the header is left";
 }
 
-TEST(PjlTrailer, CommentKeepsQuotes) {
+TEST(PjlTrailerComment, KeepsQuotes) {
   std::vector<std::uint8_t> out;
   ASSERT_EQ(PJL_BuildCloseJob(PlainJob(), "The \"Q\" report\r\n", out), 1);
   EXPECT_THAT(std::string(out.begin(), out.end()),

@@ -44,7 +44,7 @@ bool ShowsTheDrawnPage(const BmpImage& image, std::uint32_t width, std::uint32_t
 }
 
 TEST_F(SaveBmpTest, LevelOneDumpsTheRawPage) {
-  LogCapture log;
+  rh5k::test::LogCapture log;
   SetDebug("SaveBmp", "1");
   Instance inst(DefaultRecord(kPaperA6), &printer_);
   ASSERT_TRUE(inst.ok());
@@ -66,7 +66,7 @@ TEST_F(SaveBmpTest, LevelOneDumpsTheRawPage) {
 }
 
 TEST_F(SaveBmpTest, NoDumpsWithoutTheKey) {
-  LogCapture log;
+  rh5k::test::LogCapture log;
   Instance inst(DefaultRecord(kPaperA6), &printer_);
   ASSERT_TRUE(inst.ok());
   StartJob(inst);

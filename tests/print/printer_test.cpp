@@ -87,8 +87,10 @@ TEST_P(PrintToPrinter, EveryPageArrivesOnceInOrder) {
   EXPECT_EQ(jobs, c.jobPages) << lines.str();
   // The emulator's log names its build.
   std::ifstream jsonl(fs::path(out) / "log.jsonl");
-  for (std::string line; std::getline(jsonl, line);)
+  std::size_t logged = 0;
+  for (std::string line; std::getline(jsonl, line); ++logged)
     EXPECT_THAT(line, HasSubstr("\"rh5k\":\"" + rh5k::test::ProjectVersion() + "\"")) << line;
+  EXPECT_EQ(logged, c.jobPages.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(

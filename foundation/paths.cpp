@@ -375,6 +375,10 @@ int MISC_Remove(const std::string& path) {
   LOG_Print(1, "remove file %s", path.c_str());
   const DWORD start = plat::GetTickCount();
   while (!plat::DeleteFile(path)) {
+    // Retrying helps with a file another process still holds, never with
+    // one that is not there.
+    const DWORD error = plat::GetLastError();
+    if (error == plat::kErrorFileNotFound || error == plat::kErrorPathNotFound) break;
     if (plat::GetTickCount() - start >= kRemoveGiveUpMs) break;
     plat::Sleep(kRemoveRetryMs);
   }

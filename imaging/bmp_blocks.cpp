@@ -7,6 +7,7 @@
 #include <new>
 
 #include "foundation/log.h"
+#include "imaging/bmp_read.h"
 #include "platform/file_handle.h"
 
 namespace imaging {
@@ -35,7 +36,7 @@ int ReadSource(std::FILE* file, const BmpBlockMessages& messages, BmpSource& sou
   }
   source.headers = DecodeBmpHeaders(bytes);
   const BmpHeaders& h = source.headers;
-  if (h.width < 1 || h.height < 1) {
+  if (h.width < 1 || h.height < 1 || h.width > kBmpMaxSide || h.height > kBmpMaxSide) {
     LOG_Print(kLogLevelError, "w or h error!");
     return kIBitmapSizeError;
   }
@@ -61,6 +62,12 @@ int ReadSource(std::FILE* file, const BmpBlockMessages& messages, BmpSource& sou
   }
   const size_t afterTable = tableOffset + entries * kBmpColorEntryBytes;
   pixelOffset = h.pixelDataOffset >= kBmpHeadersBytes ? h.pixelDataOffset : afterTable;
+  // The target is made as large as the header says: a header claiming more
+  // lines than the file holds is refused before that.
+  if (!BmpPixelsInFile(file, pixelOffset, source.lineBytes, static_cast<std::uint64_t>(h.height))) {
+    LOG_Print(kLogLevelError, "%s", messages.readData);
+    return kIBitmapIoError;
+  }
   return kIBitmapOk;
 }
 

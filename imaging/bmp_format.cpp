@@ -63,6 +63,11 @@ int CreateBmp(const std::string& path, int bitDepth, int dpi, int width, int hei
   }
   const size_t lineBytes = BmpLineBytes(bitDepth, width);
   const size_t lineCount = static_cast<size_t>(height);
+  // The size fields are 32 bits: a bigger picture cannot be described.
+  if (std::uint64_t{lineCount} * lineBytes > kBmpMaxFileBytes - BmpPixelDataOffset(bitDepth)) {
+    LOG_Print(kLogLevelError, "w or h error!");
+    return kIBitmapSizeError;
+  }
   if (!lines.empty() && lines.size() != lineCount * lineBytes) {
     LOG_Print(kLogLevelError, "line bytes error!");
     return kIBitmapSizeError;

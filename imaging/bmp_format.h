@@ -17,6 +17,8 @@ inline constexpr size_t kBmpHeadersBytes = kBmpFileHeaderBytes + kBmpInfoHeaderB
 inline constexpr size_t kBmpColorEntryBytes = 4;  // blue, green, red, 0
 // File operations move pixel lines in blocks of at most this many bytes.
 inline constexpr size_t kBmpBlockBytes = 6'451'200;
+// The largest file the 32-bit size fields can describe.
+inline constexpr std::uint64_t kBmpMaxFileBytes = 0xFFFFFFFFu;
 
 // Line bytes padded to 4 for depths 1, 4, 8, 16 and 24, 4 x width for 32;
 // 0 for any other depth.

@@ -1,5 +1,7 @@
 #include "imaging/bmp_read.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -164,7 +166,41 @@ int ReadBmpSourceFile(std::FILE* file, BmpSourceFile& source) {
   source.pixelOffset = h.pixelDataOffset >= kBmpHeadersBytes
                            ? h.pixelDataOffset
                            : source.tableOffset + source.tableEntries * kBmpColorEntryBytes;
+  if (!BmpPixelsInFile(file, source.pixelOffset, source.lineBytes,
+                       static_cast<std::uint64_t>(h.height))) {
+    LOG_Print(kLogLevelError, "fread fail!");
+    return kIBitmapIoError;
+  }
   source.headers = h;
+  return kIBitmapOk;
+}
+
+bool BmpPixelsInFile(std::FILE* file, std::uint64_t pixelOffset, size_t lineBytes,
+                     std::uint64_t lines) {
+  struct stat st {};
+  if (::fstat(::fileno(file), &st) != 0 || st.st_size < 0) return false;
+  const auto fileBytes = static_cast<std::uint64_t>(st.st_size);
+  if (pixelOffset > fileBytes) return false;
+  // Division keeps the product of two header values from wrapping.
+  return lineBytes == 0 || lines <= (fileBytes - pixelOffset) / lineBytes;
+}
+
+int CheckBmpFileSize(const std::string& path, std::uint64_t maxPixels) {
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    LOG_Print(kLogLevelError, "open file %s fail!", path.c_str());
+    return kIBitmapOpenFail;
+  }
+  BmpSourceFile source;
+  const int rc = ReadBmpSourceFile(file.get(), source);
+  if (rc != kIBitmapOk) return rc;
+  const BmpHeaders& h = source.headers;
+  const std::uint64_t pixels = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height);
+  if (pixels > maxPixels) {
+    LOG_Print(kLogLevelError, "picture of %d x %d pixels is larger than the limit of %llu pixels!",
+              h.width, h.height, static_cast<unsigned long long>(maxPixels));
+    return kIBitmapSizeError;
+  }
   return kIBitmapOk;
 }
 

@@ -62,7 +62,20 @@ struct BmpSourceFile {
 };
 
 // Reads the headers at the file's position and checks them: uncompressed,
-// sides 1 to kBmpMaxSide, a depth with a line size. Returns 1, or -5 when
-// the headers cannot be read and -3 for headers it cannot take (logged).
+// sides 1 to kBmpMaxSide, a depth with a line size, pixel lines that are all
+// in the file. Returns 1, or -5 when the headers cannot be read or the file
+// is shorter than they say and -3 for headers it cannot take (logged).
 int ReadBmpSourceFile(std::FILE* file, BmpSourceFile& source);
+
+// True when `lines` lines of `lineBytes` bytes from `pixelOffset` lie inside
+// the open file, so a header cannot make its reader allocate or write more
+// than the file holds.
+bool BmpPixelsInFile(std::FILE* file, std::uint64_t pixelOffset, size_t lineBytes,
+                     std::uint64_t lines);
+
+// Checks a BMP file before any work is spent on it: readable headers whose
+// pixel lines are all in the file, and at most `maxPixels` pixels. Returns 1,
+// -4 when it cannot be opened, -5 or -3 as ReadBmpSourceFile, and -3 for a
+// picture larger than the limit (logged with its size).
+int CheckBmpFileSize(const std::string& path, std::uint64_t maxPixels);
 

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <functional>
 #include <new>
 
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "imaging/bmp_convert.h"
+#include "imaging/bmp_read.h"
 #include "imaging/bmp_tile.h"
 
 namespace {
@@ -19,6 +21,18 @@ namespace {
 // The fit step sizes the picture only; no extra ratio.
 constexpr double kOverlayRatio = 1.0;
 constexpr std::string_view kBmpExtension = "bmp";
+
+// A picture may hold this many pages' worth of pixels at the overlay's
+// size, and never fewer than kOverlayMinSourcePixels (a large camera
+// picture). Every step writes a file of about the picture's size, so a
+// header claiming more is refused before the first one.
+constexpr std::uint64_t kOverlaySourcePageFactor = 4;
+constexpr std::uint64_t kOverlayMinSourcePixels = 64'000'000;
+
+std::uint64_t SourcePixelLimit(int width, int height) {
+  const std::uint64_t page = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  return std::max(kOverlaySourcePageFactor * page, kOverlayMinSourcePixels);
+}
 
 // Copies of each step's result kept while the diagnostic log is on.
 constexpr const char* kStepGray = "1gray.bmp";
@@ -109,16 +123,30 @@ int CreateOverlay(iBitmap& bitmap, const std::string& source, const std::string&
     LOG_Print(kLogLevelError, "create temp file name fail!");
     return kOverlayTempNameFail;
   }
+  const std::uint64_t maxPixels = SourcePixelLimit(width, height);
+  const bool bmpSource = IsBmpName(source);
+  if (bmpSource) {
+    if (const int checked = CheckBmpFileSize(source, maxPixels); checked != kIBitmapOk) {
+      LOG_Print(kLogLevelError, "overlay picture %s refused: its size cannot be taken", source.c_str());
+      return checked;
+    }
+  }
   LOG_Print(1, "tmp = %s", first.c_str());
   LOG_Print(1, "result = %s", target.c_str());
   StepFiles files(std::move(first), std::move(second));
 
   int rc = RunStep(files, nullptr, [&](const std::string&, const std::string& out) {
     // The copy's codes are the imaging ones.
-    if (IsBmpName(source)) return MISC_CopyFile(source, out);
+    if (bmpSource) return MISC_CopyFile(source, out);
     return iBitmap_ConvertToBmp(bitmap, source, out);
   });
   if (rc != kIBitmapOk) return rc;
+  if (!bmpSource) {
+    if (const int checked = CheckBmpFileSize(files.Current(), maxPixels); checked != kIBitmapOk) {
+      LOG_Print(kLogLevelError, "overlay picture %s refused: its size cannot be taken", source.c_str());
+      return checked;
+    }
+  }
 
   rc = RunStep(files, kStepGray, [&](const std::string& in, const std::string& out) {
     return iBitmap_ConvertToGray(bitmap, in, out);

@@ -1,4 +1,5 @@
 // PJL job header and trailer.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -27,15 +28,22 @@ std::string Format(const char* format, ...) {
 
 // Names from the spooler and the application end up inside PJL lines. A
 // control byte (CR, LF, ESC) would let a document title start PJL commands or
-// leave the language, and a double quote would end a quoted value early, so
-// both are neutralised: control bytes become blanks, quotes apostrophes.
-std::string PjlSafe(std::string_view text) {
+// leave the language, so it becomes a blank. A COMMENT runs to the line end
+// and keeps its quotes.
+std::string PjlCommentSafe(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x20 || b == 0x7F) c = ' ';
-    else if (c == '"') c = '\'';
   }
+  return out;
+}
+
+// Inside a quoted value a double quote would end the value early; it
+// becomes an apostrophe.
+std::string PjlSafe(std::string_view text) {
+  std::string out = PjlCommentSafe(text);
+  std::replace(out.begin(), out.end(), '"', '\'');
   return out;
 }
 
@@ -146,12 +154,12 @@ int PJL_BuildStartJob(const PrntJobInfo& job, std::vector<std::uint8_t>& out,
   pjl.Line(Format("@PJL SET TIMEOUT=%d", job.waitTimeout));
   pjl.Line("@PJL COMMENT " + std::string(kVersionComment));
   const std::string document = PJL_DocumentName(job.documentName);
-  pjl.Line("@PJL COMMENT " + PjlSafe(document));
-  pjl.Line("@PJL COMMENT " + PjlSafe(AnsiOrEmpty(job.userName, kNameBufferBytes)));
-  pjl.Line("@PJL COMMENT " + PjlSafe(AnsiOrEmpty(job.machineName, kNameBufferBytes)));
-  pjl.Line("@PJL COMMENT " + PjlSafe(AnsiOrEmpty(job.printerName, kNameBufferBytes)));
-  pjl.Line("@PJL COMMENT " + PjlSafe(AnsiOrEmpty(job.portName, kPortBufferBytes)));
-  pjl.Line("@PJL COMMENT " + PjlSafe(AnsiOrEmpty(job.printerIp, kIpBufferBytes)));
+  pjl.Line("@PJL COMMENT " + PjlCommentSafe(document));
+  pjl.Line("@PJL COMMENT " + PjlCommentSafe(AnsiOrEmpty(job.userName, kNameBufferBytes)));
+  pjl.Line("@PJL COMMENT " + PjlCommentSafe(AnsiOrEmpty(job.machineName, kNameBufferBytes)));
+  pjl.Line("@PJL COMMENT " + PjlCommentSafe(AnsiOrEmpty(job.printerName, kNameBufferBytes)));
+  pjl.Line("@PJL COMMENT " + PjlCommentSafe(AnsiOrEmpty(job.portName, kPortBufferBytes)));
+  pjl.Line("@PJL COMMENT " + PjlCommentSafe(AnsiOrEmpty(job.printerIp, kIpBufferBytes)));
   const PrntLocalTime& t = job.localTime;
   pjl.Line(Format("@PJL COMMENT %04d/%02d/%02d", t.year, t.month, t.day));
   pjl.Line(Format("@PJL COMMENT %02d:%02d:%02d:%02d", t.hour, t.minute, t.second, t.millisecond));
@@ -233,7 +241,7 @@ int PJL_BuildCloseJob(const PrntJobInfo& job, std::string_view documentSent,
   pjl.Raw(kReset);
   pjl.Raw(kUel);
   pjl.Line(kPjl);
-  pjl.Line("@PJL COMMENT " + PjlSafe(documentSent));
+  pjl.Line("@PJL COMMENT " + PjlCommentSafe(documentSent));
   pjl.Line(Format("@PJL COMMENT TOTAL,%u,PAGES", job.pageCount / nup));
   pjl.Line(Format("@PJL SET TIMEOUT=%d", kTrailerTimeout));
   pjl.Line(kPjlEoj);

@@ -61,9 +61,13 @@ int Band_ScalePage(PAGE_JOB& job) {
   }
 
   const float rate = static_cast<float>(scale) / static_cast<float>(kScaleUnit);
-  // Columns beyond the scaled width are white rather than the last column drawn again.
-  const std::size_t scaledWidth =
-      std::clamp<std::size_t>(ScaledLines(job.fmWidth, rate), 1, destWidth);
+  // Columns beyond the scaled width are white rather than the last column
+  // drawn again. The width is counted in whole numbers: a float product such
+  // as 10 x 0.7 falls just short of 7 and would lose a column of the image,
+  // and a partial last column still shows the source's last one.
+  const std::size_t scaledWidth = std::clamp<std::size_t>(
+      static_cast<std::size_t>((std::int64_t{job.fmWidth} * scale + kScaleUnit - 1) / kScaleUnit), 1,
+      destWidth);
   const std::size_t expectedLines = ScaledLines(blockLines, rate);
   bufferBytes = std::max(bufferBytes, expectedLines * destWidth);
   PageBuffer scaled;

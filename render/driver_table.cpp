@@ -1,12 +1,15 @@
 // Binding to the engine: version checks, the function table, the user-mode
 // answer, and the process-wide facts the driver keeps from its load.
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <atomic>
 #include <cstring>
 #include <type_traits>
 
 #include "foundation/log.h"
+#include "foundation/no_throw.h"
 #include "foundation/paths.h"
 #include "render/driver_state.h"
 #include "render/entry_points.h"
@@ -63,39 +66,71 @@ DRVFN Entry(ULONG index, F* fn) {
   return DRVFN{index, reinterpret_cast<void (*)()>(fn)};
 }
 
+// A name usable as a template argument.
+template <size_t N>
+struct EntryName {
+  constexpr EntryName(const char (&text)[N]) { std::copy_n(text, N, chars); }  // NOLINT
+  char chars[N];
+};
+
+// The engine calls the table's entries from C: each runs through NoThrow and
+// answers an escaping exception with the entry's failure value.
+template <EntryName Name, auto Fn, auto Failure>
+struct Guarded;
+
+template <EntryName Name, class R, class... Args, R (*Fn)(Args...), auto Failure>
+struct Guarded<Name, Fn, Failure> {
+  static R Call(Args... args) noexcept {
+    if constexpr (std::is_void_v<R>)
+      NoThrowVoid(Name.chars, [&] { Fn(args...); });
+    else
+      return NoThrow(Name.chars, static_cast<R>(Failure), [&] { return Fn(args...); });
+  }
+};
+
+// Failure values: FALSE for BOOL entries, no handle for the enabling ones, 0
+// bytes for an escape, and the answers the driver always gives for the two
+// queries.
+constexpr std::nullptr_t kNoHandle = nullptr;
+constexpr int kNoResult = 0;
+
+#define RH5K_GUARDED(name, failure) Entry(INDEX_##name, &Guarded<#name, &name, failure>::Call)
+
 const std::array<DRVFN, 31> kFunctionTable = {{
-    Entry(INDEX_DrvEnablePDEV, &DrvEnablePDEV),
-    Entry(INDEX_DrvCompletePDEV, &DrvCompletePDEV),
-    Entry(INDEX_DrvDisablePDEV, &DrvDisablePDEV),
-    Entry(INDEX_DrvEnableSurface, &DrvEnableSurface),
-    Entry(INDEX_DrvDisableSurface, &DrvDisableSurface),
-    Entry(INDEX_DrvResetPDEV, &DrvResetPDEV),
-    Entry(INDEX_DrvDisableDriver, &DrvDisableDriver),
-    Entry(INDEX_DrvRealizeBrush, &DrvRealizeBrush),
-    Entry(INDEX_DrvDitherColor, &DrvDitherColor),
-    Entry(INDEX_DrvStrokePath, &DrvStrokePath),
-    Entry(INDEX_DrvFillPath, &DrvFillPath),
-    Entry(INDEX_DrvStrokeAndFillPath, &DrvStrokeAndFillPath),
-    Entry(INDEX_DrvPaint, &DrvPaint),
-    Entry(INDEX_DrvBitBlt, &DrvBitBlt),
-    Entry(INDEX_DrvCopyBits, &DrvCopyBits),
-    Entry(INDEX_DrvStretchBlt, &DrvStretchBlt),
-    Entry(INDEX_DrvTextOut, &DrvTextOut),
-    Entry(INDEX_DrvEscape, &DrvEscape),
-    Entry(INDEX_DrvLineTo, &DrvLineTo),
-    Entry(INDEX_DrvSendPage, &DrvSendPage),
-    Entry(INDEX_DrvStartPage, &DrvStartPage),
-    Entry(INDEX_DrvEndDoc, &DrvEndDoc),
-    Entry(INDEX_DrvStartDoc, &DrvStartDoc),
-    Entry(INDEX_DrvGetGlyphMode, &DrvGetGlyphMode),
-    Entry(INDEX_DrvStartBanding, &DrvStartBanding),
-    Entry(INDEX_DrvNextBand, &DrvNextBand),
-    Entry(INDEX_DrvGradientFill, &DrvGradientFill),
-    Entry(INDEX_DrvPlgBlt, &DrvPlgBlt),
-    Entry(INDEX_DrvAlphaBlend, &DrvAlphaBlend),
-    Entry(INDEX_DrvTransparentBlt, &DrvTransparentBlt),
-    Entry(INDEX_DrvQueryPerBandInfo, &DrvQueryPerBandInfo),
+    RH5K_GUARDED(DrvEnablePDEV, kNoHandle),
+    RH5K_GUARDED(DrvCompletePDEV, kNoResult),
+    RH5K_GUARDED(DrvDisablePDEV, kNoResult),
+    RH5K_GUARDED(DrvEnableSurface, kNoHandle),
+    RH5K_GUARDED(DrvDisableSurface, kNoResult),
+    RH5K_GUARDED(DrvResetPDEV, FALSE),
+    RH5K_GUARDED(DrvDisableDriver, kNoResult),
+    RH5K_GUARDED(DrvRealizeBrush, FALSE),
+    RH5K_GUARDED(DrvDitherColor, DCR_HALFTONE),
+    RH5K_GUARDED(DrvStrokePath, FALSE),
+    RH5K_GUARDED(DrvFillPath, FALSE),
+    RH5K_GUARDED(DrvStrokeAndFillPath, FALSE),
+    RH5K_GUARDED(DrvPaint, FALSE),
+    RH5K_GUARDED(DrvBitBlt, FALSE),
+    RH5K_GUARDED(DrvCopyBits, FALSE),
+    RH5K_GUARDED(DrvStretchBlt, FALSE),
+    RH5K_GUARDED(DrvTextOut, FALSE),
+    RH5K_GUARDED(DrvEscape, kNoResult),
+    RH5K_GUARDED(DrvLineTo, FALSE),
+    RH5K_GUARDED(DrvSendPage, FALSE),
+    RH5K_GUARDED(DrvStartPage, FALSE),
+    RH5K_GUARDED(DrvEndDoc, FALSE),
+    RH5K_GUARDED(DrvStartDoc, FALSE),
+    RH5K_GUARDED(DrvGetGlyphMode, FO_GLYPHBITS),
+    RH5K_GUARDED(DrvStartBanding, FALSE),
+    RH5K_GUARDED(DrvNextBand, FALSE),
+    RH5K_GUARDED(DrvGradientFill, FALSE),
+    RH5K_GUARDED(DrvPlgBlt, FALSE),
+    RH5K_GUARDED(DrvAlphaBlend, FALSE),
+    RH5K_GUARDED(DrvTransparentBlt, FALSE),
+    RH5K_GUARDED(DrvQueryPerBandInfo, FALSE),
 }};
+
+#undef RH5K_GUARDED
 
 std::atomic<DWORD>& OsVersionSlot() {
   static std::atomic<DWORD> code{MISC_GetOSVersion() & 0xFFFF};
@@ -108,8 +143,9 @@ DWORD Drv_OsVersionCode() { return OsVersionSlot().load(); }
 
 bool Drv_IsOldWindows() { return Drv_OsVersionCode() <= kOsVersionNt5; }
 
-extern "C" BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
-  LOG_FUNCTION();
+namespace {
+
+BOOL EnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
   if (iEngineVersion < kMinEngineVersion) {
     LOG_Print(kLogLevelError, "EngineVersion(%08x) < Request(%08x)", iEngineVersion,
               kMinEngineVersion);
@@ -134,10 +170,9 @@ extern "C" BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* p
   return TRUE;
 }
 
-extern "C" BOOL DrvQueryDriverInfo(DWORD dwMode, PVOID pBuffer, DWORD cbBuf, DWORD* pcbNeeded) {
-  LOG_FUNCTION();
+BOOL QueryDriverInfo(DWORD dwMode, PVOID pBuffer, DWORD cbBuf, DWORD* pcbNeeded) {
   if (dwMode != DRVQUERY_USERMODE) {
-    LOG_Print(kLogLevelError, "%s:: Unknown dwMode in DrvQueryDriverInfo: %u", __func__, dwMode);
+    LOG_Print(kLogLevelError, "%s:: Unknown dwMode in DrvQueryDriverInfo: %u", "DrvQueryDriverInfo", dwMode);
     EngSetLastError(plat::kErrorInvalidParameter);
     return FALSE;
   }
@@ -150,7 +185,25 @@ extern "C" BOOL DrvQueryDriverInfo(DWORD dwMode, PVOID pBuffer, DWORD cbBuf, DWO
   return TRUE;
 }
 
+}  // namespace
+
+extern "C" BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
+  return NoThrow("DrvEnableDriver", BOOL{FALSE}, [&] {
+    LogScope logScope("DrvEnableDriver");
+    return EnableDriver(iEngineVersion, cj, pded);
+  });
+}
+
+extern "C" BOOL DrvQueryDriverInfo(DWORD dwMode, PVOID pBuffer, DWORD cbBuf, DWORD* pcbNeeded) {
+  return NoThrow("DrvQueryDriverInfo", BOOL{FALSE}, [&] {
+    LogScope logScope("DrvQueryDriverInfo");
+    return QueryDriverInfo(dwMode, pBuffer, cbBuf, pcbNeeded);
+  });
+}
+
 extern "C" void DrvDisableDriver() {
-  LOG_FUNCTION();
-  Enable_FreeCacheBlock();
+  NoThrowVoid("DrvDisableDriver", [] {
+    LogScope logScope("DrvDisableDriver");
+    Enable_FreeCacheBlock();
+  });
 }

@@ -50,7 +50,10 @@ constexpr std::string_view kQueryListKey = "QueryPrinters";
 constexpr DWORD kQueryListGrowChars = 260;
 constexpr DWORD kSelectorQueryList = kBaseCommonDocuments | kFileStatusMonitorList;
 
-// The optional libraries of the printer's maker, in the printer-driver directory.
+// The optional libraries of the printer's maker. They are taken only from the
+// directory the driver itself was loaded from: the data root is writable by
+// its user, and a library put there would run in every process that loads
+// the driver.
 constexpr std::string_view kCopyLibraryName = "Quoxel.dll";
 constexpr const char* kCopyRunSymbol = "CopyRun_V3";
 constexpr const char* kCopyRunInitialSymbol = "CopyRun_Initial";
@@ -85,9 +88,9 @@ std::string ReadQueryList(const std::string& file) {
 }
 
 std::string LibraryPath(std::string_view name) {
-  const std::string dir = plat::KnownFolder(plat::Folder::DriverDir);
+  const std::string dir = LoadedLibrary::OwnDirectory();
   if (dir.empty()) return {};
-  return dir + "/" + std::string(name);
+  return (dir == "/" ? dir : dir + "/") + std::string(name);
 }
 
 }  // namespace

@@ -26,6 +26,11 @@ class LoadedLibrary {
   // The address of a symbol, or null.
   void* Symbol(const char* name) const;
 
+  // The directory of the binary this code was loaded from (the driver
+  // library, or a program that links it in), without a final '/'; empty
+  // when it cannot be told.
+  static std::string OwnDirectory();
+
   explicit operator bool() const { return handle_ != nullptr; }
   void reset();
 

@@ -123,9 +123,10 @@ extern "C" BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   }
   Enable_CalBandSzInfo(*to);
 
-  // A watermark covers one page: a new page size needs a new bitmap.
+  // A watermark covers one page: a new page size needs a new bitmap, and so
+  // does a new scale of a fitted or N-up page.
   const bool newPage = to->env.Get(fld::dmPaperSize) != to->Last_dmPaperSize ||
-                       to->dataOrientation != to->Last_orientation;
+                       to->dataOrientation != to->Last_orientation || WM_SizeDiffers(*from, *to);
   if ((to->flags & (kPdevTextWatermark | kPdevImageWatermark)) && !to->FlushJobBuildData && newPage)
     WM_CreateWMFile(*to);
 

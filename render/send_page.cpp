@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/log.h"
+#include "pipeline/band.h"
 #include "platform/system.h"
 #include "render/page_flow.h"
 #include "render/pdev.h"
@@ -157,6 +158,8 @@ BOOL Page_GetMemPage(PDEV& pdev, PAGE_JOB& job, DWORD image) {
   Page_GetPageSetting(pdev, job);
   job.TwinPageIndex = static_cast<std::int16_t>(image);
   if (image == 1) job.negative = 0;
+  // A debug copy of the page as drawn; the page prints whether it is made or not.
+  if (job.SaveBmp >= 1 && !Band_SavePage(job)) LOG_Print(kLogLevelError, "Band_SavePage Fail!");
   return TRUE;
 }
 

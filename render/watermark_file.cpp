@@ -28,7 +28,7 @@ struct WatermarkSize {
 };
 
 // The printable page the watermark covers: the page at its rendered scale.
-WatermarkSize PageSize(const PDEV& pdev) {
+WatermarkSize PageSize(const PDEV& pdev, bool log = true) {
   const ENVIRONMENT& env = pdev.env;
   const int paper = pdev.FitToPage ? env.Get(fld::dmPaperSize) : pdev.WorkPaperSize;
   const int scale = (pdev.FitToPage || pdev.NUP > 1) ? pdev.imgScale : kUnityScale;
@@ -38,7 +38,7 @@ WatermarkSize PageSize(const PDEV& pdev) {
                     static_cast<int>(pdev.NUP), static_cast<int>(pdev.PageMargin), size.width,
                     size.height);
   if (pdev.dataOrientation == DMORIENT_LANDSCAPE) {
-    LOG_Print(1, "SWAP w/h");
+    if (log) LOG_Print(1, "SWAP w/h");
     std::swap(size.width, size.height);
   }
   return size;
@@ -89,6 +89,11 @@ void WM_SelectFromSettings(PDEV& pdev) {
     LOG_Print(1, "enable watermark");
     pdev.flags |= kPdevTextWatermark;
   }
+}
+
+bool WM_SizeDiffers(const PDEV& before, const PDEV& after) {
+  const WatermarkSize a = PageSize(before, false), b = PageSize(after, false);
+  return a.width != b.width || a.height != b.height;
 }
 
 BOOL WM_CreateWMFile(PDEV& pdev) {

@@ -31,7 +31,8 @@ void PrintHelp(std::ostream& out) {
     for (size_t i = c.name.size(); i < 12; ++i) out << ' ';
     out << c.summary << '\n';
   }
-  out << "\n'rh5k COMMAND --help' tells more about one command.\n"
+  out << "  version     show the version of this build\n"
+         "\n'rh5k COMMAND --help' tells more about one command.\n"
          "Data root: $RH5K_ROOT (default ~/.local/state/rh5k).\n";
 }
 
@@ -45,6 +46,10 @@ int Main(const std::vector<std::string>& args, Io io) {
   const std::string& word = args.front();
   if (word == "-h" || word == "--help" || word == "help") {
     PrintHelp(io.out);
+    return kExitOk;
+  }
+  if (word == "--version" || word == "version") {
+    io.out << "rh5k " << RH5K_VERSION << '\n';
     return kExitOk;
   }
   for (const auto& c : Commands()) {

@@ -111,6 +111,10 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
   print::PrintRequest request;
   request.document = input;
   if (!parsed.printer.empty()) request.printerName = parsed.printer;
+  if (!CheckPrintQueue(request.printerName, error)) {
+    io.err << "rh5k print: " << error << "\n";
+    return kExitUsage;
+  }
   SetDefaultDevMode(request.settings, request.printerName, IsMetricCountry());
   bool twoColourAsked = false;
   JobBuildStep jobBuild = JobBuildStep::None;

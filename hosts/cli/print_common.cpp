@@ -1,9 +1,13 @@
 #include "hosts/cli/print_common.h"
 
+#include <algorithm>
 #include <ostream>
+#include <vector>
 
 #include "hosts/dispatch/dispatch.h"
 #include "hosts/engine/eng.h"
+#include "hosts/print/print_job.h"
+#include "platform/spooler.h"
 
 namespace rh5k::cli {
 
@@ -50,6 +54,21 @@ bool SendToPrinter(DWORD jobId, const std::string& printer, bool showProgress, I
   const bool sent = dispatch::SendJob(jobId, printer, progress, error);
   if (showProgress) io.err << "\n";
   return sent;
+}
+
+bool CheckPrintQueue(const std::string& printer, std::string& error) {
+  if (printer == print::kDefaultPrinter) return true;
+  plat::spool::PrinterHandle handle;
+  if (plat::spool::OpenPrinter(printer, handle)) return true;
+  std::vector<std::string> names;
+  for (const auto& p : plat::spool::EnumPrinters()) names.push_back(p.printerName);
+  std::sort(names.begin(), names.end());
+  error = "no print queue named '" + printer + "'; queues: ";
+  if (names.empty()) error += "none";
+  for (std::size_t i = 0; i < names.size(); ++i) error += (i ? ", " : "") + names[i];
+  error += " (the default queue '" + std::string(print::kDefaultPrinter) +
+           "' is created on first use; add others with 'rh5k printer add')";
+  return false;
 }
 
 }  // namespace rh5k::cli

@@ -15,6 +15,11 @@ namespace rh5k::cli {
 // explicit request for both is refused.
 bool SettleNupAndTwoColour(ENVIRONMENT& record, bool twoColourAsked, std::string& error);
 
+// The queue a print goes to: the default queue (created on first use) or one
+// that exists. Any other name is refused with the list of queues, so a typo
+// does not print into a new queue nobody reads.
+bool CheckPrintQueue(const std::string& printer, std::string& error);
+
 // Ctrl-C aborts the job through the engine, so the driver ends it cleanly.
 class InterruptGuard {
  public:

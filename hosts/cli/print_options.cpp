@@ -244,11 +244,11 @@ const std::vector<OptionDef>& Options() {
        }},
       {{"scaling", "25..400", "scale the pages, in percent"},
        IntRange(kScaleMin, kScaleMax,
+                // The driver multiplies the public and the private scale: only
+                // the private one is set, as the Layout page does.
                 [](ENVIRONMENT& r, int n) {
-                  r.Set(fld::dmScale, static_cast<std::int16_t>(n));
                   r.Set(fld::ScaleRatio, static_cast<std::int16_t>(n));
                   r.Set(fld::ScaleOption, kScaleOptionRatio);
-                  r.AddFields(DM_SCALE);
                 })},
       {{"Density", "1..7", "print density, light 1 to dark 7"},
        IntRange(kDensityMin, kDensityMax,

@@ -70,6 +70,10 @@ int RunTestPage(const std::vector<std::string>& args, Io io) {
   request.pages = print::MakeDisplayListSource({print::BuildTestPage()});
   request.documentName = kJobName;
   if (!parsed.printer.empty()) request.printerName = parsed.printer;
+  if (!CheckPrintQueue(request.printerName, error)) {
+    io.err << kCommand << ": " << error << "\n";
+    return kExitUsage;
+  }
   SetDefaultDevMode(request.settings, request.printerName, IsMetricCountry());
   bool twoColourAsked = false;
   for (const auto& option : parsed.options) {

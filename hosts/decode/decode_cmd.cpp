@@ -117,6 +117,7 @@ class PageWriter {
 
 void PrintText(std::ostream& out, const std::string& file, const StreamReport& r,
                const PageWriter& pages) {
+  out << "rh5k " << RH5K_VERSION << " decode\n";
   out << file << ": " << r.size << " bytes, " << r.jobs.size()
       << (r.jobs.size() == 1 ? " job, " : " jobs, ") << r.PageCount()
       << (r.PageCount() == 1 ? " page\n" : " pages\n");
@@ -185,7 +186,8 @@ std::string Problems(const std::vector<std::string>& problems) {
 
 void PrintJson(std::ostream& out, const std::string& file, const StreamReport& r,
                const PageWriter& pages) {
-  out << "{\n  \"file\": " << Quote(file) << ",\n  \"size\": " << r.size
+  out << "{\n  \"decoder\": " << Quote("rh5k " RH5K_VERSION) << ",\n  \"file\": " << Quote(file)
+      << ",\n  \"size\": " << r.size
       << ",\n  \"ok\": " << (r.ok() ? "true" : "false") << ",\n  \"break\": ";
   if (r.broken)
     out << "{\"offset\": " << r.breakOffset << ", \"message\": " << Quote(r.breakMessage) << "}";

@@ -160,7 +160,7 @@ void JobOutput::JobDone(FinishedJob job) {
 
   const std::string jobName = r ? r->Setting("JOBNAME").value_or("") : "";
   const bool ok = job.ending == JobEnding::kComplete && problems.empty() && pagesOk;
-  std::string line = "{\"job\":" + std::to_string(number) +
+  std::string line = "{\"job\":" + std::to_string(number) + ",\"rh5k\":\"" RH5K_VERSION "\"" +
                      ",\"connection\":" + Quote(connection_) +
                      ",\"name\":" + Quote(r ? r->jobName : "") + ",\"jobName\":" + Quote(jobName) +
                      ",\"user\":" + Quote(r ? Comment(*r, "user") : "") +

@@ -13,6 +13,7 @@
 #include "hosts/cli/command.h"
 #include "hosts/engine/raster.h"
 #include "support/command_run.h"
+#include "support/project_version.h"
 #include "support/test_root.h"
 
 namespace rh5k::cli {
@@ -94,6 +95,18 @@ TEST_F(DecodeCommand, WritesEveryPageAsPbm) {
   EXPECT_EQ(ReadFile(dir + "/page-0002.pbm"),
             "P4\n64 10\n" + std::string(second.bits.begin(), second.bits.end()));
   EXPECT_FALSE(std::filesystem::exists(dir + "/page-0003.pbm"));
+}
+
+// The report names the decoder's build, in text and in JSON.
+TEST_F(DecodeCommand, ReportNamesTheVersion) {
+  WriteFile(Job(), BuildStream(TestJob(), {MakePage(64, 8, 3)}));
+  const std::string version = "rh5k " + test::ProjectVersion();
+  const Result text = Decode({Job()});
+  EXPECT_EQ(text.status, kExitOk) << text.err;
+  EXPECT_EQ(text.out.substr(0, text.out.find('\n')), version + " decode");
+  const Result json = Decode({Job(), "--json"});
+  EXPECT_EQ(json.status, kExitOk) << json.err;
+  EXPECT_THAT(json.out, HasSubstr("\"decoder\": \"" + version + "\""));
 }
 
 TEST_F(DecodeCommand, PngPagesShowTheSamePixels) {

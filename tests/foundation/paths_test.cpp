@@ -11,6 +11,7 @@
 #include "foundation/storage.h"
 #include "foundation_test.h"
 #include "platform/registry.h"
+#include "platform/system.h"
 
 namespace rh5k::test {
 namespace {
@@ -345,6 +346,17 @@ TEST_F(PathsTest, RemoveDeletesAndAlwaysReportsSuccess) {
   WriteBytes(path, "x");
   EXPECT_EQ(MISC_Remove(path), 1);
   EXPECT_FALSE(MISC_FileExists(path));
+}
+
+// Retrying cannot make a missing file go away: the call must not wait out its
+// retry time (2 s of stall at every watermark reset). The bound is far below
+// that time and far above one unlink.
+TEST_F(PathsTest, RemoveOfAMissingFileDoesNotRetry) {
+  for (const std::string path : {root_.file("never-made.bmp"), root_.file("no-dir/never-made.bmp")}) {
+    const DWORD start = plat::GetTickCount();
+    EXPECT_EQ(MISC_Remove(path), 1);
+    EXPECT_LT(plat::GetTickCount() - start, 1000u) << path;
+  }
 }
 
 TEST_F(PathsTest, RenameReplacesAnExistingTarget) {

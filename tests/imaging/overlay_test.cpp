@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "bmp_files.h"
+#include "imaging/bmp_convert.h"
 #include "imaging/bmp_format.h"
 #include "imaging/bmp_read.h"
+#include "imaging/bmp_tile.h"
 #include "imaging/overlay.h"
 #include "imaging/scale.h"
 #include "platform/folders.h"
@@ -296,6 +298,63 @@ TEST_F(OverlayTest, FailuresReturnTheirCodesAndLeaveNothingBehind) {
   EXPECT_EQ(Create(junk, target, 100, 100, 0, 0, kOverlayDriverOptions), -1);
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_EQ(FilesIn(TempDir()), tempsBefore);
+}
+
+// Sets a BMP's width and height fields.
+void ClaimSize(Bytes& bmp, std::uint32_t width, std::uint32_t height) {
+  for (int i = 0; i < 4; ++i) {
+    bmp[18 + i] = static_cast<std::uint8_t>(width >> (8 * i));
+    bmp[22 + i] = static_cast<std::uint8_t>(height >> (8 * i));
+  }
+}
+
+// A header claiming more than its file holds, or a picture far larger than
+// the page, is refused before any step writes a file of that size.
+TEST_F(OverlayTest, PicturesTooLargeForTheirFileOrThePageAreRefused) {
+  const std::string target = root_.file("wm.bmp");
+  Bytes lying = GreyBmp(40, 20, [](int, int) { return 0; });
+  ClaimSize(lying, 100000, 100000);
+  const std::string lyingPath = root_.file("lying.bmp");
+  WriteFile(lyingPath, lying);
+
+  // 1 bit, 8192 x 8000: an honest 8 MB file, but 65 million pixels for a
+  // page of 100 x 100.
+  const int bigW = 8192, bigH = 8000;
+  std::vector<Bytes> lines(bigH, Bytes(bigW / 8, 0xAA));
+  const std::string bigPath = root_.file("big.bmp");
+  WriteFile(bigPath, EncodeBmp(Spec(1, bigW, bigH, std::move(lines), Bytes{0, 0, 0, 0, 255, 255, 255, 0})));
+
+  const size_t tempsBefore = FilesIn(TempDir());
+  LogCapture log;
+  EXPECT_EQ(Create(lyingPath, target, 100, 100, 0, 0, kOverlayDriverOptions), -5);
+  EXPECT_EQ(Create(bigPath, target, 100, 100, 0, 0, kOverlayDriverOptions), -3);
+  EXPECT_TRUE(log.Contains("overlay picture " + bigPath + " refused"));
+  EXPECT_TRUE(log.Contains("8192 x 8000"));
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_EQ(FilesIn(TempDir()), tempsBefore);
+}
+
+// Each step refuses lines its source does not hold before creating its target.
+TEST_F(OverlayTest, StepsRefuseHeadersLongerThanTheirFile) {
+  Bytes lying = GreyBmp(40, 20, [](int, int) { return 0; });
+  ClaimSize(lying, 3000, 3000);
+  const std::string source = root_.file("lying.bmp");
+  WriteFile(source, lying);
+  iBitmap bitmap;
+  const std::string gray = root_.file("gray.bmp"), fit = root_.file("fit.bmp"),
+                    tiled = root_.file("tiled.bmp");
+  EXPECT_EQ(iBitmap_ConvertToGray(bitmap, source, gray), -5);
+  EXPECT_EQ(iBitmap_BMPFitRatioScale(bitmap, source, fit, 100, 100, 1.0, 1, 0), -5);
+  EXPECT_EQ(iBitmap_BMPTiledImage(bitmap, source, tiled, 100, 100), -5);
+  for (const std::string& out : {gray, fit, tiled}) EXPECT_FALSE(std::filesystem::exists(out)) << out;
+}
+
+// The BMP size fields are 32 bits; a picture they cannot describe is not made.
+TEST_F(OverlayTest, CreateRefusesPicturesBeyondTheSizeFields) {
+  iBitmap bitmap;
+  const std::string path = root_.file("huge.bmp");
+  EXPECT_EQ(iBitmap_CreateBMP(bitmap, path, 24, 600, 40000, 40000), -3);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(OverlayTest, DiagnosticLogKeepsACopyOfEachStep) {

@@ -274,7 +274,8 @@ TEST(PjlJobName, NonAsciiGoesToJobnameInUtf8AndToCommentsInAnsi) {
 }
 
 // A title or user name holding line ends, ESC or quotes must not start PJL
-// commands of its own or end a quoted value early.
+// commands of its own or end a quoted value early; a COMMENT, which is not
+// quoted, keeps its quotes.
 TEST(PjlHeader, NamesCannotInjectPjlCommands) {
   PrntJobInfo job = PlainJob();
   job.documentName = "evil\r\n@PJL SET COPIES=999\x1B%-12345X\"x";
@@ -284,7 +285,8 @@ TEST(PjlHeader, NamesCannotInjectPjlCommands) {
   EXPECT_THAT(h, Not(HasSubstr("\r\n@PJL RDYMSG")));
   EXPECT_EQ(std::count(h.begin(), h.end(), '\x1B'), 4) << "only the fixed reset and three UELs";
   const auto lines = Lines(job);
-  EXPECT_THAT(lines, Contains("@PJL COMMENT evil  @PJL SET COPIES=999 %-12345X'x"));
+  EXPECT_THAT(lines, Contains("@PJL COMMENT evil  @PJL SET COPIES=999 %-12345X\"x"));
+  EXPECT_THAT(lines, Contains("@PJL COMMENT ann\"  @PJL RDYMSG"));
   for (const auto& line : lines) {
     if (line.rfind("@PJL SET JOBNAME=", 0) == 0) {
       EXPECT_EQ(std::count(line.begin(), line.end(), '"'), 2) << line;
@@ -312,6 +314,13 @@ TEST(PjlHeader, SecureValueThatDoesNotConvertFailsTheHeader) {
   EXPECT_EQ(PJL_BuildStartJob(job, out, nullptr, &why), 0);
   EXPECT_EQ(why, PrntError::kAnsiConversion);
   EXPECT_EQ(out, (std::vector<std::uint8_t>{1, 2, 3})) << "nothing of the header is left";
+}
+
+TEST(PjlTrailerComment, KeepsQuotes) {
+  std::vector<std::uint8_t> out;
+  ASSERT_EQ(PJL_BuildCloseJob(PlainJob(), "The \"Q\" report\r\n", out), 1);
+  EXPECT_THAT(std::string(out.begin(), out.end()),
+              HasSubstr("\r\n@PJL COMMENT The \"Q\" report  \r\n"));
 }
 
 struct TrailerCase {

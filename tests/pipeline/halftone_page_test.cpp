@@ -1,5 +1,10 @@
 // A grey page becomes 1 bit by the table the settings file chooses.
+#include <algorithm>
+#include <string>
+
 #include "band_fixture.h"
+#include "imaging/gamma.h"
+#include "imaging/halftone_tables.h"
 
 namespace {
 
@@ -41,6 +46,44 @@ TEST_F(GreyToHalftone, BuiltInTableByDefaultSpreadsMidGrey) {
   for (std::uint8_t b : PageBits(job)) white += static_cast<std::size_t>(__builtin_popcount(b));
   EXPECT_GT(white, 128u * 128 / 8);
   EXPECT_LT(white, 128u * 128 * 7 / 8);
+}
+
+// Every pixel of a page of all greys follows the built-in table of the
+// page's resolution, entered at row fmHeight mod the table height: white
+// when 255, or not 0 and at least 255 - g[entry] (g the density's curve,
+// thresholds kept at 1 or more). Another table, resolution or row gives
+// other pixels.
+TEST_F(GreyToHalftone, BuiltInTableOfTheResolutionDecidesEveryPixel) {
+  struct Case {
+    DWORD dpi;
+    DWORD density;
+    std::uint32_t width, height;
+  };
+  for (const Case c : {Case{600, 4, 136, 130}, Case{600, 1, 40, 7}, Case{1200, 6, 70, 45}}) {
+    SCOPED_TRACE(std::to_string(c.dpi) + " dpi, density " + std::to_string(c.density));
+    PAGE_JOB job = Job();
+    job.dmPrintQuality = c.dpi;
+    job.density = c.density;
+    Bytes grey(std::size_t{c.width} * c.height);
+    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>(i * 31 + i / 7);
+    SetGrey(job, c.width, c.height, grey);
+    ASSERT_TRUE(Band_Gray2Halftone(job));
+    const HalftoneTableView table = BuiltInHalftoneTable(static_cast<int>(c.dpi));
+    const ToneCurve g = BuildToneCurve(HalftoneGamma(static_cast<int>(c.dpi), static_cast<int>(c.density)));
+    const Bytes bits = PageBits(job);
+    std::size_t wrong = 0;
+    for (std::uint32_t y = 0; y < c.height; ++y)
+      for (std::uint32_t x = 0; x < c.width; ++x) {
+        const int v = grey[std::size_t{y} * c.width + x];
+        const std::size_t row = (c.height + y) % static_cast<std::size_t>(table.height);
+        const int entry = table.entries[row * static_cast<std::size_t>(table.width) +
+                                        x % static_cast<std::size_t>(table.width)];
+        const bool white = v == 255 || (v != 0 && v >= std::max(255 - g[static_cast<std::size_t>(entry)], 1));
+        if (Bit(bits, job.fmWidthBytes, x, y) != white && wrong++ < 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << " grey " << v << " entry " << entry;
+      }
+    EXPECT_EQ(wrong, 0u);
+  }
 }
 
 TEST_F(GreyToHalftone, RefusesAPageSmallerThanItsGeometry) {

@@ -66,6 +66,34 @@ TEST_F(ScalePage, HalfUserScaleKeepsTheSizeWithTheImageTopLeftAndWhiteElsewhere)
   ExpectBlackCorner(job, 32, 32);
 }
 
+// Every column the scaled image reaches keeps its pixels: the width is
+// width x scale rounded up, never a float product that falls short.
+TEST_F(ScalePage, ScaledWidthKeepsTheLastColumnOfTheImage) {
+  struct Case {
+    const char* label;
+    std::uint32_t w;
+    std::int16_t scale;
+    std::size_t blackW;
+  };
+  const Case cases[] = {
+      {"10 at 70 % is 7 columns", 10, 700, 7},
+      {"37 at 50 % ends in half a column", 37, 500, 19},
+      {"37 at 25 % ends in a quarter column", 37, 250, 10},
+      {"64 at 50 % is exact", 64, 500, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    PAGE_JOB job = BlackPage(c.w, 8, c.w, 8, c.scale, kScaleUser);
+    EXPECT_EQ(Band_ScalePage(job), 1);
+    const std::uint8_t* p = job.lpRawData.data();
+    // The first line: black up to the scaled width, white after it.
+    std::size_t black = 0;
+    while (black < job.fmWidth && p[black] == 0) ++black;
+    EXPECT_EQ(black, c.blackW);
+    for (std::size_t x = black; x < job.fmWidth; ++x) EXPECT_EQ(p[x], 255) << x;
+  }
+}
+
 TEST_F(ScalePage, HalfUserScaleAveragesNeighbours) {
   PAGE_JOB job = Job();
   Bytes grey(16 * 2);
@@ -114,7 +142,7 @@ TEST_F(ScalePage, OddGeometryStaysInsideEveryBuffer) {
     const float rate = static_cast<float>(c.scale) / 1000.0f;
     const bool fit = c.option == kScaleFitToPaper || c.nup > 1;
     const std::uint32_t block = (!fit && c.scale > 1000) ? c.h * 1000 / c.scale : c.h;
-    const auto scaledW = static_cast<std::size_t>(std::floor(c.w * rate));
+    const std::size_t scaledW = (std::size_t{c.w} * c.scale + 999) / 1000;  // rounded up
     const auto scaledH = static_cast<std::size_t>(std::floor(block * rate));
     if (fit) {
       EXPECT_EQ(job.fmWidth, c.outW);

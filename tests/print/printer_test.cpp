@@ -23,6 +23,7 @@
 #include "platform/spooler.h"
 #include "platform/system.h"
 #include "print_support.h"
+#include "support/project_version.h"
 
 namespace rh5k::print::test {
 namespace {
@@ -84,6 +85,12 @@ TEST_P(PrintToPrinter, EveryPageArrivesOnceInOrder) {
     jobs.push_back(std::stoul(line.substr(comma + 3)));
   }
   EXPECT_EQ(jobs, c.jobPages) << lines.str();
+  // The emulator's log names its build.
+  std::ifstream jsonl(fs::path(out) / "log.jsonl");
+  std::size_t logged = 0;
+  for (std::string line; std::getline(jsonl, line); ++logged)
+    EXPECT_THAT(line, HasSubstr("\"rh5k\":\"" + rh5k::test::ProjectVersion() + "\"")) << line;
+  EXPECT_EQ(logged, c.jobPages.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -238,6 +245,29 @@ TEST_F(FaultTest, RestartWhileAPageIsHeldSendsTheJobAgain) {
   ASSERT_EQ(jobs.size(), 2u) << lines_.str();
   EXPECT_THAT(jobs[0], HasSubstr("cancel")) << lines_.str();
   EXPECT_THAT(jobs[1], HasSubstr("3 pages, ok")) << lines_.str();
+}
+
+// Only the default queue is made on first use: a mistyped queue name is an
+// error that names the queues there are, and creates nothing.
+TEST_F(PrintTest, UnknownQueueIsRefusedWithTheQueuesThereAre) {
+  WriteA4Pdf(Out("doc.pdf"), BarPages(1));
+  ASSERT_EQ(Rh5k({"printer", "add", "Office", "--device", "file:" + Out("office.prn")}).status,
+            cli::kExitOk);
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"print", Out("doc.pdf"), "--output", Out("typo.prn")},
+        std::vector<std::string>{"testpage", "--output", Out("typo.prn")}}) {
+    std::vector<std::string> args = command;
+    args.insert(args.end(), {"--printer", "Ofice", "--quiet"});
+    const Result r = Rh5k(args);
+    EXPECT_EQ(r.status, cli::kExitUsage) << command[0];
+    EXPECT_THAT(r.err, HasSubstr("no print queue named 'Ofice'; queues: Office")) << r.err;
+    EXPECT_FALSE(fs::exists(Out("typo.prn")));
+  }
+  for (const auto& p : plat::spool::EnumPrinters()) EXPECT_NE(p.printerName, "Ofice");
+  // The default queue is still made when first used.
+  EXPECT_EQ(Rh5k({"print", Out("doc.pdf"), "--output", Out("default.prn"), "--quiet", "-o", kBiLevel})
+                .status,
+            cli::kExitOk);
 }
 
 }  // namespace

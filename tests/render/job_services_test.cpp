@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "platform/profile.h"
 #include "render/instance_cache.h"
 #include "render/job_services.h"
+#include "render/loaded_library.h"
 #include "render/pdev.h"
 #include "render/shell_execute.h"
 #include "support/log_capture.h"
@@ -304,6 +306,28 @@ TEST_F(JobServicesTest, OptionalLibrariesMissingOrUnloadableAreAbsent) {
     EXPECT_EQ(pdev->m_lThreshold, nullptr);
     Page_ReleaseConvetLibraries(*pdev);
   }
+}
+
+// A loadable library put in the data root is never loaded: the root is
+// writable by its user, and the driver runs in other processes too.
+TEST_F(JobServicesTest, OptionalLibrariesInTheDataRootAreNotLoaded) {
+  const std::string driverDir = plat::KnownFolder(plat::Folder::DriverDir);
+  std::filesystem::create_directories(driverDir);
+  for (const char* name : {"/Quoxel.dll", "/Brantel.dll"})
+    std::filesystem::copy_file(RH5K_DRIVER_LIBRARY, driverDir + name,
+                               std::filesystem::copy_options::overwrite_existing);
+  auto pdev = BareInstance("");
+  EXPECT_TRUE(Page_GetConvetFuncAddr(*pdev));
+  EXPECT_FALSE(pdev->copyLib);
+  EXPECT_FALSE(pdev->enhanceLib);
+  Page_ReleaseConvetLibraries(*pdev);
+}
+
+TEST(OwnDirectoryTest, IsTheDirectoryOfTheLoadedBinary) {
+  // The driver code of this test is linked into the test program itself.
+  const std::string exe = std::filesystem::canonical("/proc/self/exe").string();
+  EXPECT_EQ(std::filesystem::canonical(LoadedLibrary::OwnDirectory()).string(),
+            exe.substr(0, exe.rfind('/')));
 }
 
 // ---- driver-test mode

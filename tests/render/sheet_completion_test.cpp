@@ -58,5 +58,42 @@ TEST_F(SheetCompletionTest, NewPaperStartsOnTheFrontOfANewSheet) {
   EXPECT_NE(out.pages[1].report.width, out.pages[2].report.width) << "Letter on the A4 sheet";
 }
 
+// Booklet printing without reduction prints A5 pages on A4 (the paper's
+// booklet paper). A change of orientation closes the open 2-up sheet with a
+// blank cell, which must take the sheet's work paper, not the page's paper.
+TEST_F(SheetCompletionTest, BlankCellsTakeThePreviousWorkPaper) {
+  auto booklet = [](std::int16_t orientation) {
+    ENVIRONMENT record = DefaultRecord(kPaperA5);
+    record.Set(fld::NUP, 2);
+    record.Set(fld::dmDuplex, DMDUP_VERTICAL);
+    record.AddFields(DM_DUPLEX);
+    record.Set(fld::DuplexEnable, 1);
+    record.Set(fld::Duplex, kDuplexBookletNoReduction);
+    record.Set(fld::dmOrientation, orientation);
+    record.AddFields(DM_ORIENTATION);
+    return record;
+  };
+  auto first = std::make_unique<Instance>(booklet(DMORIENT_PORTRAIT), &printer_);
+  ASSERT_TRUE(first->ok());
+  FreePaper(*first);
+  ASSERT_EQ(first->pdev().WorkPaperSize, kPaperA4);
+  const DWORD jobId = StartJob(*first);
+  ASSERT_TRUE(first->PrintPage(NumberedPage(1)));
+  auto second = std::make_unique<Instance>(booklet(DMORIENT_LANDSCAPE), &printer_);
+  ASSERT_TRUE(second->ok());
+  FreePaper(*second);
+  ASSERT_TRUE(DrvResetPDEV(first->dhpdev(), second->dhpdev()));
+  first.reset();
+  ASSERT_TRUE(second->PrintPage(NumberedPage(2)));
+  ASSERT_TRUE(DrvEndDoc(second->surface(), 0));
+
+  const DecodedStream out = DecodeJob(jobId);
+  ASSERT_TRUE(out.report.ok()) << out.report.breakMessage;
+  ASSERT_EQ(out.pages.size(), 2u);
+  EXPECT_EQ(out.pages[0].report.paper, static_cast<std::uint8_t>(Lres_LocatePaperType(kPaperA4)))
+      << "the first sheet, closed by a blank cell, is not on the work paper";
+  EXPECT_EQ(out.pages[0].report.paper, out.pages[1].report.paper);
+}
+
 }  // namespace
 }  // namespace rh5k::render::test

@@ -380,7 +380,7 @@ TEST_F(JobFlowTest, JobBuildWithoutSeriesFilePrintsACompleteJob) {
   second.driverName = "rh5k";
   ASSERT_TRUE(plat::spool::AddPrinter(second));
   plat::WritePrivateProfileString(kSectionPrinterInformation, "Job Build", "", ini_);
-  for (const std::string queue : {std::string(kPrinterName), second.printerName}) {
+  for (const std::string& queue : {std::string(kPrinterName), second.printerName}) {
     SCOPED_TRACE(queue);
     SwitchJobBuild(queue);
     plat::spool::PrinterHandle handle;

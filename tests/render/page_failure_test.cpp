@@ -123,12 +123,7 @@ TEST_P(PageFailureTest, PageFileThatCannotBeStoredFailsTheJob) {
 // pairs are released. It still prints, on a sheet of its own.
 TEST_P(PageFailureTest, SideLeftWithoutPartnerStillPrints) {
   ScopedEnv memory("RH5K_MEMAVAILABLE_MB", "100000");
-  ENVIRONMENT env = DefaultRecord(kPaperA4);
-  env.Set(fld::dmDuplex, DMDUP_VERTICAL);
-  env.AddFields(DM_DUPLEX);
-  env.Set(fld::DuplexEnable, 1);
-  env.Set(fld::Duplex, kDuplexLongEdge);
-  Instance inst(env, &printer_);
+  Instance inst(TwoSidedRecord(kPaperA4), &printer_);
   ASSERT_TRUE(inst.ok());
   ASSERT_EQ(inst.pdev().DuplexEnable, 1);
   const DWORD jobId = StartJob(inst);

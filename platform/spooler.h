@@ -178,6 +178,8 @@ BOOL EndDocPrinter(PrinterHandle& printer);
 BOOL GetJob1(const PrinterHandle& printer, DWORD jobId, JobInfo1& out);  // kErrorInvalidParameter when unknown
 // Cancel and Delete set the deleting bit; a running job sees it and stops.
 BOOL SetJobCommand(const PrinterHandle& printer, DWORD jobId, JobCommand command);
+// The job's status text (JOB_INFO_1 pStatus): what went wrong, for the user.
+BOOL SetJobStatusText(const PrinterHandle& printer, DWORD jobId, std::string_view text);
 std::vector<JobInfo1> EnumJobs(std::string_view printerName = {});  // empty name: every queue
 // The data file of a job; empty when the job is unknown.
 std::string JobDataPath(DWORD jobId);

@@ -408,6 +408,13 @@ BOOL SetJobCommand(const PrinterHandle& printer, DWORD jobId, JobCommand command
   return rc == kErrorSuccess ? TRUE : Fail(rc);
 }
 
+BOOL SetJobStatusText(const PrinterHandle& printer, DWORD jobId, std::string_view text) {
+  const DWORD rc = EditRecord(printer, jobId, [&](ini::Document& doc) {
+    doc.Set(kJobSection, kStatusTextKey, EncodeString(text));
+  });
+  return rc == kErrorSuccess ? TRUE : Fail(rc);
+}
+
 std::vector<JobInfo1> EnumJobs(std::string_view printerName) {
   std::vector<JobInfo1> jobs;
   const std::string dir = JobsDirectory(false);

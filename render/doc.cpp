@@ -6,6 +6,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "platform/profile.h"
+#include "platform/spooler.h"
 #include "platform/system.h"
 #include "render/enable.h"
 #include "render/entry_points.h"
@@ -54,6 +55,18 @@ void SwitchDuplexOff(PDEV& pdev) {
   pdev.DuplexEnable = 0;
 }
 
+constexpr const char* kNoSpoolFolder =
+    "no folder for the page files that collated copies, reverse order and two-sided "
+    "printing need could be created";
+
+// A document that cannot start: the spooler job says why.
+BOOL FailDocument(PDEV& pdev, DWORD jobId, const char* why) {
+  LOG_Print(kLogLevelError, "%s", why);
+  auto* printer = plat::spool::AsPrinterHandle(pdev.hPrinter);
+  if (printer && jobId != 0) plat::spool::SetJobStatusText(*printer, jobId, why);
+  return FALSE;
+}
+
 bool IsNonFinalJobBuild(const PDEV& pdev) {
   return pdev.JobBuildEnable && pdev.pwDocName != kJobBuildDocument;
 }
@@ -89,13 +102,30 @@ extern "C" BOOL DrvStartDoc(SURFOBJ* pso, const WCHAR* pwszDocName, DWORD dwJobI
   const auto slash = docName.find_last_of('\\');
   pdev.pwDocName = slash == std::string::npos ? docName : docName.substr(slash + 1);
 
+  // A queue switched to job build while no series file is named (the series
+  // was finished or reset, perhaps from another queue) prints this document
+  // as a job of its own rather than a stream without header and trailer.
+  if (pdev.JobBuildEnable && !pdev.jobStarted()) {
+    SP_OpenFile(pdev);
+    if (pdev.SpoolFile.empty()) {
+      LOG_Print(1, "no job-build file named, the document prints alone");
+      pdev.JobBuildEnable = 0;
+      pdev.env.Set(fld::JobBuildEnable, 0);
+      pdev.fMySpool = Enable_SaveToFileCheck(pdev);
+    }
+  }
+
   // The job's directory for page files; a job already started keeps its own.
   if (!pdev.jobStarted() || pdev.SavePath.empty()) {
     const std::string folder = WritableFolder();
     if (!folder.empty() && !CreateTempSpoolDir(pdev, folder)) {
       LOG_Print(kLogLevelError, "Create spool folder fail!");
-      return FALSE;
+      return FailDocument(pdev, dwJobId, kNoSpoolFolder);
     }
+    // Collated copies, reverse order and duplex cannot be printed without
+    // their page files: printing the pages as they come would be wrong.
+    if (folder.empty() && pdev.fMySpool && !pdev.JobBuildEnable)
+      return FailDocument(pdev, dwJobId, kNoSpoolFolder);
   }
 
   if (pdev.JobBuildEnable) {
@@ -141,6 +171,7 @@ extern "C" BOOL DrvStartDoc(SURFOBJ* pso, const WCHAR* pwszDocName, DWORD dwJobI
   pdev.m_JobData = JobData{};
   pdev.totalPages.store(0);
   pdev.LastDuplexOut = 0;
+  Page_ClearFailure(pdev);
   pdev.jbigNextPage.store(0);
   pdev.copyBandSeconds = 0;
   pdev.jobSize = 0;
@@ -194,7 +225,10 @@ extern "C" BOOL DrvEndDoc(SURFOBJ* pso, FLONG fl) {
   pdev.m_PaperID = 0;
   NUP_ResourceFree(pdev);
 
-  if (pdev.epPageCount > 0 || pdev.JobBuildEnable) {
+  // A failed job that is then aborted has dropped pages it could not count:
+  // no trailer rather than a wrong total.
+  const bool failedAndAborted = cancelled && Page_JobFailed(pdev);
+  if ((pdev.epPageCount > 0 || pdev.JobBuildEnable) && !failedAndAborted) {
     if (!pdev.output) pdev.output = std::make_unique<JobOutput>(pdev.hPrinter);
     const bool deleting = Page_IsJobCancel(pdev);
     if (!pdev.output->stream.Prnt_CloseJob(BuildJobInfo(pdev), deleting)) {
@@ -213,5 +247,7 @@ extern "C" BOOL DrvEndDoc(SURFOBJ* pso, FLONG fl) {
             pdev.copyBandSeconds);
   Page_ReleaseConvetLibraries(pdev);
   pdev.m_PaperID = 0;
-  return TRUE;
+  // A page that could not be written fails the document (the spooler job
+  // says which and why); a cancel does not.
+  return cancelled || !Page_JobFailed(pdev) ? TRUE : FALSE;
 }

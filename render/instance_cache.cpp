@@ -122,13 +122,10 @@ PDEV* Enable_GetCachedMem() {
     LOG_Print(kLogLevelError, "Got cache memory fail!");
     return nullptr;
   }
+  // Every instance takes a free slot of its own, also a thread's second one
+  // (DrvResetPDEV enables the new instance while the old one lives): giving
+  // it the thread's slot again would put two live instances in one record.
   const std::uint64_t me = ThreadToken();
-  for (std::size_t i = 0; i < kInstanceCacheSlots; ++i) {
-    if (gCache->owners[i].load() == me) {  // this thread's slot, given back cleared
-      gCache->records[i].emplace();
-      return &*gCache->records[i];
-    }
-  }
   for (std::size_t i = 0; i < kInstanceCacheSlots; ++i) {
     std::uint64_t expected = 0;
     if (gCache->owners[i].compare_exchange_strong(expected, me) && gCache->owners[i].load() == me) {
@@ -158,6 +155,11 @@ void Enable_FreeCachedMem(PDEV* pdev) {
       }
     }
   }
-  if (MISC_IsDTM()) LOG_Print(kLogLevelError, "feedback cache memory fail!");
+  if (MISC_IsDTM()) {
+    // In driver-test mode instances come from the cache only: one that is
+    // not there any more must not be freed a second time.
+    LOG_Print(kLogLevelError, "feedback cache memory fail!");
+    return;
+  }
   std::unique_ptr<PDEV> owned(pdev);  // an instance of its own allocation
 }

@@ -80,7 +80,8 @@ prnt::PrntJobInfo BuildJobInfo(const PDEV& pdev) {
   job.bidiEnabled = pdev.bidiQueue;
   job.firstPageOri = pdev.FirstPageOri;
   job.nup = pdev.NUP;
-  job.pageCount = pdev.epPageCount;
+  // Pages that never reached the stream are not in its total.
+  job.pageCount = pdev.epPageCount - std::min(pdev.lostImages.load(), pdev.epPageCount);
   job.jobBuildEnable = pdev.JobBuildEnable != 0;
   job.finalJobBuildDocument = pdev.FlushJobBuildData != 0;
   return job;

@@ -182,6 +182,9 @@ extern "C" BOOL DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
   Page_CreateProcThread(pdev);
   Page_WaitForNextSlot(pdev);
   Page_EarlyRelease(pdev);
+  // A failed page fails the call that ends a page (the first band of the
+  // next page would otherwise fail DrvStartPage).
+  if (pptl && pptl->y == kPageDone && Page_JobFailed(pdev)) ok = FALSE;
   pdev.m_SUSPEND = 1;
   return ok;
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -162,6 +163,13 @@ struct PDEV {
   JobData m_JobData;
   std::atomic<DWORD> totalPages{0};
   DWORD LastDuplexOut = 0;
+  // A page that could not reach the stream fails the job. The worker that
+  // finds it records it; the engine's thread reports it.
+  std::mutex failureMutex;
+  std::string failureText;             // the first failure, for the user; under failureMutex
+  std::atomic<bool> pageFailed{false};
+  std::atomic<DWORD> lostImages{0};    // page images the trailer must not count
+  bool failurePublished = false;       // status text written to the spooler job
   std::int16_t m_SUSPEND = 0;
   DWORD NUP = 1;
   DWORD NUPBorder = 0;

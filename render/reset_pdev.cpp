@@ -41,6 +41,9 @@ void CarryJob(PDEV& from, PDEV& to) {
   to.byteSum = from.byteSum;
   to.output = std::move(from.output);  // stream bits, document sent, pages written
   to.SpoolFile = from.SpoolFile;
+  // The document's job-build decision holds for the rest of it.
+  to.JobBuildEnable = from.JobBuildEnable;
+  to.env.Set(fld::JobBuildEnable, from.env.Get(fld::JobBuildEnable));
   to.FixedPaperSize = from.FixedPaperSize;
   to.SMExePath = from.SMExePath;
   to.epPageCount = from.epPageCount;
@@ -83,6 +86,7 @@ void CarryJob(PDEV& from, PDEV& to) {
   to.ThreadJBIGMax = from.ThreadJBIGMax;
   to.totalPages.store(from.totalPages.load());
   to.LastDuplexOut = from.LastDuplexOut;
+  Page_CarryFailure(from, to);
   to.m_JobData = from.m_JobData;
   to.jbigNextPage.store(from.jbigNextPage.load());
   to.ExitAllThread.store(false);

@@ -22,12 +22,14 @@ WORD WatermarkTypeOf(const PDEV& pdev) {
   const bool image = (pdev.flags & kPdevImageWatermark) != 0;
   const bool text = (pdev.flags & kPdevTextWatermark) != 0;
   if (!image && !text) return kWatermarkNone;
-  const DWORD firstPageImages = pdev.TwinColorEnable ? 2 : 1;
+  // Both images of a two-colour page belong to its page: the black one
+  // carries the stamp, the red one too where its cell is stamped (N-up).
+  const bool firstPage = pdev.epPageCount <= pdev.ImageNumOfPage;
   bool apply = false;
   switch (pdev.WMBGApply) {
     case kWMApplyEveryPage: apply = true; break;
-    case 0: apply = pdev.epPageCount > 1; break;
-    case kWMApplyFirstPage: apply = pdev.epPageCount == firstPageImages; break;
+    case 0: apply = !firstPage; break;
+    case kWMApplyFirstPage: apply = firstPage; break;
     default: break;
   }
   if (!apply) return kWatermarkNone;

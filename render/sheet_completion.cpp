@@ -15,6 +15,9 @@ constexpr std::int16_t kScaleOptionFit = 1;
 
 bool Quick(const PDEV& pdev) { return (pdev.flags & PDEV_QUICK2PAGE_ONECOPY) != 0; }
 
+// Sheets are counted in pages: a two-colour page is two page images.
+DWORD PagesBegun(const PDEV& pdev) { return pdev.epPageCount / pdev.ImageNumOfPage; }
+
 // The page settings a change of paper or orientation swaps out and back.
 struct PageFormat {
   std::int16_t orientation;
@@ -62,6 +65,15 @@ void ReleaseRemaining(PDEV& pdev) {
       SP_FlushFile(pdev, pdev.LastDuplexOut);
       pdev.LastDuplexOut += 2;
     }
+    // One side left (a page before it could not be stored): a sheet of its
+    // own, its empty side first as the pairs go. Manual duplex sends the
+    // whole job below.
+    if (pdev.LastDuplexOut < pdev.totalPages.load() && pdev.DuplexMode != kDuplexManual &&
+        !pdev.ExitAllThread.load()) {
+      SP_AddBlankPage(pdev, pdev.LastDuplexOut);
+      SP_OutputOnePage(pdev, pdev.LastDuplexOut);
+      pdev.LastDuplexOut += 1;
+    }
     pdev.flags &= ~PDEV_QUICK2PAGE_ONECOPY;
     if (pdev.flags & PDEV_QUICK2PAGE_DONE_ONE) pdev.cCopies = std::max<std::int16_t>(pdev.cCopies - 1, 0);
     if (pdev.cCopies > 0) {
@@ -93,12 +105,12 @@ void Page_CheckAndAddBlankPage(PDEV& pdev) {
   const bool nupOpen = pdev.NUP > 1 && pdev.epPageCount % pdev.NUP != 0;
   if (!orientationChanged && !(paperChanged && !fixedSize)) return;
 
-  // The blank pages take the format of the page before.
+  // The blank pages take the format of the page before, its work paper
+  // included (which is not always its paper, a booklet's for one).
   const PageFormat next = CurrentFormat(pdev);
-  ApplyFormat(pdev,
-              {pdev.Last_orientation, pdev.Last_dmPaperSize, pdev.Last_curPaper, pdev.lastFeeding,
-               static_cast<std::int16_t>(pdev.Last_dmPaperSize)},
-              !fixedSize);
+  ApplyFormat(pdev, {pdev.Last_orientation, pdev.Last_dmPaperSize, pdev.Last_curPaper, pdev.lastFeeding, 0},
+              false);
+  if (!fixedSize) pdev.WorkPaperSize = Page_PaperSizeCheck(pdev);
   Page_TerminateThread(pdev);
   bool addedCells = false;
   if (nupOpen) {
@@ -115,7 +127,7 @@ void Page_CheckAndAddBlankPage(PDEV& pdev) {
         }
         addedCells = true;
       }
-    } else if (pdev.epPageCount % (2 * pdev.ImageNumOfPage) != 0) {
+    } else if (PagesBegun(pdev) % 2 != 0) {
       SendBlankSide(pdev);
     }
   }
@@ -150,7 +162,7 @@ void Page_CompleteJob(PDEV& pdev) {
     Page_TerminateThread(pdev);
   }
   if (!Page_UsesSoftwareSpool(pdev)) return;
-  if (pdev.DuplexEnable && pdev.epPageCount % (2 * sheetImages) != 0) {
+  if (pdev.DuplexEnable && PagesBegun(pdev) % (2 * pdev.NUP) != 0) {
     SendBlankSide(pdev);
     Page_TerminateThread(pdev);
   }

@@ -170,8 +170,11 @@ BOOL ManualDuplexOut(PDEV& pdev, DWORD copies, DWORD n) {
 }  // namespace
 
 bool Page_UsesSoftwareSpool(const PDEV& pdev) {
-  // Without a spool directory the pages go out directly rather than be lost.
   return pdev.fMySpool != 0 && (JobBuild(pdev) ? !pdev.SpoolFile.empty() : !pdev.SavePath.empty());
+}
+
+bool Page_UsesSoftwareSpool(const PAGE_JOB& job) {
+  return job.fMySpool != 0 && (job.JobBuildEnable ? !job.SpoolFile.empty() : !job.SavePath.empty());
 }
 
 BOOL SP_OpenFile(PDEV& pdev) {
@@ -200,15 +203,22 @@ int SP_StorePage(PDEV& pdev, const PAGE_JOB& job, std::span<const std::uint8_t> 
   header.blackDots = result.blackDots;
   header.dataLen = static_cast<std::uint32_t>(data.size());
   header.paper = job.fwPaper;
-  const BOOL ok = JobBuild(pdev)
-                      ? prnt::MISC_SP_WritePageData(pdev.SpoolFile, header, data)
-                      : prnt::SP_WritePageFile(pdev.SavePath, pdev.totalPages.load(), header, data);
+  const BOOL ok = job.JobBuildEnable
+                      ? prnt::MISC_SP_WritePageData(job.SpoolFile, header, data)
+                      : prnt::SP_WritePageFile(job.SavePath, pdev.totalPages.load(), header, data);
   if (!ok) {
     LOG_Print(kLogLevelError, "write spool fail");
     return 0;
   }
   pdev.totalPages.fetch_add(1);
   return 1;
+}
+
+std::string SP_StoreFailureText(const PAGE_JOB& job, const prnt::PrntPageResult& result) {
+  if (result.error != prnt::PrntError::kNone)
+    return std::string("it could not be stored: ") + prnt::PrntErrorText(result.error);
+  if (job.JobBuildEnable) return "it could not be added to the job-build file " + job.SpoolFile;
+  return "its page file could not be written in " + job.SavePath;
 }
 
 BOOL SP_OutputOnePage(PDEV& pdev, DWORD n) {
@@ -270,7 +280,9 @@ BOOL SP_FlushFile(PDEV& pdev, DWORD start) {
     n = std::int64_t{start} + 2;
   } else {
     n = JobBuild(pdev) ? prnt::MISC_SP_GetPageCount(pdev.SpoolFile) : pdev.totalPages.load();
-    if (duplex && !JobBuild(pdev) && n % (2 * pdev.ImageNumOfPage) != 0) {
+    // Stored records are sides (a two-colour page is one record of both
+    // images): a sheet takes two of them.
+    if (duplex && !JobBuild(pdev) && n % 2 != 0) {
       LOG_Print(1, "Add blank page");
       pdev.flags |= kPdevSpoolBlankAdded;
       for (DWORD image = 0; image < pdev.ImageNumOfPage; ++image) Page_SendBlankPage(pdev, image);

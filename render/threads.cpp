@@ -60,25 +60,30 @@ bool JbigStep(PDEV& pdev, DWORD page) {
   PAGE_JOB& job = slot.job;
   bool written = false;
   rec.record.clear();
+  // The page's own copy of the spool settings: the engine's thread may be
+  // deciding them for the next page meanwhile.
   if ((rec.flag.load(std::memory_order_acquire) & kPageFlagProcessed) == 0) {
-    LOG_Print(kLogLevelError, "page %u: image process fail, page dropped", job.epPageIndex);
-  } else {
-    Page_PrintNUP(pdev, job);
-    if (job.ContinueProc) {
-      prnt::PrntPageResult result;
-      const std::span<const std::uint8_t> bits(job.lpRawData.data(), job.lpRawData.size());
-      if (Page_UsesSoftwareSpool(pdev)) {
-        // Stored, not sent: the record stays empty and the flush only
-        // releases the slot.
-        SP_StorePage(pdev, job, bits, result);
-      } else {
-        written = prnt::Prnt_WriteOneBandData(BuildPageInfo(job), bits, rec.record, &result) != 0;
-        pdev.totalPages.fetch_add(1);
-        if (!written) LOG_Print(kLogLevelError, "page %u: no page record", job.epPageIndex);
-      }
-      job.BlackDotCount = result.blackDots;
-      job.compressedLen = result.dataLen;
+    Page_RecordFailure(pdev, job, "its image could not be processed", Page_ImagesOfRecord(job));
+  } else if (!Page_PrintNUP(pdev, job)) {
+    Page_RecordFailure(pdev, job, "its sheet could not be composed", Page_ImagesOfRecord(job));
+  } else if (job.ContinueProc) {
+    prnt::PrntPageResult result;
+    const std::span<const std::uint8_t> bits(job.lpRawData.data(), job.lpRawData.size());
+    if (Page_UsesSoftwareSpool(job)) {
+      // Stored, not sent: the record stays empty and the flush only
+      // releases the slot.
+      if (!SP_StorePage(pdev, job, bits, result))
+        Page_RecordFailure(pdev, job, SP_StoreFailureText(job, result), Page_ImagesOfRecord(job));
+    } else {
+      written = prnt::Prnt_WriteOneBandData(BuildPageInfo(job), bits, rec.record, &result) != 0;
+      pdev.totalPages.fetch_add(1);
+      if (!written)
+        Page_RecordFailure(pdev, job,
+                           std::string("it could not be written: ") + prnt::PrntErrorText(result.error),
+                           Page_ImagesOfRecord(job));
     }
+    job.BlackDotCount = result.blackDots;
+    job.compressedLen = result.dataLen;
   }
   job.lpRawData.reset();
   rec.pageIndex = job.epPageIndex;
@@ -252,7 +257,7 @@ BOOL Page_PrintOneBand(PDEV& pdev, PAGE_JOB&& job) {
   JbigStep(pdev, page);
   ++pdev.m_JobData.m_CurPage;
   const int flushed = pdev.output ? pdev.output->stream.Prnt_FlushPage(rec, !Page_UsesSoftwareSpool(pdev)) : 1;
-  return ok && flushed ? TRUE : FALSE;
+  return ok && flushed && !pdev.pageFailed.load() ? TRUE : FALSE;
 }
 
 void Page_TerminateThread(PDEV& pdev) {

@@ -3,6 +3,7 @@
 // Hand-over is through the slot flags (prnt::kPageFlag*), each set last.
 #pragma once
 #include <cstddef>
+#include <string>
 
 #include "pipeline/page_job.h"
 #include "platform/types.h"
@@ -31,6 +32,20 @@ void Page_ClearSlots(PDEV& pdev);
 // the JBIG steps when no JBIG thread runs). False when the job is cancelled
 // or its workers were stopped.
 bool Page_WaitForSlot(PDEV& pdev, std::size_t slot);
+
+// Failed pages (page_failure.cpp). Records a page that cannot reach the
+// stream: the first cause is kept for the user, lostImages are page images
+// the trailer no longer counts. Any thread.
+void Page_RecordFailure(PDEV& pdev, const PAGE_JOB& job, const std::string& cause,
+                        DWORD lostImages);
+// Page images a record made at this page stands for (0 when another image
+// of the page or sheet makes the record).
+DWORD Page_ImagesOfRecord(const PAGE_JOB& job);
+// The engine's thread: true when a page of the job failed; the first time it
+// also gives the cause to the spooler job as its status text.
+bool Page_JobFailed(PDEV& pdev);
+void Page_ClearFailure(PDEV& pdev);
+void Page_CarryFailure(PDEV& from, PDEV& to);
 
 // A slot still holds a page (thread, flags, bits or record).
 bool Page_SlotBusy(PDEV& pdev, std::size_t slot);

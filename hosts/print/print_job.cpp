@@ -156,6 +156,16 @@ bool JobDeleting(const plat::spool::PrinterHandle& printer, DWORD jobId) {
          (info.status & plat::spool::kJobStatusDeleting) != 0;
 }
 
+// What the driver told the spooler job about a failure (a page it could not
+// write names itself and the cause); the fallback when it said nothing.
+std::string DriverFailure(const plat::spool::PrinterHandle& printer, DWORD jobId,
+                          const std::string& fallback) {
+  plat::spool::JobInfo1 info;
+  if (jobId != 0 && plat::spool::GetJob1(printer, jobId, info) && !info.statusText.empty())
+    return info.statusText;
+  return fallback;
+}
+
 // Draws the bands of one page into the instance's surface, the way the
 // engine plays an application's drawing into each band.
 class PageDrawer {
@@ -281,8 +291,9 @@ PrintResult RunPrintJob(const PrintRequest& request) {
   PrintStatus status = PrintStatus::Ok;
   bool started_doc = calls.startDoc(inst->surface(), docName.c_str(), result.jobId);
   if (!started_doc) {
-    result.error = "the driver could not start the document (error " +
-                   std::to_string(EngGetLastError()) + ")";
+    result.error = DriverFailure(printer, result.jobId,
+                                 "the driver could not start the document (error " +
+                                     std::to_string(EngGetLastError()) + ")");
     status = PrintStatus::Failed;
   }
 
@@ -303,6 +314,7 @@ PrintResult RunPrintJob(const PrintRequest& request) {
     bool driverFailed = false;
     if (!drawer.DrawPage(*inst, page, result.error, driverFailed)) {
       status = driverFailed ? PrintStatus::Failed : PrintStatus::BadInput;
+      if (driverFailed) result.error = DriverFailure(printer, result.jobId, result.error);
       break;
     }
     ++result.pagesDrawn;
@@ -318,7 +330,7 @@ PrintResult RunPrintJob(const PrintRequest& request) {
   if (started_doc &&
       !calls.endDoc(inst->surface(), status == PrintStatus::Ok ? 0 : ED_ABORTDOC) &&
       status == PrintStatus::Ok) {
-    result.error = "the driver could not finish the document";
+    result.error = DriverFailure(printer, result.jobId, "the driver could not finish the document");
     status = PrintStatus::Failed;
   }
   inst.reset();

@@ -1,11 +1,19 @@
 // The JBIG wrapper: the output bound and the one-compression-at-a-time rule.
+#include <condition_variable>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundation/log.h"
+#include "foundation/paths.h"
 #include "output/jbig.h"
 #include "output/page_patterns.h"
+#include "platform/folders.h"
+#include "platform/profile.h"
+#include "support/test_root.h"
 
 namespace prnt {
 namespace {
@@ -80,6 +88,60 @@ TEST(JbigEncode, ConcurrentPagesEachGetTheirOwnEntity) {
     });
   for (auto& th : threads) th.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+// While another compression holds the process-wide compressor, a page waits
+// for it ("In Using...") and is not encoded until it is free. Without the
+// lock the page would be encoded at once and the test would see it done.
+class JbigLockTest : public rh5k::test::RootTest {
+ protected:
+  void SetUp() override {
+    const std::string config = plat::KnownFolder(plat::Folder::CommonDocuments) + "/OrvPrinter.ini";
+    plat::WritePrivateProfileString("Debug", "DebugLevel", "1", config);
+    plat::WritePrivateProfileString("Debug", "Drv", "1", config);
+    LOG_SetSinkForTesting([this](std::string_view line) {
+      if (line.find("In Using...") == std::string_view::npos) return;
+      std::lock_guard lock(mutex_);
+      waiting_ = true;
+      changed_.notify_all();
+    });
+    LOG_Init(kLogModuleDrv, MISC_SharedSettingsPath());
+  }
+  void TearDown() override {
+    LOG_SetSinkForTesting({});
+    LOG_ResetForTesting();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool waiting_ = false;  // the encoder said it waits for the compressor
+  bool done_ = false;     // the encoder returned
+};
+
+TEST_F(JbigLockTest, APageWaitsForTheCompressorHeldElsewhere) {
+  const std::uint32_t w = 256, h = 128;
+  const Bytes bits = TextLikePage(w, h);
+  JbigStatus status = JbigStatus::kBadInput;
+  std::thread encoder;
+  bool doneWhileHeld = false;
+  {
+    CompressorLock held;
+    encoder = std::thread([&] {
+      Bytes dest(bits.size() + 1024);
+      const JbigStatus s = JBIG_EncodePage(w, h, bits, dest, 0, 8).status;
+      std::lock_guard lock(mutex_);
+      status = s;
+      done_ = true;
+      changed_.notify_all();
+    });
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return waiting_ || done_; });
+    doneWhileHeld = done_;
+  }
+  encoder.join();
+  EXPECT_FALSE(doneWhileHeld) << "a page was encoded while another held the compressor";
+  EXPECT_TRUE(waiting_);
+  EXPECT_EQ(status, JbigStatus::kOk);
 }
 
 }  // namespace

@@ -133,11 +133,12 @@ class WatermarkTest : public PrintTest {
                            position});
     ASSERT_EQ(r.status, cli::kExitOk) << r.err;
   }
-  std::vector<Page> PrintBlank(int pages, std::vector<std::string> options) {
+  std::vector<Page> PrintBlank(int pages, std::vector<std::string> options,
+                               const char* colours = kBiLevel) {
     const std::string pdf = Out("blank.pdf");
     const std::string prn = Out("blank.prn");
     WriteA4Pdf(pdf, std::vector<std::string>(static_cast<std::size_t>(pages), ""));
-    std::vector<std::string> args = {"print", pdf, "--output", prn, "--quiet", "-o", kBiLevel};
+    std::vector<std::string> args = {"print", pdf, "--output", prn, "--quiet", "-o", colours};
     for (auto& o : options) args.insert(args.end(), {"-o", o});
     const Result r = Rh5k(args);
     EXPECT_EQ(r.status, cli::kExitOk) << r.err;
@@ -184,6 +185,24 @@ TEST_F(WatermarkTest, FirstPageOnlyLeavesLaterPagesClean) {
   ASSERT_EQ(first.size(), 2u);
   EXPECT_FALSE(BlackBox(first[0]).empty());
   EXPECT_TRUE(BlackBox(first[1]).empty());
+}
+
+// Two colours (drawn in one bit): the first page's stamp is on its black
+// image, whichever pages get it.
+TEST_F(WatermarkTest, TwoColourStampIsOnTheBlackImage) {
+  AddStamp("Stamp", "center");
+  for (const bool firstOnly : {false, true}) {
+    SCOPED_TRACE(firstOnly ? "first page only" : "every page");
+    const std::vector<Page> pages =
+        PrintBlank(2, {firstOnly ? "Watermark=Stamp WatermarkFirstPageOnly=true" : "Watermark=Stamp"},
+                   "TwinColor=true QualityMode=0");
+    ASSERT_EQ(pages.size(), 2u);
+    const Box first = BlackBox(pages[0]);
+    ASSERT_FALSE(first.empty()) << "no watermark on the first page";
+    EXPECT_LT(first.bottom, pages[0].height / 2) << "stamped on the red image";
+    EXPECT_EQ(first.bottom + 1 - first.top, kStampHeight);
+    EXPECT_EQ(BlackBox(pages[1]).empty(), firstOnly);
+  }
 }
 
 TEST_F(WatermarkTest, TextWatermarkPrintsWithoutItAndSaysWhy) {

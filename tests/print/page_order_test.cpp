@@ -20,9 +20,11 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-// The bar page a decoded side shows: 1.., or 0 for an empty side.
+// The bar page a decoded side shows: 1.., or 0 for an empty side. A
+// two-colour side is twice as high: its black image on top.
 int PageNumber(const Page& page) {
-  const std::uint32_t y = page.height / 2;
+  const bool twoColour = page.height >= 2 * page.width;
+  const std::uint32_t y = twoColour ? page.height / 4 : page.height / 2;
   std::uint32_t run = 0;
   while (run < page.width && page.Black(run, y)) ++run;
   return static_cast<int>(run * 8 / page.width);
@@ -70,6 +72,8 @@ TEST_P(PageOrder, SidesComeInTheOrderOfTheJob) {
 }
 
 const char* kDuplex = "sides=two-sided-long-edge";
+// Two colours drawn in one bit: the red image stays empty.
+const char* kTwoColour = "TwinColor=true";
 
 INSTANTIATE_TEST_SUITE_P(
     Spool, PageOrder,
@@ -83,7 +87,19 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"ManualDuplex2Copies", 4, {"Duplex=Manual copies=2 collate=true"},
                   {4, 2, 4, 2, 1, 3, 1, 3}, {4, 4}},
         OrderCase{"ManualDuplexReverse", 4, {"Duplex=Manual outputorder=reverse"},
-                  {1, 3, 4, 2}, {2, 2}}),
+                  {1, 3, 4, 2}, {2, 2}},
+        // Two colours: a page is one record of both images, and sheets are
+        // counted in pages (2 and 6 pages need no blank side).
+        OrderCase{"TwoColourDuplex3GetsABlankBack", 3, {kTwoColour, kDuplex}, {2, 1, 0, 3}, {4}},
+        OrderCase{"TwoColourDuplex2TwoCopies", 2, {kTwoColour, kDuplex, "copies=2 collate=true"},
+                  {2, 1, 2, 1}, {4}},
+        OrderCase{"TwoColourReverseDuplex2", 2, {kTwoColour, kDuplex, "outputorder=reverse"},
+                  {1, 2}, {2}},
+        OrderCase{"TwoColourReverseDuplex6", 6, {kTwoColour, kDuplex, "outputorder=reverse"},
+                  {5, 6, 3, 4, 1, 2}, {6}},
+        OrderCase{"TwoColourReverse3", 3, {kTwoColour, "outputorder=reverse"}, {3, 2, 1}, {3}},
+        OrderCase{"TwoColourCollated2Copies", 2, {kTwoColour, "copies=2 collate=true"},
+                  {1, 2, 1, 2}, {4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrintTest, ManualDuplexTellsTheUserAboutTheTwoHalves) {

@@ -66,6 +66,16 @@ inline ENVIRONMENT DefaultRecord(std::int16_t paper = kPaperA4) {
   return env;
 }
 
+// The default record printing on both sides, bound on the long edge.
+inline ENVIRONMENT TwoSidedRecord(std::int16_t paper) {
+  ENVIRONMENT record = DefaultRecord(paper);
+  record.Set(fld::dmDuplex, DMDUP_VERTICAL);
+  record.AddFields(DM_DUPLEX);
+  record.Set(fld::DuplexEnable, 1);
+  record.Set(fld::Duplex, kDuplexLongEdge);
+  return record;
+}
+
 // What a page looks like as drawn: 1 = white for 1-bit drawing, a grey
 // level (0 or 255 here) for 24-bit drawing.
 using PagePattern = std::function<bool(std::uint32_t x, std::uint32_t y)>;  // true: black

@@ -207,16 +207,26 @@ TEST_F(DriverTestModeTest, ThirtyThirdInstanceOnItsOwnThreadFails) {
   for (DHPDEV p : instances)
     if (p) DrvDisablePDEV(p);
 
-  // Freed slots are given out again, and a thread asking twice gets its own slot back.
+  // Freed slots are given out again; a thread asking twice (a reset keeps
+  // the old instance until the new one has the job) gets a second record,
+  // and each is released once.
   std::thread([&] {
     eng::Device device;
     DHPDEV first = DrvEnablePDEV(env.bytes().data(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr,
                                  device.get(), nullptr, &printer_);
     DHPDEV second = DrvEnablePDEV(env.bytes().data(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr,
                                   device.get(), nullptr, &printer_);
-    EXPECT_NE(first, nullptr);
-    EXPECT_EQ(first, second);
-    if (second) DrvDisablePDEV(second);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second) << "two live instances share one record";
+    EXPECT_EQ(AsPdev(first)->beginId, kPdevBeginId);
+    DrvDisablePDEV(first);
+    EXPECT_EQ(AsPdev(second)->beginId, kPdevBeginId) << "releasing one instance cleared the other";
+    DrvDisablePDEV(second);
+    DHPDEV again = DrvEnablePDEV(env.bytes().data(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr,
+                                 device.get(), nullptr, &printer_);
+    EXPECT_TRUE(again == first || again == second) << "a freed slot is not given out again";
+    if (again) DrvDisablePDEV(again);
   }).join();
 }
 

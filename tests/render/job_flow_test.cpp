@@ -202,10 +202,11 @@ TEST_F(JobFlowTest, CancelDuringAJobEndsWithoutTrailer) {
   EXPECT_LE(out.pages.size(), 1u);
 }
 
-// A page the pipeline cannot process is dropped; the job goes on and ends.
+// A page the pipeline cannot process fails the job without hanging it: the
+// job ends, says which page failed, and its trailer counts no lost sheet.
 // (A 2-up page order outside the known ones has no cell for any page, so
 // every page fails, the blank one that completes the last sheet too.)
-TEST_F(JobFlowTest, FailedPagesAreDroppedWithoutHangingTheJob) {
+TEST_F(JobFlowTest, FailedPagesFailTheJobWithoutHangingIt) {
   constexpr DWORD kNoSuchLayout = 9;  // the settings check would not let it through
   for (const char* memory : {"100000", "205"}) {
     ScopedEnv mb("RH5K_MEMAVAILABLE_MB", memory);
@@ -216,14 +217,17 @@ TEST_F(JobFlowTest, FailedPagesAreDroppedWithoutHangingTheJob) {
     ASSERT_EQ(inst.pdev().EnableThreadJBIG, 1);
     inst.pdev().NUPLayoutStyle = kNoSuchLayout;
     const DWORD jobId = StartJob(inst);
-    for (int n = 0; n < 3; ++n) EXPECT_TRUE(inst.PrintPage(NumberedPage(n)));
-    ASSERT_TRUE(DrvEndDoc(inst.surface(), 0));
+    for (int n = 0; n < 3; ++n) inst.PrintPage(NumberedPage(n));
+    EXPECT_FALSE(DrvEndDoc(inst.surface(), 0));
+    plat::spool::JobInfo1 info;
+    ASSERT_TRUE(plat::spool::GetJob1(printer_, jobId, info));
+    EXPECT_EQ(info.statusText, "page 1 (sheet 1): its image could not be processed");
     plat::spool::EndDocPrinter(printer_);
 
     const DecodedStream out = DecodeJob(jobId);
     ASSERT_EQ(out.report.jobs.size(), 1u);
     EXPECT_TRUE(out.report.jobs[0].hasTrailer);
-    EXPECT_EQ(out.report.jobs[0].totalPages, 2u);  // 3 pages and a blank one 2-up
+    EXPECT_EQ(out.report.jobs[0].totalPages, 0u);  // both sheets lost
     EXPECT_TRUE(out.pages.empty());
   }
   // Inline, the failure reaches the engine with the page.
@@ -234,7 +238,7 @@ TEST_F(JobFlowTest, FailedPagesAreDroppedWithoutHangingTheJob) {
   inst.pdev().NUPLayoutStyle = kNoSuchLayout;
   StartJob(inst);
   EXPECT_FALSE(inst.PrintPage(NumberedPage(0)));
-  EXPECT_TRUE(DrvEndDoc(inst.surface(), 0));
+  EXPECT_FALSE(DrvEndDoc(inst.surface(), 0));
 }
 
 // A job-build job prints its documents without duplex, except the final
@@ -247,6 +251,8 @@ TEST_F(JobFlowTest, JobBuildSwitchesDuplexOffForItsDocuments) {
   env.AddFields(DM_DUPLEX);
   env.Set(fld::DuplexEnable, 1);
   env.Set(fld::Duplex, kDuplexLongEdge);
+  plat::WritePrivateProfileString(kSectionPrinterInformation, "Job Build",
+                                  root_.file("series.spl"), ini_);
   for (const char* document : {"Chapter 1", "Job Build"}) {
     const bool final = std::string_view(document) == "Job Build";
     Instance inst(env, &printer_);
@@ -348,6 +354,60 @@ TEST_F(JobFlowTest, TwoColourLandscapePageOnTheFixedPaper) {
   };
   std::string where;
   EXPECT_EQ(CountDifferences(out.pages[1], turned, &where), 0u) << where;
+}
+
+}  // namespace
+}  // namespace rh5k::render::test
+
+namespace rh5k::render::test {
+namespace {
+
+void SwitchJobBuild(const std::string& queue) {
+  plat::spool::PrinterHandle handle;
+  ASSERT_TRUE(plat::spool::OpenPrinter(queue, handle));
+  ASSERT_EQ(plat::spool::SetPrinterData(handle, plat::spool::kPrinterDataJobBuild,
+                                        plat::spool::kTypeDword, {1, 0, 0, 0}),
+            plat::kErrorSuccess);
+}
+
+// Two queues switched to job build while the shared status file names no
+// series file (the series of one was finished, which empties the key for
+// all): each document prints as a complete job of its own.
+TEST_F(JobFlowTest, JobBuildWithoutSeriesFilePrintsACompleteJob) {
+  plat::spool::PrinterInfo2 second;
+  second.printerName = "Tanu4k Second";
+  second.portName = "FILE:";
+  second.driverName = "rh5k";
+  ASSERT_TRUE(plat::spool::AddPrinter(second));
+  plat::WritePrivateProfileString(kSectionPrinterInformation, "Job Build", "", ini_);
+  for (const std::string& queue : {std::string(kPrinterName), second.printerName}) {
+    SCOPED_TRACE(queue);
+    SwitchJobBuild(queue);
+    plat::spool::PrinterHandle handle;
+    ASSERT_TRUE(plat::spool::OpenPrinter(queue, handle));
+    ENVIRONMENT env = DefaultRecord(kPaperA6);
+    env.SetText(fld::dmDeviceName, queue);
+    Instance inst(env, &handle);
+    ASSERT_TRUE(inst.ok());
+    ASSERT_EQ(inst.pdev().JobBuildEnable, 1) << "the queue's switch";
+    plat::spool::DocInfo1 doc;
+    doc.docName = "Chapter 1";
+    const DWORD jobId = plat::spool::StartDocPrinter(handle, doc);
+    const std::u16string name = u"Chapter 1";
+    ASSERT_TRUE(DrvStartDoc(inst.surface(), name.c_str(), jobId));
+    ASSERT_TRUE(inst.PrintPage(NumberedPage(1)));
+    ASSERT_TRUE(inst.PrintPage(NumberedPage(2)));
+    ASSERT_TRUE(DrvEndDoc(inst.surface(), 0));
+    plat::spool::EndDocPrinter(handle);
+
+    const DecodedStream out = DecodeJob(jobId);
+    ASSERT_TRUE(out.report.ok()) << out.report.breakMessage;
+    ASSERT_EQ(out.report.jobs.size(), 1u);
+    EXPECT_TRUE(out.report.jobs[0].hasTrailer);
+    EXPECT_EQ(out.report.jobs[0].totalPages, 2u);
+    ASSERT_EQ(out.pages.size(), 2u);
+    EXPECT_EQ(CountDifferences(out.pages[1], NumberedPage(2)), 0u);
+  }
 }
 
 }  // namespace

@@ -87,15 +87,24 @@ INSTANTIATE_TEST_SUITE_P(Flow, NupFourUpTest,
                          ::testing::Values(NupCase{"Threads", true}, NupCase{"Inline", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Black lines at column x of the decoded sheet between lines y0 and y1.
+std::uint32_t BlackLines(const DecodedPage& page, std::uint32_t x, std::uint32_t y0, std::uint32_t y1) {
+  std::uint32_t lines = 0;
+  for (std::uint32_t y = y0; y < y1; ++y) lines += page.Black(x, y);
+  return lines;
+}
+
 // 2-up portrait: two cells side by side on a sideways sheet that is turned
-// for output, so the sheet comes out upright on the paper.
+// for output, so the sheet comes out upright on the paper: page 1 (the left
+// cell) on top, page 2 below it, each page's left edge turned to the top.
 TEST_F(NupJobTest, TwoUpPortraitTurnsTheSheet) {
   ENVIRONMENT record = DefaultRecord(kPaperA4);
   record.Set(fld::NUP, 2);
   Instance inst(record, &printer_);
   ASSERT_TRUE(inst.ok());
   const DWORD jobId = StartJob(inst);
-  for (int n = 1; n <= 2; ++n) ASSERT_TRUE(inst.PrintPage(BarPage(inst.width(), 8))) << n;
+  // Bars of 2/8 and 4/8 of the page width tell the pages apart.
+  for (int n = 1; n <= 2; ++n) ASSERT_TRUE(inst.PrintPage(BarPage(inst.width(), 2 * n))) << n;
   ASSERT_TRUE(DrvEndDoc(inst.surface(), 0));
   const std::uint32_t cellW = inst.pdev().NUPWidth;
   const std::uint32_t cellH = inst.pdev().NUPHeight;
@@ -107,13 +116,23 @@ TEST_F(NupJobTest, TwoUpPortraitTurnsTheSheet) {
   const DecodedPage& page = out.pages[0];
   EXPECT_EQ(page.report.width, 4768u);
   EXPECT_EQ(page.report.height, 6816u);
-  // Turned: the two black pages lie one above the other on the paper, each
-  // spanning most of its width.
-  std::uint32_t blackLines = 0;
-  for (std::uint32_t y = 0; y < page.report.height; ++y) blackLines += page.Black(page.report.width / 2, y);
-  EXPECT_GT(blackLines, page.report.height / 2);
-  EXPECT_GT(BlackRun(page, page.report.height / 4, 0, page.report.width), page.report.width / 2);
-  EXPECT_GT(BlackRun(page, 3 * page.report.height / 4, 0, page.report.width), page.report.width / 2);
+  // Turned: each bar runs across the paper at the top of its page's half,
+  // as deep as the bar was wide; the second page's twice as deep.
+  const std::uint32_t w = page.report.width, h = page.report.height;
+  const std::uint32_t top = BlackLines(page, w / 2, 0, h / 2);
+  const std::uint32_t bottom = BlackLines(page, w / 2, h / 2, h);
+  ASSERT_GT(top, 100u) << "no page on the top half";
+  EXPECT_NEAR(static_cast<double>(bottom) / top, 2.0, 0.1) << "pages in the wrong halves";
+  EXPECT_NEAR(top, cellW / 4.0, cellW / 16.0);
+  // Each bar starts at its page's top edge (a turned left edge), not its foot.
+  std::uint32_t firstTop = 0, firstBottom = h / 2;
+  while (firstTop < h / 2 && !page.Black(w / 2, firstTop)) ++firstTop;
+  while (firstBottom < h && !page.Black(w / 2, firstBottom)) ++firstBottom;
+  EXPECT_LT(firstTop, h / 8);
+  EXPECT_LT(firstBottom - h / 2, h / 8);
+  // A bar spans most of the width: the whole height of its page.
+  EXPECT_GT(BlackRun(page, firstTop + top / 2, 0, w), w / 2);
+  EXPECT_GT(BlackRun(page, firstBottom + bottom / 2, 0, w), w / 2);
 }
 
 }  // namespace

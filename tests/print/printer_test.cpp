@@ -1,6 +1,9 @@
 // rh5k print to a printer: the job goes through the language monitor to a
 // device, here the emulated printer over TCP and over its USB-like socket,
 // which checks and prints every page it receives.
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -238,6 +241,62 @@ TEST_F(FaultTest, RestartWhileAPageIsHeldSendsTheJobAgain) {
   ASSERT_EQ(jobs.size(), 2u) << lines_.str();
   EXPECT_THAT(jobs[0], HasSubstr("cancel")) << lines_.str();
   EXPECT_THAT(jobs[1], HasSubstr("3 pages, ok")) << lines_.str();
+}
+
+// Ctrl-C or SIGTERM while the printer holds a page: the job is cancelled on
+// the printer, leaves the store, the monitor's running flag is reset, and the
+// command ends with 128 + the signal.
+class InterruptTest : public FaultTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InterruptTest, SignalWhileAPageIsHeldCancelsTheJob) {
+  const int signal = GetParam();
+  StartPrinter("jam front before-page 2\n");
+  ASSERT_TRUE(WaitForStatusCode(kCodeJamFront)) << "no jam reported";
+  ASSERT_EQ(::kill(::getpid(), signal), 0);
+  const std::string line = JobLine();
+  EXPECT_EQ(result_.status, 128 + signal) << result_.err;
+  EXPECT_THAT(result_.err, HasSubstr("interrupted"));
+  EXPECT_THAT(line, HasSubstr("cancelled by the host")) << lines_.str();
+  EXPECT_TRUE(plat::spool::EnumJobs("Emu").empty()) << "the cancelled job stayed in the store";
+  std::string running;
+  plat::GetPrivateProfileString("Job Information", "LMRun", "", running, kValueChars, MISC_SharedSettingsPath());
+  EXPECT_EQ(running, "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return info.param == SIGINT ? "Int" : "Term"; });
+
+// The printer cannot be reached: the job stays in the store in error, and a
+// restart once the printer is up prints it whole.
+TEST_F(PrintTest, UnreachablePrinterKeepsTheJobForARestart) {
+  const std::string socket = Out("usb.sock");
+  ASSERT_EQ(Rh5k({"printer", "add", "Emu", "--device", "usb:" + socket}).status, cli::kExitOk);
+  WriteA4Pdf(Out("doc.pdf"), {"0 g 0 0 100 100 re f", "0 g 0 0 200 200 re f", "0 g 0 0 300 300 re f"});
+  const Result failed = Rh5k({"print", Out("doc.pdf"), "--printer", "Emu", "-o", kBiLevel});
+  EXPECT_EQ(failed.status, cli::kExitFailure);
+  const std::vector<plat::spool::JobInfo1> kept = plat::spool::EnumJobs("Emu");
+  ASSERT_EQ(kept.size(), 1u) << failed.err;
+  const std::string id = std::to_string(kept[0].jobId);
+  EXPECT_THAT(failed.err, HasSubstr("job " + id + " is kept: 'rh5k restart " + id + "' sends it again"));
+  EXPECT_TRUE(kept[0].status & plat::spool::kJobStatusError);
+  EXPECT_FALSE(kept[0].status & (plat::spool::kJobStatusPrinting | plat::spool::kJobStatusPrinted));
+
+  fs::create_directories(Out("printed"));
+  emulator::ServerOptions o;
+  o.usbSocket = socket;
+  o.outDir = Out("printed");
+  o.connections = 1;
+  std::ostringstream lines;
+  emulator::Server server(o, lines);
+  std::string error;
+  ASSERT_TRUE(server.Open(error)) << error;
+  std::atomic<bool> stop{false};
+  std::thread printer([&] { server.Run(stop, error); });
+  const Result restarted = Rh5k({"restart", id});
+  if (restarted.status != cli::kExitOk) stop = true;
+  printer.join();
+  EXPECT_EQ(restarted.status, cli::kExitOk) << restarted.err;
+  EXPECT_THAT(lines.str(), HasSubstr("3 pages, ok"));
 }
 
 }  // namespace

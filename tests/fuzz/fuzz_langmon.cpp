@@ -40,6 +40,7 @@ constexpr std::size_t kChunkSpread = 97;
 constexpr int kMaxReads = 64;
 constexpr const char* kPrinter = "Fuzz";
 constexpr const char* kPort = "USB001";
+constexpr const char* kMemoryFolder = "/dev/shm";
 
 // The device: what it got, and the reply it answers with.
 struct Device {
@@ -119,7 +120,12 @@ BOOL DeviceClose(plat::mon::PortHandle) { return TRUE; }
 // A data root of its own with one printer, made once.
 const plat::mon::MonitorTable* Monitor() {
   static const plat::mon::MonitorTable* table = [] {
-    std::string root = (std::filesystem::temp_directory_path() / "fuzz_langmon.XXXXXX").string();
+    // Every exchange write is synced: memory-backed files keep runs fast.
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::is_directory(kMemoryFolder, ec)
+                                           ? std::filesystem::path(kMemoryFolder)
+                                           : std::filesystem::temp_directory_path();
+    std::string root = (base / "fuzz_langmon.XXXXXX").string();
     Check(::mkdtemp(root.data()) != nullptr);
     ::setenv("RH5K_ROOT", root.c_str(), 1);
     static const std::string kept = root;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -39,7 +40,30 @@ struct DeviceCase {
   bool usb;
   const char* options;
   std::vector<std::size_t> jobPages;  // pages of each printed job
+  std::vector<int> squares;           // the document's pages (1 = smallest square) as printed
 };
+
+// The black dots of every printed page, in the order the printer logged them.
+std::vector<long> PrintedDots(const std::string& dir) {
+  std::vector<long> dots;
+  std::ifstream log(dir + "/" + std::string(emulator::kLogFileName));
+  const std::string key = "\"blackDots\":";
+  for (std::string line; std::getline(log, line);)
+    for (std::size_t at = line.find(key); at != std::string::npos; at = line.find(key, at + 1))
+      dots.push_back(std::stol(line.substr(at + key.size())));
+  return dots;
+}
+
+// Which of the document's pages each printed page is: the squares grow with
+// the page number, and so do their dots.
+std::vector<int> SquareOrder(const std::vector<long>& dots) {
+  std::vector<long> sorted = dots;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<int> order;
+  for (long d : dots)
+    order.push_back(static_cast<int>(std::lower_bound(sorted.begin(), sorted.end(), d) - sorted.begin()) + 1);
+  return order;
+}
 void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
 
 class PrintToPrinter : public PrintTest, public ::testing::WithParamInterface<DeviceCase> {};
@@ -87,14 +111,16 @@ TEST_P(PrintToPrinter, EveryPageArrivesOnceInOrder) {
     jobs.push_back(std::stoul(line.substr(comma + 3)));
   }
   EXPECT_EQ(jobs, c.jobPages) << lines.str();
+  EXPECT_EQ(SquareOrder(PrintedDots(out)), c.squares) << lines.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Emulator, PrintToPrinter,
-    ::testing::Values(DeviceCase{"Tcp", false, "sides=one-sided", {4}},
-                      DeviceCase{"Usb", true, "sides=one-sided", {4}},
-                      DeviceCase{"TcpManualDuplex", false, "Duplex=Manual", {2, 2}},
-                      DeviceCase{"UsbManualDuplex", true, "Duplex=Manual", {2, 2}}),
+    ::testing::Values(DeviceCase{"Tcp", false, "sides=one-sided", {4}, {1, 2, 3, 4}},
+                      DeviceCase{"Usb", true, "sides=one-sided", {4}, {1, 2, 3, 4}},
+                      // Backs first, last page on top; then the fronts.
+                      DeviceCase{"TcpManualDuplex", false, "Duplex=Manual", {2, 2}, {4, 2, 1, 3}},
+                      DeviceCase{"UsbManualDuplex", true, "Duplex=Manual", {2, 2}, {4, 2, 1, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 
@@ -105,6 +131,15 @@ class FaultTest : public PrintTest {
  protected:
   // The printer serves `connections` connections (one each time the job is sent).
   void StartPrinter(const std::string& script, std::size_t connections = 1) {
+    StartEmulator(script, connections);
+    AddPrinterAndDocument();
+    job_ = std::thread([this] {
+      result_ = Rh5k({"print", Out("doc.pdf"), "--printer", "Emu", "-o", kBiLevel});
+      jobDone_ = true;
+    });
+  }
+  // The emulated printer on its USB-like socket.
+  void StartEmulator(const std::string& script, std::size_t connections) {
     fs::create_directories(Out("printed"));
     emulator::ServerOptions o;
     o.tcp = false;
@@ -120,14 +155,12 @@ class FaultTest : public PrintTest {
       server_->Run(stop_, e);
       printerDone_ = true;
     });
-    ASSERT_EQ(Rh5k({"printer", "add", "Emu", "--device", "usb:" + o.usbSocket}).status,
+  }
+  void AddPrinterAndDocument() {
+    ASSERT_EQ(Rh5k({"printer", "add", "Emu", "--device", "usb:" + Out("usb.sock")}).status,
               cli::kExitOk);
     WriteA4Pdf(Out("doc.pdf"), {"0 g 0 0 100 100 re f", "0 g 0 0 200 200 re f",
                                 "0 g 0 0 300 300 re f"});
-    job_ = std::thread([this] {
-      result_ = Rh5k({"print", Out("doc.pdf"), "--printer", "Emu", "-o", kBiLevel});
-      jobDone_ = true;
-    });
   }
   void TearDown() override {
     FinishJob();
@@ -180,6 +213,17 @@ class FaultTest : public PrintTest {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  // The queries the emulator counted for a job, from its line.
+  static std::size_t Queries(const std::string& line) {
+    const std::size_t end = line.rfind(" quer");
+    const std::size_t start = line.rfind(' ', end - 1);
+    return end == std::string::npos || start == std::string::npos
+               ? 0
+               : std::stoul(line.substr(start + 1, end - start - 1));
+  }
+
+  static constexpr std::size_t kMismatchWaitMs = 30000;
+  static constexpr std::size_t kQueryPauseMs = 250;
   static constexpr int kCodePaperMismatch = 35;
   static constexpr int kCodeJamFront = 260;
   static constexpr int kPolls = 600;
@@ -207,6 +251,14 @@ TEST_F(FaultTest, PaperMismatchHoldsThePageUntilContinue) {
   EXPECT_THAT(line, HasSubstr("3 pages")) << lines_.str();
   EXPECT_THAT(line, HasSubstr(", ok")) << lines_.str();
   EXPECT_THAT(JobRecord(), HasSubstr("(continued)"));
+  // The monitor took the answer, and the page did not go by its own 30-second
+  // wait for wrong paper: every query costs it at least a quarter second, so
+  // that wait alone takes more queries than this whole job had.
+  std::string taken;
+  plat::GetPrivateProfileString(kSectionPrinterInformation, "ContinuePrint", "", taken, kValueChars,
+                                MISC_SharedSettingsPath());
+  EXPECT_EQ(taken, "0") << "the monitor never took the Continue";
+  EXPECT_LT(Queries(line), kMismatchWaitMs / kQueryPauseMs) << line;
 }
 
 // A jam holds page 2 until the printer clears it; then the job goes on.
@@ -268,10 +320,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest, ::testing::Values(SIGINT, SIGTE
 
 // The printer cannot be reached: the job stays in the store in error, and a
 // restart once the printer is up prints it whole.
-TEST_F(PrintTest, UnreachablePrinterKeepsTheJobForARestart) {
-  const std::string socket = Out("usb.sock");
-  ASSERT_EQ(Rh5k({"printer", "add", "Emu", "--device", "usb:" + socket}).status, cli::kExitOk);
-  WriteA4Pdf(Out("doc.pdf"), {"0 g 0 0 100 100 re f", "0 g 0 0 200 200 re f", "0 g 0 0 300 300 re f"});
+TEST_F(FaultTest, UnreachablePrinterKeepsTheJobForARestart) {
+  AddPrinterAndDocument();
   const Result failed = Rh5k({"print", Out("doc.pdf"), "--printer", "Emu", "-o", kBiLevel});
   EXPECT_EQ(failed.status, cli::kExitFailure);
   const std::vector<plat::spool::JobInfo1> kept = plat::spool::EnumJobs("Emu");
@@ -281,22 +331,11 @@ TEST_F(PrintTest, UnreachablePrinterKeepsTheJobForARestart) {
   EXPECT_TRUE(kept[0].status & plat::spool::kJobStatusError);
   EXPECT_FALSE(kept[0].status & (plat::spool::kJobStatusPrinting | plat::spool::kJobStatusPrinted));
 
-  fs::create_directories(Out("printed"));
-  emulator::ServerOptions o;
-  o.usbSocket = socket;
-  o.outDir = Out("printed");
-  o.connections = 1;
-  std::ostringstream lines;
-  emulator::Server server(o, lines);
-  std::string error;
-  ASSERT_TRUE(server.Open(error)) << error;
-  std::atomic<bool> stop{false};
-  std::thread printer([&] { server.Run(stop, error); });
+  StartEmulator("", 1);
   const Result restarted = Rh5k({"restart", id});
-  if (restarted.status != cli::kExitOk) stop = true;
-  printer.join();
   EXPECT_EQ(restarted.status, cli::kExitOk) << restarted.err;
-  EXPECT_THAT(lines.str(), HasSubstr("3 pages, ok"));
+  if (restarted.status != cli::kExitOk) stop_ = true;
+  EXPECT_THAT(JobLine(), HasSubstr("3 pages, ok")) << lines_.str();
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ struct StatusState {
   bool mismatchRunning = false;
   DWORD mismatchStart = 0;
   unsigned failedQueries = 0;
+  bool replyOwed = false;  // a query went unanswered: its reply may still come
 };
 
 // A started document on a port.

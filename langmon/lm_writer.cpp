@@ -98,6 +98,14 @@ int LM_QueryStatus(LmPort& port, std::vector<BYTE>& reply) {
     return 1;
   }
   std::vector<BYTE> buffer(kStatusReplyMax + 1, 0);  // room for the terminating zero
+  if (m.status.replyOwed) {
+    // The answer to an earlier query may have come late: read it away, or the
+    // next query would be answered with it.
+    DWORD late = 0;
+    port.monitor.pfnReadPort(port.monitorHandle, buffer.data(), static_cast<DWORD>(kStatusReplyMax), &late);
+    LOG_Print(1, "late reply drained, %u bytes", late);
+    m.status.replyOwed = false;
+  }
   bool readOk = false;
   DWORD got = 0;
   for (int attempt = 0; attempt < kStatusQueryAttempts; ++attempt) {
@@ -113,7 +121,10 @@ int LM_QueryStatus(LmPort& port, std::vector<BYTE>& reply) {
     std::fill(buffer.begin(), buffer.end(), 0);
     readOk = port.monitor.pfnReadPort(port.monitorHandle, buffer.data(),
                                       static_cast<DWORD>(kStatusReplyMax), &got);
-    if (!readOk) break;
+    if (!readOk) {
+      m.status.replyOwed = true;
+      break;
+    }
     got = std::min<DWORD>(got, kStatusReplyMax);
     if (got >= kStatusReplyMin && (buffer[2] | buffer[3] << 8) == kStatusReplyKind) {
       if (LOG_IsEnabled()) {
@@ -334,6 +345,7 @@ void PL_StartDocPort(LmPort& port, const std::string& printerName, DWORD jobId) 
   st.printerCancel = st.renamed = st.renameSeen = false;
   st.secJobName.clear();
   st.mismatchRunning = false;
+  st.replyOwed = false;  // a new document is a new connection
   m.lastStatusSent.clear();
   LM_ExchangeStartDoc(printerName, jobId);
 }

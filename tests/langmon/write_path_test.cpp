@@ -463,3 +463,27 @@ TEST_F(LmWritePath, ContinueForAnotherPrinterIsLeftToIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The printer answers the header's query too late for its read: that answer
+// is read away before the page's query, which gets its own answer.
+TEST_F(LmWritePath, LateReplyIsDrainedBeforeTheNextQuery) {
+  ReplyBuilder cover = Trays(9, 9, 9);
+  cover.Add(9, 3, 1, 1);
+  Device().failReadNumber = 0;
+  Device().replies = {cover.Build()};  // the late answer, what the next read finds
+  Device().idleReply = Trays(9, 9, 9).Build();
+  std::vector<std::string> statuses;
+  Device().onRead = [&](int) { statuses.push_back(Key("Printer Information", "Status")); };
+  auto port = Open("USB001");
+  ASSERT_TRUE(StartDoc(port));
+  const std::string stream = Job({}, {Page(10)});
+  Write(port, stream);
+  EXPECT_EQ(Queries(), 3) << "header, page and job end, each asked once";
+  for (const std::string& status : statuses) EXPECT_EQ(status.find("5|"), std::string::npos);
+  EXPECT_EQ(DataOutput(), stream + kNote);
+  EndDoc(port);
+}
+
+}  // namespace

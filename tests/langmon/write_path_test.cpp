@@ -487,3 +487,27 @@ TEST_F(LmWritePath, LateReplyIsDrainedBeforeTheNextQuery) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both jobs of a manual-duplex document in the buffer at once: the first
+// job's end goes alone, and the second job's header gets its own query.
+TEST_F(LmWritePath, ManualDuplexSecondJobIsAskedForLikeTheFirst) {
+  Device().idleReply = Trays(9, 9, 9).Build();
+  auto port = Open("USB001");
+  ASSERT_TRUE(StartDoc(port));
+  const std::string stream = Job({}, {Page(10), Page(11)}) + Job({}, {Page(12)});
+  EXPECT_EQ(Write(port, stream), stream.size());
+  std::string order;  // Q query, H header, P page, E job end
+  for (const auto& w : Device().writes) {
+    if (w.size() == 17 && w[0] == '\x0b') order += 'Q';
+    else if (w.find("ENTER LANGUAGE") != std::string::npos) order += 'H';
+    else if (w.size() > 5 && w.compare(2, 3, "GDI") == 0) order += 'P';
+    else if (w.find("@PJL EOJ") != std::string::npos) order += 'E';
+  }
+  EXPECT_EQ(order, "QHQPQPQEQHQPQE");
+  EXPECT_EQ(DataOutput(), stream + kNote);
+  EndDoc(port);
+}
+
+}  // namespace

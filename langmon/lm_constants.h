@@ -103,6 +103,10 @@ inline constexpr DWORD kMismatchGraceMs = 30000;
 // Status list text.
 inline constexpr std::size_t kMaxStatusChars = 259;
 inline constexpr std::size_t kCompareStatusChars = 260;
+inline constexpr char kStatusItemSeparator = '|';
+// Bytes of printer text kept: nothing below the space, no DEL.
+inline constexpr BYTE kFirstPrintableByte = 0x20;
+inline constexpr BYTE kDeleteByte = 0x7F;
 
 // Status codes.
 inline constexpr int kCodePaperMismatch = 35;

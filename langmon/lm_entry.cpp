@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "foundation/log.h"
+#include "foundation/no_throw.h"
 #include "langmon/lm_initialize.h"
 #include "langmon/lm_parser.h"
 #include "langmon/lm_state.h"
@@ -217,8 +218,10 @@ BOOL PJLMonClosePort(PortHandle handle) {
   LmPort* port = CheckedPort(handle);
   if (!port) return FALSE;
   Monitor& m = Instance();
-  // A document that never ended here must not hold every later one back.
-  if (port->flags & kPortFlagInDocument) m.jobInProgress = false;
+  // A document still open is ended as the spooler would have: the printer
+  // gets its end (or cancel) and the exchange its job end, and no later
+  // document is held back by it.
+  if (port->flags & kPortFlagInDocument) PJLMonEndDocPort(handle);
   port->flags &= ~kPortFlagInDocument;
   port->startEndEvent.Set();
   port->monitor.pfnClosePort(port->monitorHandle);
@@ -240,17 +243,49 @@ BOOL PJLMonGetPrinterDataFromPort(PortHandle handle, DWORD controlId, const char
                                                  inSize, out, outSize, returned);
 }
 
+namespace {
+
+// The spooler calls the table's functions as C: an exception stops at the
+// table with FALSE and a last error, like any other failure.
+template <auto Fn, const char* Name>
+struct Exported;
+
+template <class... Args, BOOL (*Fn)(Args...), const char* Name>
+struct Exported<Fn, Name> {
+  static BOOL Call(Args... args) {
+    bool threw = true;
+    const BOOL result = NoThrow(Name, FALSE, [&]() -> BOOL {
+      const BOOL r = Fn(args...);
+      threw = false;
+      return r;
+    });
+    if (threw) plat::SetLastError(plat::kErrorNotEnoughMemory);
+    return result;
+  }
+};
+
+constexpr char kOpenPortExName[] = "PJLMonOpenPortEx";
+constexpr char kStartDocPortName[] = "PJLMonStartDocPort";
+constexpr char kWritePortName[] = "PL_WritePort";
+constexpr char kReadPortName[] = "PJLMonReadPort";
+constexpr char kEndDocPortName[] = "PJLMonEndDocPort";
+constexpr char kClosePortName[] = "PJLMonClosePort";
+constexpr char kGetPrinterDataName[] = "PJLMonGetPrinterDataFromPort";
+
+}  // namespace
+
 plat::mon::MonitorTable* LM_InitializePrintMonitor(const char* registryPath) {
   static plat::mon::MonitorTable table = [] {
     plat::mon::MonitorTable t{};
     t.size = plat::mon::kMonitorTableSize;
-    t.functions.pfnOpenPortEx = PJLMonOpenPortEx;
-    t.functions.pfnStartDocPort = PJLMonStartDocPort;
-    t.functions.pfnWritePort = PL_WritePort;
-    t.functions.pfnReadPort = PJLMonReadPort;
-    t.functions.pfnEndDocPort = PJLMonEndDocPort;
-    t.functions.pfnClosePort = PJLMonClosePort;
-    t.functions.pfnGetPrinterDataFromPort = PJLMonGetPrinterDataFromPort;
+    t.functions.pfnOpenPortEx = Exported<PJLMonOpenPortEx, kOpenPortExName>::Call;
+    t.functions.pfnStartDocPort = Exported<PJLMonStartDocPort, kStartDocPortName>::Call;
+    t.functions.pfnWritePort = Exported<PL_WritePort, kWritePortName>::Call;
+    t.functions.pfnReadPort = Exported<PJLMonReadPort, kReadPortName>::Call;
+    t.functions.pfnEndDocPort = Exported<PJLMonEndDocPort, kEndDocPortName>::Call;
+    t.functions.pfnClosePort = Exported<PJLMonClosePort, kClosePortName>::Call;
+    t.functions.pfnGetPrinterDataFromPort =
+        Exported<PJLMonGetPrinterDataFromPort, kGetPrinterDataName>::Call;
     return t;
   }();
   if (!registryPath || !*registryPath) {
@@ -271,5 +306,13 @@ plat::mon::MonitorTable* LM_InitializePrintMonitor(const char* registryPath) {
 
 extern "C" __attribute__((visibility("default"))) plat::mon::MonitorTable* InitializePrintMonitor(
     const char* registryPath) {
-  return lm::LM_InitializePrintMonitor(registryPath);
+  bool threw = true;
+  plat::mon::MonitorTable* table =
+      NoThrow("InitializePrintMonitor", static_cast<plat::mon::MonitorTable*>(nullptr), [&] {
+        plat::mon::MonitorTable* t = lm::LM_InitializePrintMonitor(registryPath);
+        threw = false;
+        return t;
+      });
+  if (threw) plat::SetLastError(plat::kErrorNotEnoughMemory);
+  return table;
 }

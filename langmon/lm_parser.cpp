@@ -35,6 +35,10 @@ std::uint32_t ReadU32(const BYTE* p) {
 bool RecognisePage(StreamState& s, std::size_t textEnd) {
   const std::optional<std::size_t> start = Find(s, textEnd, kPageStart);
   if (!start) return false;
+  // A page behind the job's end belongs to the next job of the document
+  // (manual duplex): the job end goes first, on its own.
+  if (const auto eoj = Find(s, textEnd, kEndOfJob); eoj && *eoj < *start && Find(s, textEnd, kUel, *eoj))
+    return false;
   const std::size_t g = *start + kPageResetSize;
   if (s.fill < g + kPageHeaderFromMagic) {
     LOG_Print(1, "GDI page data lenght deficient! current=%zu need=%zu", s.fill,

@@ -38,6 +38,7 @@ struct StreamState {
   bool jobFinished = false;
   bool noteWritten = false;  // queue-length note of the current job sent
   bool discarding = false;   // input can never be sent: accept and drop it
+  bool writeFailed = false;  // a packet failed: ask the printer before the next one
 };
 
 // What the printer told us; tray tables and firmware choice outlive jobs.
@@ -55,6 +56,7 @@ struct StatusState {
   bool mismatchRunning = false;
   DWORD mismatchStart = 0;
   unsigned failedQueries = 0;
+  bool replyOwed = false;  // a query went unanswered: its reply may still come
 };
 
 // A started document on a port.

@@ -57,6 +57,12 @@ constexpr std::array<int, 26> kPageOnlyCodes = {257, 258, 6,   259, 260, 261, 26
                                                 35,  5,   265, 266, 267, 268, 278, 269, 270,
                                                 279, 136, 135, 271, 272, 273, 274, 282};
 
+// The printer's text ends up in the exchange file and the log: a control
+// character could break a line there and a bar would split the status list.
+bool IsStorableNameByte(BYTE b) {
+  return b >= kFirstPrintableByte && b != kDeleteByte && b != static_cast<BYTE>(kStatusItemSeparator);
+}
+
 void Code(int& code, int value, const char* name) {
   code = value;
   LOG_Print(1, "%s", name);
@@ -327,7 +333,7 @@ int LM_ParseStatus(StatusState& st, StreamState& s, std::span<const BYTE> reply,
         std::string name;
         for (auto p = static_cast<std::size_t>(std::max(data, 0));
              p < reply.size() && reply[p] != 0 && name.size() < kMaxNameChars; ++p)
-          name.push_back(static_cast<char>(reply[p]));
+          if (IsStorableNameByte(reply[p])) name.push_back(static_cast<char>(reply[p]));
         LOG_Print(1, "eFW_STORE_JOBNAME occur");
         list.AddStoreName(name);
         st.secJobName = name;

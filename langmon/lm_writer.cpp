@@ -41,6 +41,21 @@ void Capture(const BYTE* bytes, std::size_t size) {
   if (file && size) std::fwrite(bytes, 1, size, file);
 }
 
+// Nothing of this job will go out any more: the spooler's data is taken
+// without being kept so that it can finish the document.
+void StopSending(StreamState& s) {
+  s.discarding = true;
+  s.fill = s.pending = s.pageDataLen = 0;
+}
+
+void CancelSpoolerJob() {
+  const Monitor& m = Instance();
+  plat::spool::PrinterHandle printer;
+  if (!plat::spool::OpenPrinter(m.printerName, printer) ||
+      !plat::spool::SetJobCommand(printer, m.jobId, plat::spool::JobCommand::Cancel))
+    LOG_Error(__func__, "cannot cancel job %u, last error %u", m.jobId, plat::GetLastError());
+}
+
 }  // namespace
 
 int LM_GetPortType(const std::string& portName) {
@@ -83,6 +98,14 @@ int LM_QueryStatus(LmPort& port, std::vector<BYTE>& reply) {
     return 1;
   }
   std::vector<BYTE> buffer(kStatusReplyMax + 1, 0);  // room for the terminating zero
+  if (m.status.replyOwed) {
+    // The answer to an earlier query may have come late: read it away, or the
+    // next query would be answered with it.
+    DWORD late = 0;
+    port.monitor.pfnReadPort(port.monitorHandle, buffer.data(), static_cast<DWORD>(kStatusReplyMax), &late);
+    LOG_Print(1, "late reply drained, %u bytes", late);
+    m.status.replyOwed = false;
+  }
   bool readOk = false;
   DWORD got = 0;
   for (int attempt = 0; attempt < kStatusQueryAttempts; ++attempt) {
@@ -98,7 +121,10 @@ int LM_QueryStatus(LmPort& port, std::vector<BYTE>& reply) {
     std::fill(buffer.begin(), buffer.end(), 0);
     readOk = port.monitor.pfnReadPort(port.monitorHandle, buffer.data(),
                                       static_cast<DWORD>(kStatusReplyMax), &got);
-    if (!readOk) break;
+    if (!readOk) {
+      m.status.replyOwed = true;
+      break;
+    }
     got = std::min<DWORD>(got, kStatusReplyMax);
     if (got >= kStatusReplyMin && (buffer[2] | buffer[3] << 8) == kStatusReplyKind) {
       if (LOG_IsEnabled()) {
@@ -152,10 +178,17 @@ int LM_StatusStep(LmPort& port) {
     default:
       break;
   }
+  if (s.writeFailed && allow) {
+    // The device refused data: what the printer says now decides whether the
+    // rest of the piece may follow.
+    query = true;
+    allow = false;
+  }
   int errors = 0;
   std::string text;
   if (query) {
     std::vector<BYTE> reply;
+    s.writeFailed = false;
     if (LM_QueryStatus(port, reply)) {
       errors = LM_ParseStatus(m.status, s, reply, text);
       allow = errors == 0;
@@ -205,7 +238,7 @@ int LM_ParseAndWrite(LmPort& port, DWORD& totalWritten) {
         s.noteWritten = true;
         s.jobFinished = true;
         while (!LM_StatusStep(port)) {
-          if (LM_IsJobCancel() || LM_IsJobRestart()) break;
+          if (m.status.printerCancel || LM_IsJobCancel() || LM_IsJobRestart()) break;
           LOG_Print(1, "Wait Ready");
           LM_Sleep(kWaitReadyMs);
         }
@@ -230,15 +263,20 @@ int LM_ParseAndWrite(LmPort& port, DWORD& totalWritten) {
       }
     }
     if (LM_IsJobCancel()) {
-      // Nothing of this job will go out any more: take the spooler's data
-      // without keeping it so that it can finish the document.
-      s.discarding = true;
-      s.fill = s.pending = s.pageDataLen = 0;
+      StopSending(s);
       return 0;
     }
     if (LM_IsJobRestart()) return 0;
     if (!LM_StatusStep(port)) {
       LOG_Print(1, "status error!");
+      if (m.status.printerCancel) {
+        // The printer dropped the job: nothing more of it may go, and the
+        // spooler ends it as cancelled instead of holding it for good.
+        LOG_Print(1, "firmware cancel job!");
+        CancelSpoolerJob();
+        StopSending(s);
+        return 0;
+      }
       continue;
     }
 
@@ -261,6 +299,7 @@ int LM_ParseAndWrite(LmPort& port, DWORD& totalWritten) {
         char item[16];
         std::snprintf(item, sizeof item, "%4d|", kCodeJobCanceled);
         LM_CallSM(kMsgStatus, item);
+        s.writeFailed = true;
         failed = true;
         break;
       }
@@ -306,6 +345,7 @@ void PL_StartDocPort(LmPort& port, const std::string& printerName, DWORD jobId) 
   st.printerCancel = st.renamed = st.renameSeen = false;
   st.secJobName.clear();
   st.mismatchRunning = false;
+  st.replyOwed = false;  // a new document is a new connection
   m.lastStatusSent.clear();
   LM_ExchangeStartDoc(printerName, jobId);
 }
@@ -326,27 +366,23 @@ void PL_EndDocPort(LmPort& port) {
     unfinished = false;
   }
   DWORD written = 0;
+  const bool printerCancel = m.status.printerCancel;
   if (unfinished) {
     LOG_Print(1, "send cancel command!");
     LM_WritePortNoAlignment(port, reinterpret_cast<const BYTE*>(kCancelCommand.data()),
                             static_cast<DWORD>(kCancelCommand.size()), written);
-    LM_WriteKey(kSectionJob, "JobCancel", "0");
-  } else if (m.status.printerCancel) {
+  } else if (printerCancel) {
     m.status.printerCancel = false;
     LOG_Print(1, "hardware cancel job!");
     LM_WritePortNoAlignment(port, reinterpret_cast<const BYTE*>(kEndCommand.data()),
                             static_cast<DWORD>(kEndCommand.size()), written);
-    LM_WriteKey(kSectionJob, "JobCancel", "0");
   }
-  LM_ExchangeEndDoc();
-  m.lastStatusSent.clear();
-  LM_CallSM(kMsgStatus, "");
+  LM_ExchangeEndDoc(unfinished || printerCancel);
   m.stream = StreamState{};
   StatusState& st = m.status;
   st.printerCancel = st.renamed = st.renameSeen = false;
   st.secJobName.clear();
   st.mismatchRunning = false;
-  LM_CloseSM();
   LOG_Print(1, "==========================END DOC=======================");
 }
 

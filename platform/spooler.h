@@ -131,8 +131,10 @@ struct DocInfo1 {
 // Printing: a port starts (or starts over) sending the job; a restart asked
 // for while it prints stays set until the port takes it up with Printing.
 // Stopped: the port gave up without printing the job.
+// Failed: the printer could not take the job; it stays, in error, until a
+// restart sends it again.
 // LastPageEjected: the port side reports the job's last page out of the printer.
-enum class JobCommand { Pause, Resume, Cancel, Delete, Restart, Printing, Stopped, LastPageEjected };
+enum class JobCommand { Pause, Resume, Cancel, Delete, Restart, Printing, Stopped, Failed, LastPageEjected };
 
 // Queues. Calls return TRUE/FALSE with the last error set, as the spooler does.
 BOOL AddPrinter(const PrinterInfo2& info);  // fails with kErrorAlreadyExists for a duplicate name

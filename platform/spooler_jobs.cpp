@@ -399,6 +399,10 @@ BOOL SetJobCommand(const PrinterHandle& printer, DWORD jobId, JobCommand command
       case JobCommand::Stopped:
         status &= ~(kJobStatusPrinting | kJobStatusRestart);
         break;
+      case JobCommand::Failed:
+        // The monitor's end of document may have called it ejected already.
+        status = (status | kJobStatusError) & ~(kJobStatusPrinting | kJobStatusRestart | kJobStatusPrinted);
+        break;
       case JobCommand::LastPageEjected:
         status = (status | kJobStatusPrinted) & ~kJobStatusPrinting;
         break;

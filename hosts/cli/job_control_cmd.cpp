@@ -4,7 +4,11 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "hosts/cli/command.h"
+#include "hosts/cli/print_common.h"
+#include "hosts/dispatch/dispatch.h"
 #include "platform/spooler.h"
 
 namespace rh5k::cli {
@@ -27,8 +31,9 @@ constexpr std::string_view kRestartUsage =
     "usage: rh5k restart JOBID...\n"
     "\n"
     "Prints jobs of the spooler store again from the start. A job the printer\n"
-    "is receiving is cancelled there and sent again from its first page.\n"
-    "'rh5k jobs' shows the ids.\n"
+    "is receiving is cancelled there and sent again from its first page; any\n"
+    "other job of a printer with a device (one kept after the printer failed,\n"
+    "say) is sent to it now. 'rh5k jobs' shows the ids.\n"
     "\n"
     "options:\n"
     "  -h, --help         this help\n";
@@ -41,7 +46,31 @@ struct Control {
   std::string_view usage;
   spool::JobCommand command;
   std::string_view done;  // what the job is now
+  // Runs after the command took; the exit status of the job's part.
+  int (*then)(DWORD id, Io io) = nullptr;
 };
+
+// A restarted job nobody sends goes to its printer now; one being sent is
+// started over by its sender.
+int SendRestarted(DWORD id, Io io) {
+  spool::JobInfo1 job;
+  plat::ports::DeviceUri device;
+  std::string portName, error;
+  if (!spool::GetJob1(spool::PrinterHandle{}, id, job) ||
+      !dispatch::PrinterDevice(job.printerName, device, portName, error) ||
+      dispatch::JobBeingSent(job.printerName, id)) {
+    io.out << "job " << id << ": restarting\n";
+    return kExitOk;
+  }
+  const bool showProgress = ::isatty(STDERR_FILENO) != 0;
+  const SendOutcome sent = SendToPrinter(id, job.printerName, showProgress, io, "rh5k restart", error);
+  if (!sent.printed) {
+    io.err << "rh5k restart: " << SendFailureText(id, sent, error) << "\n";
+    return SendFailureExit(sent);
+  }
+  io.out << "job " << id << ": printed on " << job.printerName << "\n";
+  return kExitOk;
+}
 
 // A job id: decimal digits only, 1 to kMaxJobId.
 bool ParseJobId(std::string_view text, DWORD& id) {
@@ -80,7 +109,13 @@ int RunControl(const Control& c, const std::vector<std::string>& args, Io io) {
   for (DWORD id : ids) {
     // A handle without a queue reaches every queue's jobs.
     if (spool::SetJobCommand(spool::PrinterHandle{}, id, c.command)) {
-      io.out << "job " << id << ": " << c.done << "\n";
+      if (!c.then) {
+        io.out << "job " << id << ": " << c.done << "\n";
+        continue;
+      }
+      const int sent = c.then(id, io);
+      if (sent > kExitUsage) return sent;  // a signal ended it: nothing more goes
+      if (sent != kExitOk && status == kExitOk) status = sent;
       continue;
     }
     if (plat::GetLastError() == plat::kErrorInvalidParameter) {
@@ -102,7 +137,8 @@ int RunCancel(const std::vector<std::string>& args, Io io) {
 }
 
 int RunRestart(const std::vector<std::string>& args, Io io) {
-  return RunControl({"restart", kRestartUsage, spool::JobCommand::Restart, "restarting"}, args, io);
+  return RunControl({"restart", kRestartUsage, spool::JobCommand::Restart, "restarting", SendRestarted},
+                    args, io);
 }
 
 }  // namespace rh5k::cli

@@ -203,13 +203,17 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
     result.status = print::PrintStatus::Failed;
     result.error = error;
   }
-  if (ok && toPrinter && result.status == print::PrintStatus::Ok &&
-      !SendToPrinter(result.jobId, request.printerName, showProgress, io, "rh5k print", error)) {
-    result.status = print::PrintStatus::Failed;
-    result.error = error;
+  SendOutcome sent;
+  if (ok && toPrinter && result.status == print::PrintStatus::Ok) {
+    sent = SendToPrinter(result.jobId, request.printerName, showProgress, io, "rh5k print", error);
+    if (!sent.printed) {
+      result.status = print::PrintStatus::Failed;
+      result.error = SendFailureText(result.jobId, sent, error);
+    }
   }
   if (result.status == print::PrintStatus::Ok) EndJobBuild(jobBuild, request.printerName);
-  if (result.jobId != 0) plat::spool::DeleteJob(result.jobId);
+  // A job the printer could not take stays for 'rh5k restart'.
+  if (result.jobId != 0 && !sent.kept) plat::spool::DeleteJob(result.jobId);
 
   switch (result.status) {
     case print::PrintStatus::Ok:
@@ -235,7 +239,7 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
       io.err << "rh5k print: " << result.error;
       if (writeFile) io.err << "; nothing written to " << output;
       io.err << "\n";
-      status = kExitFailure;
+      status = SendFailureExit(sent);
       break;
   }
   return status;

@@ -33,10 +33,25 @@ class InterruptGuard {
   struct sigaction previousTerm_ {};
 };
 
+// How handing a job to the printer ended.
+struct SendOutcome {
+  bool printed = false;
+  bool kept = false;  // the printer failed: the job stays in the store for a restart
+  int signal = 0;     // SIGINT or SIGTERM cancelled the job while it was sent
+};
+
 // Hands the finished job to the printer's device through the language
 // monitor, showing how much went out on a terminal; command names the
-// command in those lines.
-bool SendToPrinter(DWORD jobId, const std::string& printer, bool showProgress, Io io,
-                   const std::string& command, std::string& error);
+// command in those lines. Ctrl-C or SIGTERM meanwhile cancels the job: the
+// monitor finishes the piece it writes, sends the printer its cancel and the
+// job leaves the store.
+SendOutcome SendToPrinter(DWORD jobId, const std::string& printer, bool showProgress, Io io,
+                          const std::string& command, std::string& error);
+
+// The message of a send that failed: the cause, and how to send a kept job again.
+std::string SendFailureText(DWORD jobId, const SendOutcome& sent, const std::string& error);
+// The exit status of a command whose send failed: 128 + the signal that
+// cancelled it, else kExitFailure.
+int SendFailureExit(const SendOutcome& sent);
 
 }  // namespace rh5k::cli

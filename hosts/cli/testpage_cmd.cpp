@@ -111,18 +111,22 @@ int RunTestPage(const std::vector<std::string>& args, Io io) {
     result.status = print::PrintStatus::Failed;
     result.error = error;
   }
-  if (result.status == print::PrintStatus::Ok && toPrinter &&
-      !SendToPrinter(result.jobId, request.printerName, showProgress, io, kCommand, error)) {
-    result.status = print::PrintStatus::Failed;
-    result.error = error;
+  SendOutcome sent;
+  if (result.status == print::PrintStatus::Ok && toPrinter) {
+    sent = SendToPrinter(result.jobId, request.printerName, showProgress, io, kCommand, error);
+    if (!sent.printed) {
+      result.status = print::PrintStatus::Failed;
+      result.error = SendFailureText(result.jobId, sent, error);
+    }
   }
-  if (result.jobId != 0) plat::spool::DeleteJob(result.jobId);
+  // A job the printer could not take stays for 'rh5k restart'.
+  if (result.jobId != 0 && !sent.kept) plat::spool::DeleteJob(result.jobId);
 
   if (result.status != print::PrintStatus::Ok) {
     io.err << kCommand << ": " << result.error;
     if (writeFile) io.err << "; nothing written to " << output;
     io.err << "\n";
-    return kExitFailure;
+    return SendFailureExit(sent);
   }
   if (!quiet)
     io.out << (writeFile ? output : request.printerName) << ": test page, " << result.bytes

@@ -28,11 +28,28 @@ struct SendProgress {
 
 using ProgressFn = std::function<void(const SendProgress&)>;
 
+// How a sending ended.
+enum class SendEnd {
+  kPrinted,       // the printer took the whole job
+  kCanceled,      // canceled before or while it was sent; gone from the store
+  kDeviceFailed,  // the printer could not be reached or stopped taking data
+  kNotSent,       // the job or printer cannot be sent to (nothing changed)
+};
+
 // Sends a job whose spooling has ended. At the end a printed job is marked
 // printed (it stays in the store); a job canceled before or while it was
 // sent is removed from the store, and the call fails saying so. A device
-// failure leaves the job as it was, so that it can be sent again.
-bool SendJob(DWORD jobId, const std::string& printer, ProgressFn progress, std::string& error);
+// failure keeps the job in the store in error, so that a restart sends it
+// again. `end`, when given, tells which of these it was.
+bool SendJob(DWORD jobId, const std::string& printer, ProgressFn progress, std::string& error,
+             SendEnd* end = nullptr);
+
+// Cancels a job that may be being sent: the monitor ends it on the printer
+// with the printer's cancel, and the sending removes it.
+bool CancelJob(DWORD jobId);
+
+// Whether a process is sending the job now (or waits for its turn to).
+bool JobBeingSent(const std::string& printer, DWORD jobId);
 
 // The device and port name of a queue; false with a message when it has none.
 bool PrinterDevice(const std::string& printer, plat::ports::DeviceUri& device, std::string& portName,

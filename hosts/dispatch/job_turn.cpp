@@ -33,6 +33,8 @@ constexpr std::size_t kStemChars = 48;
 constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
 constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
 constexpr DWORD kDecimalBase = 10;
+// A name found taken is cleared and tried again this often.
+constexpr int kCreateAttempts = 3;
 
 std::string PrinterKey(const std::string& printer) {
   const std::string folded = plat::text::FoldCase(printer);
@@ -114,6 +116,25 @@ plat::UniqueFd FirstLiveOlder(const std::string& dir, DWORD jobId) {
   return {};
 }
 
+// A file made here and now: never one that was there before, and never the
+// target of a link someone left under the name in the shared folder.
+plat::UniqueFd CreateNew(const std::string& path) {
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    plat::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+    if (fd || errno != EEXIST) return fd;
+    // Left by a process of the same id that died, or planted: the name goes,
+    // whatever it points to stays untouched.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {};
+  }
+  errno = EEXIST;
+  return {};
+}
+
+// Lock files are shared and stay; a link under their name is not followed.
+plat::UniqueFd OpenLockFile(const std::string& path) {
+  return plat::UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+}
+
 }  // namespace
 
 std::string PrinterLockPath(const std::string& printer) {
@@ -140,7 +161,7 @@ std::unique_ptr<JobTurn> JobTurn::Take(const std::string& printer, DWORD jobId,
   // The ticket appears under its name already locked, so a ticket found
   // unlocked is always one whose process died.
   const std::string temp = turn->ticketPath_ + "." + std::to_string(::getpid()) + std::string(kTempSuffix);
-  turn->ticket_ = plat::UniqueFd(::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode));
+  turn->ticket_ = CreateNew(temp);
   if (!turn->ticket_ || Flock(turn->ticket_.get(), LOCK_EX) != 0) {
     error = "cannot create " + temp + ": " + std::strerror(errno);
     ::unlink(temp.c_str());
@@ -162,7 +183,7 @@ std::unique_ptr<JobTurn> JobTurn::Take(const std::string& printer, DWORD jobId,
   }
   ::unlink(temp.c_str());
   const std::string lockPath = PrinterLockPath(printer);
-  turn->printerLock_ = plat::UniqueFd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode));
+  turn->printerLock_ = OpenLockFile(lockPath);
   if (!turn->printerLock_) {
     error = "cannot create " + lockPath + ": " + std::strerror(errno);
     return nullptr;
@@ -180,6 +201,13 @@ std::unique_ptr<JobTurn> JobTurn::Take(const std::string& printer, DWORD jobId,
   }
 }
 
+bool JobBeingSent(const std::string& printer, DWORD jobId) {
+  const std::string dir = PrinterTicketDirectory(printer);
+  if (dir.empty()) return false;
+  plat::UniqueFd ticket(::open(TicketPath(dir, jobId).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  return ticket && Flock(ticket.get(), LOCK_SH | LOCK_NB) != 0;  // its owner holds it
+}
+
 plat::UniqueFd LockPort(const std::string& portName, std::string& error) {
   const std::string root = DispatchRoot();
   if (root.empty() || !MakeDirectory(root, error)) {
@@ -187,7 +215,7 @@ plat::UniqueFd LockPort(const std::string& portName, std::string& error) {
     return {};
   }
   const std::string path = root + "/" + std::string(kPortPrefix) + PrinterKey(portName) + std::string(kLockSuffix);
-  plat::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode));
+  plat::UniqueFd fd = OpenLockFile(path);
   if (!fd || Flock(fd.get(), LOCK_EX) != 0) {
     error = "cannot lock " + path + ": " + std::strerror(errno);
     return {};

@@ -163,7 +163,15 @@ bool PrinterDevice(const std::string& printer, ports::DeviceUri& device, std::st
   return true;
 }
 
-bool SendJob(DWORD jobId, const std::string& printer, ProgressFn progress, std::string& error) {
+bool CancelJob(DWORD jobId) {
+  return spool::SetJobCommand(spool::PrinterHandle{}, jobId, spool::JobCommand::Cancel) != FALSE;
+}
+
+bool SendJob(DWORD jobId, const std::string& printer, ProgressFn progress, std::string& error,
+             SendEnd* end) {
+  SendEnd ignored = SendEnd::kNotSent;
+  SendEnd& how = end ? *end : ignored;
+  how = SendEnd::kNotSent;
   spool::PrinterHandle queue;
   if (jobId == 0 || !spool::OpenPrinter(printer, queue)) {
     error = jobId == 0 ? "no job" : "no printer '" + printer + "'";
@@ -207,11 +215,13 @@ bool SendJob(DWORD jobId, const std::string& printer, ProgressFn progress, std::
   };
   const auto canceled = [&] { return statusHas(spool::kJobStatusDeleting | spool::kJobStatusDeleted); };
   const auto restarted = [&] { return statusHas(spool::kJobStatusRestart); };
-  if (canceled()) {
+  const auto canceledNow = [&] {
     spool::DeleteJob(jobId);
     error = "job " + std::to_string(jobId) + " was canceled";
+    how = SendEnd::kCanceled;
     return false;
-  }
+  };
+  if (canceled()) return canceledNow();
   const plat::UniqueFd portLock = LockPort(portName, error);
   if (!portLock) return false;
   plat::UniqueFd data(::open(spool::JobDataPath(jobId).c_str(), O_RDONLY | O_CLOEXEC));
@@ -219,23 +229,43 @@ bool SendJob(DWORD jobId, const std::string& printer, ProgressFn progress, std::
     error = "cannot open the data of job " + std::to_string(jobId) + ": " + std::strerror(errno);
     return false;
   }
-  // Whatever ends the sending, the job no longer prints.
+  // Whatever ends the sending, the job no longer prints; a device failure
+  // leaves it in error for a restart.
   struct PrintingMark {
     spool::PrinterHandle& queue;
     DWORD jobId;
-    ~PrintingMark() { spool::SetJobCommand(queue, jobId, spool::JobCommand::Stopped); }
+    bool failed = false;
+    ~PrintingMark() {
+      spool::SetJobCommand(queue, jobId, failed ? spool::JobCommand::Failed : spool::JobCommand::Stopped);
+    }
   } mark{queue, jobId};
+  const auto deviceFailed = [&] {
+    // A cancel that came meanwhile wins: the job is not wanted any more.
+    if (canceled()) return canceledNow();
+    mark.failed = true;
+    how = SendEnd::kDeviceFailed;
+    return false;
+  };
   for (;;) {
     spool::SetJobCommand(queue, jobId, spool::JobCommand::Printing);
-    MonitorPort port(*lm, portName);
+    // Ends the document (the printer gets the monitor's cancel) before the
+    // job's state is told.
+    std::optional<MonitorPort> port;
+    port.emplace(*lm, portName);
     spool::DocInfo1 doc;
     doc.docName = job.document;
-    if (!port.Open(printer, device, error) || !port.StartDoc(printer, jobId, doc, error)) return false;
+    if (!port->Open(printer, device, error) || !port->StartDoc(printer, jobId, doc, error)) {
+      port.reset();
+      return deviceFailed();
+    }
     if (progress) progress(state);
-    const Fed fed = Feed(port, portName, data.get(), state, progress, restarted, error);
-    if (fed == Fed::kFailed) return false;
+    const Fed fed = Feed(*port, portName, data.get(), state, progress, restarted, error);
+    if (fed == Fed::kFailed) {
+      port.reset();
+      return deviceFailed();
+    }
     // The monitor ends an unfinished document with the printer's cancel.
-    port.EndDoc();
+    port->EndDoc();
     if (fed == Fed::kAll && !restarted()) break;
     if (::lseek(data.get(), 0, SEEK_SET) != 0) {
       error = std::string("cannot restart job ") + std::to_string(jobId) + ": " + std::strerror(errno);
@@ -244,12 +274,9 @@ bool SendJob(DWORD jobId, const std::string& printer, ProgressFn progress, std::
     state.sent = 0;
     ++state.restarts;
   }
-  if (canceled()) {
-    spool::DeleteJob(jobId);
-    error = "job " + std::to_string(jobId) + " was canceled";
-    return false;
-  }
+  if (canceled()) return canceledNow();
   spool::SetJobCommand(queue, jobId, spool::JobCommand::LastPageEjected);
+  how = SendEnd::kPrinted;
   return true;
 }
 

@@ -131,8 +131,10 @@ class LineParser {
         f.duration = *d;
       } else if (end == "until" && Word() == "continue") {
         f.end = FaultEnd::kContinue;
+      } else if (end == "nothing") {
+        f.end = FaultEnd::kConnection;
       } else {
-        return "expected 'clear-after D', 'for D' or 'until continue'";
+        return "expected 'clear-after D', 'for D', 'until continue' or 'nothing'";
       }
     }
     if (f.kind == FaultKind::kCancel && f.end != FaultEnd::kConnection)

@@ -13,7 +13,7 @@
 //     WHEN   at-start | before-page N  (pages counted from the start of the connection)
 //     END    clear-after D | for D     D like 5s or 500ms
 //            until continue            the host sends the held page anyway
-//            (none)                    holds until the connection ends
+//            nothing (or no END)       holds until the connection ends
 #pragma once
 #include <chrono>
 #include <cstddef>

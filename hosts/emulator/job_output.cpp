@@ -125,6 +125,7 @@ void JobOutput::JobDone(FinishedJob job) {
   if (report.jobs.size() > 1) problems.push_back("more than one job header in one job");
   if (r)
     for (const auto& p : r->problems) problems.push_back(p);
+  for (const auto& f : job.hostFaults) problems.push_back(f);
   if (!writeError.empty()) problems.push_back(writeError);
 
   bool pagesOk = true;

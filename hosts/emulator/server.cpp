@@ -168,7 +168,7 @@ bool Server::Run(const std::atomic<bool>& stop, std::string& error) {
       if (fd < 0) continue;
       Fd conn(fd);
       output.SetConnection(fds[i].fd == tcpFd_ ? PeerName(peer) : "usb");
-      Serve(conn.get(), output, stop);
+      Serve(conn.get(), output, stop, fds[i].fd != tcpFd_);
       if (!output.error().empty()) {
         error = output.error();
         return false;
@@ -179,8 +179,9 @@ bool Server::Run(const std::atomic<bool>& stop, std::string& error) {
   return true;
 }
 
-void Server::Serve(int fd, JobSink& sink, const std::atomic<bool>& stop) {
+void Server::Serve(int fd, JobSink& sink, const std::atomic<bool>& stop, bool usb) {
   Session session(options_.script, sink, Clock::now());
+  if (usb) session.ExpectQueries();
   std::vector<std::uint8_t> buffer(kReadChunkBytes);
   auto drainAndClose = [&] {
     // The host is gone: take what it left in the socket, then end.

@@ -40,7 +40,7 @@ class Server {
   bool Run(const std::atomic<bool>& stop, std::string& error);
 
  private:
-  void Serve(int fd, JobSink& sink, const std::atomic<bool>& stop);
+  void Serve(int fd, JobSink& sink, const std::atomic<bool>& stop, bool usb);
 
   ServerOptions options_;
   std::ostream& lines_;

@@ -8,6 +8,8 @@ namespace rh5k::emulator {
 
 namespace {
 
+constexpr std::string_view kDuplexOn = "DUPLEX=ON";
+constexpr std::string_view kStoreJob = "TYPE=STOREPRN";
 // What a printer adds to the name of a stored job whose name was taken.
 constexpr std::string_view kRenamedSuffix = "-1";
 
@@ -143,25 +145,36 @@ void Session::Handle(const Event& e, Clock::time_point) {
   switch (e.kind) {
     case EventKind::kQuery: {
       ++queries_;
+      queried_ = true;
       const auto reply = BuildStatusReply(State());
       output_.insert(output_.end(), reply.begin(), reply.end());
       break;
     }
-    case EventKind::kJobHeader:
+    case EventKind::kJobHeader: {
       OpenJob();
       job_->hadHeader = true;
       jobName_ = e.text;
       ++headers_;
+      const std::string_view header(reinterpret_cast<const char*>(parser_.JobBytes().data()),
+                                    parser_.JobBytes().size());
+      duplexJob_ = header.find(kDuplexOn) != std::string_view::npos;
+      storeJob_ = header.find(kStoreJob) != std::string_view::npos;
+      CheckQueried("the job header", true);
       break;
+    }
     case EventKind::kPage:
       ++pagesTaken_;
       lastPaper_ = e.page.paper;
+      // The host counts pages over its whole document, this connection.
+      CheckQueried("page " + std::to_string(pagesTaken_),
+                   !(duplexJob_ && !storeJob_ && pagesTaken_ % 2 == 1));
       if (job_) {
         ++job_->pagesReceived;
         if (!printerCancelled_) job_->pagesPrinted = job_->pagesReceived;
       }
       break;
     case EventKind::kJobEnd:
+      CheckQueried("the job end", true);
       EndJob(printerCancelled_ ? JobEnding::kPrinterCancel : JobEnding::kComplete);
       break;
     case EventKind::kCancel:
@@ -195,6 +208,12 @@ void Session::Handle(const Event& e, Clock::time_point) {
       over_ = true;
       break;
   }
+}
+
+void Session::CheckQueried(std::string_view piece, bool needed) {
+  if (expectQueries_ && needed && !queried_ && job_)
+    job_->hostFaults.push_back(std::string(piece) + " came without a status query");
+  queried_ = false;
 }
 
 void Session::OpenJob() {

@@ -36,6 +36,7 @@ struct FinishedJob {
   std::size_t queries = 0;          // status queries answered since the previous job
   std::vector<std::string> faults;  // script lines that struck, with how they ended
   std::vector<std::string> notes;   // other PJL the host sent (queue length, ...)
+  std::vector<std::string> hostFaults;  // what the host did that a printer objects to
 };
 
 class JobSink {
@@ -47,6 +48,11 @@ class JobSink {
 class Session {
  public:
   Session(const Script& script, JobSink& sink, Clock::time_point start);
+
+  // On the USB port the host asks for the status before the job header,
+  // each page (but the odd pages of a duplex job that is not stored) and
+  // the job end; a piece without its query is noted on the job.
+  void ExpectQueries() { expectQueries_ = true; }
 
   void Receive(std::span<const std::uint8_t> bytes, Clock::time_point now);
   // The host closed its side: what is left is taken, up to a held page.
@@ -81,6 +87,7 @@ class Session {
   void OpenJob();
   void EndJob(JobEnding ending, std::string why = {}, std::size_t offset = 0);
   void Flush();
+  void CheckQueried(std::string_view piece, bool needed);
   bool InJob() const { return job_.has_value(); }
 
   StreamParser parser_;
@@ -97,6 +104,10 @@ class Session {
   std::optional<std::uint8_t> lastPaper_;
   std::string jobName_;
   bool printerCancelled_ = false;
+  bool expectQueries_ = false;
+  bool queried_ = false;  // a query came since the last piece
+  bool duplexJob_ = false;
+  bool storeJob_ = false;
   bool held_ = false;
   bool over_ = false;
 };

@@ -54,6 +54,8 @@ class StreamParser {
   // The bytes of the current (or just ended) job: header, page records,
   // trailer, without queries or the host's own sequences.
   std::vector<std::uint8_t> TakeJobBytes();
+  // The same, left in place (the header, right after its event).
+  const std::vector<std::uint8_t>& JobBytes() const { return job_; }
   std::size_t Buffered() const { return in_.size() - head_; }
 
  private:

@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "hosts/dispatch/dispatch.h"
+#include "hosts/dispatch/job_turn.h"
 #include "platform/spooler.h"
 #include "ports/peer.h"
 #include "tests/dispatch/dispatch_fixture.h"
@@ -203,6 +205,58 @@ TEST_F(SendJobTest, TwoProcessesSendOneAtATimeInJobOrder) {
   EXPECT_TRUE(got[1].starts_with(newer));
   EXPECT_TRUE(Status(first) & spool::kJobStatusPrinted);
   EXPECT_TRUE(Status(second) & spool::kJobStatusPrinted);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A link planted under the name a ticket is made with, in the shared folder:
+// the ticket is made anew beside it and the link's target stays untouched.
+TEST_F(SendJobTest, TicketIsNeverMadeThroughALink) {
+  const std::string dir = rh5k::dispatch::PrinterTicketDirectory("laser");
+  fs::create_directories(dir);
+  const std::string victim = root_.file("victim");
+  { std::ofstream(victim) << "precious"; }
+  const DWORD id = 42;
+  const std::string planted = dir + "/" + std::to_string(id) + ".ticket." + std::to_string(::getpid()) + ".new";
+  fs::create_symlink(victim, planted);
+  std::string error;
+  auto turn = rh5k::dispatch::JobTurn::Take("laser", id, {}, error);
+  ASSERT_NE(turn, nullptr) << error;
+  EXPECT_TRUE(rh5k::dispatch::JobBeingSent("laser", id));
+  std::ifstream in(victim);
+  std::string content;
+  std::getline(in, content);
+  EXPECT_EQ(content, "precious");
+  EXPECT_FALSE(fs::is_symlink(dir + "/" + std::to_string(id) + ".ticket"));
+  turn.reset();
+  EXPECT_FALSE(rh5k::dispatch::JobBeingSent("laser", id));
+}
+
+TEST_F(SendJobTest, ADeadPrinterLeavesTheJobInErrorForARestart) {
+  const std::string path = root_.file("usb.sock");
+  AddPrinter("desk", "usb:" + path);  // nothing listens there yet
+  const std::string stream = Corpus("mode1.bin");
+  const DWORD id = Spool("desk", stream);
+  std::string error;
+  rh5k::dispatch::SendEnd end = rh5k::dispatch::SendEnd::kPrinted;
+  EXPECT_FALSE(rh5k::dispatch::SendJob(id, "desk", {}, error, &end));
+  EXPECT_EQ(end, rh5k::dispatch::SendEnd::kDeviceFailed);
+  EXPECT_EQ(Status(id) & (spool::kJobStatusError | spool::kJobStatusPrinting | spool::kJobStatusPrinted),
+            spool::kJobStatusError);
+
+  // The printer is up: restart sends the job whole.
+  std::atomic<int> queries{0};
+  auto peer = Peer::Unix(path, porttest::PeerMode::Read, porttest::StatusAnswer(queries, ReadyReply(stream)));
+  EXPECT_EQ(Rh5k({"restart", std::to_string(id)}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("printed on desk"), std::string::npos) << out_.str();
+  const std::vector<std::string> got = porttest::WaitForConnections(*peer, 1);
+  EXPECT_TRUE(porttest::WithoutQueries(got[0]).starts_with(stream));
+  EXPECT_TRUE(Status(id) & spool::kJobStatusPrinted);
+  EXPECT_FALSE(Status(id) & spool::kJobStatusError);
 }
 
 }  // namespace

@@ -48,5 +48,28 @@ TEST(EmulatorRobustness, DamagedStreamsAreLoggedAndTheConnectionEnds) {
   EXPECT_GE(logged, static_cast<std::size_t>(kRuns) * 9 / 10);
 }
 
+// On the USB port a printer expects the host's status query before the job
+// header, every page and the job end.
+TEST(EmulatorRobustness, UsbPieceWithoutItsQueryIsNoted) {
+  struct Case {
+    const char* what;
+    bool queries;
+    const char* says;
+  } const cases[] = {{"asked", true, "3 pages, ok"},
+                     {"never asked", false, "the job header came without a status query"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempRoot dir;
+    const Bytes wire = Conversation(MakeJob(SomePages(3)), c.queries);
+    std::ostringstream lines;
+    emulator::JobOutput output(dir.path(), lines);
+    emulator::Session session(emulator::Script{}, output, Clock::time_point{});
+    session.ExpectQueries();
+    session.Receive(wire, Clock::time_point{});
+    session.Close(Clock::time_point{});
+    EXPECT_NE(lines.str().find(c.says), std::string::npos) << lines.str();
+  }
+}
+
 }  // namespace
 }  // namespace rh5k::test

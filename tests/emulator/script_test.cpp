@@ -35,6 +35,7 @@ TEST(EmulatorScript, ReadsEachStatement) {
       {"store-rename before-page 1 until continue", FaultKind::kStoreRename, 0, 1,
        FaultEnd::kContinue, 0ms},
       {"store-full at-start for 3s", FaultKind::kStoreFull, 0, 0, FaultEnd::kTime, 3000ms},
+      {"jam rear before-page 2 nothing", FaultKind::kJam, 1, 2, FaultEnd::kConnection, 0ms},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -74,7 +75,7 @@ TEST(EmulatorScript, RejectsWhatItDoesNotKnowWithTheLine) {
       {"jam at-start clear-after 5", "line 1: 'clear-after' needs a duration like 5s or 500ms"},
       {"jam at-start for 5min", "line 1: 'for' needs a duration like 5s or 500ms"},
       {"jam at-start for 99999999999s", "line 1: 'for' needs a duration like 5s or 500ms"},
-      {"jam at-start until paper", "line 1: expected 'clear-after D', 'for D' or 'until continue'"},
+      {"jam at-start until paper", "line 1: expected 'clear-after D', 'for D', 'until continue' or 'nothing'"},
       {"jam at-start for 1s now", "line 1: unexpected 'now'"},
       {"mismatch tray 7 at-start", "line 1: no such tray '7'"},
       {"mismatch at-start", "line 1: 'mismatch' needs 'tray N'"},
@@ -89,6 +90,25 @@ TEST(EmulatorScript, RejectsWhatItDoesNotKnowWithTheLine) {
     std::string error;
     EXPECT_FALSE(ParseScript(text, s, error));
     EXPECT_EQ(error, message);
+  }
+}
+
+// Every way to end a fault that the help lists is one the parser takes.
+TEST(EmulatorScript, HelpAndParserAgreeOnTheEnds) {
+  const std::string_view help = emulator::ScriptHelp();
+  struct End {
+    const char* inHelp;
+    const char* written;
+  } const ends[] = {{"clear-after D", "clear-after 5s"},
+                    {"for D", "for 5s"},
+                    {"until continue", "until continue"},
+                    {"nothing", "nothing"}};
+  for (const End& end : ends) {
+    SCOPED_TRACE(end.written);
+    EXPECT_NE(help.find(end.inHelp), std::string_view::npos) << "not in the help";
+    Script s;
+    std::string error;
+    EXPECT_TRUE(ParseScript(std::string("jam at-start ") + end.written, s, error)) << error;
   }
 }
 

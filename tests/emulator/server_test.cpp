@@ -204,7 +204,8 @@ TEST(EmulatorServer, HeldPageWaitsForTheFaultNotForAHostThatFinishedSending) {
   for (Port port : {Port::kTcp, Port::kUsb}) {
     SCOPED_TRACE(port == Port::kTcp ? "tcp" : "usb");
     TempRoot dir;
-    PrintOnce(dir.path(), port, Conversation(MakeJob(pages), false), 0, true,
+    // A USB host asks for the status before each piece; a network host does not.
+    PrintOnce(dir.path(), port, Conversation(MakeJob(pages), port == Port::kUsb), 0, true,
               "jam before-page 2 clear-after 20ms");
     const auto log = LogLines(dir.path());
     ASSERT_EQ(log.size(), 1u);
@@ -229,11 +230,15 @@ TEST(EmulatorServer, StopEndsItCleanlyWhileAPageIsHeld) {
   bool ran = false;
   std::thread serving([&] { ran = server->Run(stop, error); });
   const int fd = Connect(Port::kUsb, 0, o.usbSocket);
-  Bytes wire = job.header;
+  std::uint8_t reply[512];
+  Bytes wire;
+  Append(wire, kQuery);
+  ASSERT_EQ(::send(fd, wire.data(), wire.size(), MSG_NOSIGNAL), static_cast<ssize_t>(wire.size()));
+  ASSERT_GT(::recv(fd, reply, sizeof reply, 0), 0);
+  wire = job.header;
   Append(wire, kQuery);
   Append(wire, job.pages[0]);
   ASSERT_EQ(::send(fd, wire.data(), wire.size(), MSG_NOSIGNAL), static_cast<ssize_t>(wire.size()));
-  std::uint8_t reply[512];
   ASSERT_GT(::recv(fd, reply, sizeof reply, 0), 0);  // answered: the emulator is in the job
   stop = true;                                       // what Ctrl-C does
   serving.join();

@@ -1,18 +1,28 @@
-// Any bytes as a spooler stream for the monitor's parser and as a printer's
-// status reply: the parser must only clear pieces it holds and never stall
-// with room left, the evaluation must stay inside the reply and keep its
-// list within bounds. Input: two bytes giving the stream length (little
-// endian), the stream, then the reply; the stream is fed in chunks whose
-// sizes come from its own bytes.
+// Any bytes as a spooler stream for the monitor and as a printer's status
+// reply. The stream goes through the monitor's own table, as the spooler
+// calls it, to a USB port whose device answers every status query with the
+// reply: what reaches the device must be the stream's bytes in order (plus
+// the monitor's status queries and commands of its own), and the monitor
+// must never stall. The reply is also evaluated in every state: it must stay
+// inside the reply and keep its list within bounds. Input: two bytes giving
+// the stream length (little endian), the stream, then the reply; the stream
+// is fed in chunks whose sizes come from its own bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "langmon/lm_parser.h"
+#include "foundation/paths.h"
+#include "langmon/lm_constants.h"
+#include "langmon/lm_entry.h"
 #include "langmon/lm_state.h"
 #include "langmon/lm_status.h"
+#include "platform/folders.h"
+#include "platform/spooler.h"
 
 namespace {
 
@@ -22,36 +32,154 @@ namespace {
 }
 #define Check(ok) ((ok) ? void() : Violated(#ok, __LINE__))
 
-// Small enough that every input runs fast; the parser only sees the capacity.
-constexpr std::size_t kBufferBytes = 1 << 14;
-constexpr std::size_t kReplyBytes = 512;
 
-void FeedStream(std::span<const std::uint8_t> stream) {
-  lm::StreamState s;
-  s.buffer.assign(kBufferBytes, 0);
-  s.state = lm::kStartJobCmd;
-  std::size_t fed = 0, sent = 0;
-  while (fed < stream.size()) {
-    const std::size_t chunk = 1 + stream[fed] % 97;
-    const std::size_t take = lm::LM_AppendToBuffer(s, stream.data() + fed,
-                                                   std::min(chunk, stream.size() - fed));
-    fed += take;
-    for (;;) {
-      if (s.pending == 0 && !lm::LM_ContinuePage(s) && !lm::LM_ParseCommandEx(s)) break;
-      Check(s.pending > 0 && s.pending <= s.fill);
-      const std::size_t piece = s.pageDataLen ? std::min(s.pending, s.pageDataLen) : s.pending;
-      s.pageDataLen -= std::min(piece, s.pageDataLen);
-      lm::LM_ConsumeBytes(s, piece);
-      sent += piece;
-      if (s.state == lm::kRasterImageCmd || s.pending == 0) lm::LM_PieceWritten(s);
-    }
-    Check(sent + s.fill == fed);
-    if (take == 0) {
-      // Full and nothing to cut: the monitor drops such a buffer.
-      Check(s.fill == s.buffer.size());
-      s.fill = 0;
-    }
+constexpr std::size_t kReplyBytes = 512;
+constexpr std::size_t kChunkSpread = 97;
+// A printer whose reply always holds the page back is given up on after this
+// many queries: the job is deleted, as a user would.
+constexpr int kMaxReads = 64;
+constexpr const char* kPrinter = "Fuzz";
+constexpr const char* kPort = "USB001";
+constexpr const char* kMemoryFolder = "/dev/shm";
+
+// The device: what it got, and the reply it answers with.
+struct Device {
+  std::span<const std::uint8_t> stream;
+  std::vector<std::uint8_t> reply;
+  std::size_t matched = 0;  // stream bytes that reached the device in order
+  int reads = 0;
+  DWORD jobId = 0;
+  // The queue-length note is UEL, its line, UEL: a lone UEL is known for
+  // what it is only by the write after it.
+  bool uelPending = false;
+  bool afterNoteLine = false;
+} g_device;
+
+bool Is(std::string_view what, const BYTE* data, std::size_t size) {
+  return std::string_view(reinterpret_cast<const char*>(data), size) == what;
+}
+
+bool MatchStream(const BYTE* data, std::size_t size) {
+  Device& d = g_device;
+  const std::span<const std::uint8_t> rest = d.stream.subspan(d.matched);
+  if (size > rest.size() || !std::equal(data, data + size, rest.begin())) return false;
+  d.matched += size;
+  return true;
+}
+
+void SettleUel() {
+  Device& d = g_device;
+  if (!d.uelPending) return;
+  d.uelPending = false;
+  Check(MatchStream(reinterpret_cast<const BYTE*>(lm::kUel.data()), lm::kUel.size()));
+}
+
+BOOL DeviceOpen(const char*, plat::mon::PortHandle* handle) {
+  *handle = &g_device;
+  return TRUE;
+}
+BOOL DeviceStartDoc(plat::mon::PortHandle, const char*, DWORD, DWORD, const void*) { return TRUE; }
+BOOL DeviceWrite(plat::mon::PortHandle, const BYTE* data, DWORD size, DWORD* written) {
+  Device& d = g_device;
+  *written = size;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (text.starts_with("@PJL SET SPOOLERJOB = ")) {
+    Check(d.uelPending);
+    d.uelPending = false;
+    d.afterNoteLine = true;
+    return TRUE;
   }
+  if (Is(lm::kUel, data, size)) {
+    if (d.afterNoteLine) {
+      d.afterNoteLine = false;
+      return TRUE;
+    }
+    SettleUel();
+    d.uelPending = true;
+    return TRUE;
+  }
+  SettleUel();
+  d.afterNoteLine = false;
+  // Not the stream's next bytes: only what the monitor sends of its own.
+  Check(MatchStream(data, size) || Is(lm::kStatusQuery, data, size) ||
+        Is(lm::kCancelCommand, data, size) || Is(lm::kEndCommand, data, size));
+  return TRUE;
+}
+BOOL DeviceRead(plat::mon::PortHandle, BYTE* buffer, DWORD size, DWORD* read) {
+  Device& d = g_device;
+  if (++d.reads == kMaxReads)
+    plat::spool::SetJobCommand(plat::spool::PrinterHandle{}, d.jobId, plat::spool::JobCommand::Delete);
+  const std::size_t n = std::min<std::size_t>(size, d.reply.size());
+  std::copy_n(d.reply.begin(), n, buffer);
+  *read = static_cast<DWORD>(n);
+  return TRUE;
+}
+BOOL DeviceEndDoc(plat::mon::PortHandle) { return TRUE; }
+BOOL DeviceClose(plat::mon::PortHandle) { return TRUE; }
+
+// A data root of its own with one printer, made once.
+const plat::mon::MonitorTable* Monitor() {
+  static const plat::mon::MonitorTable* table = [] {
+    // Every exchange write is synced: memory-backed files keep runs fast.
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::is_directory(kMemoryFolder, ec)
+                                           ? std::filesystem::path(kMemoryFolder)
+                                           : std::filesystem::temp_directory_path();
+    std::string root = (base / "fuzz_langmon.XXXXXX").string();
+    Check(::mkdtemp(root.data()) != nullptr);
+    ::setenv("RH5K_ROOT", root.c_str(), 1);
+    static const std::string kept = root;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(kept, ec);
+    });
+    MISC_CreateUniFile(MISC_SharedSettingsPath());
+    plat::spool::PrinterInfo2 queue;
+    queue.printerName = kPrinter;
+    queue.portName = kPort;
+    Check(plat::spool::AddPrinter(queue));
+    return lm::LM_InitializePrintMonitor("software\\Fuzz\\QORALM");
+  }();
+  return table;
+}
+
+void FeedStream(std::span<const std::uint8_t> stream, std::span<const std::uint8_t> reply) {
+  const plat::mon::MonitorTable* table = Monitor();
+  Check(table != nullptr);
+  plat::spool::PrinterHandle printer;
+  Check(plat::spool::OpenPrinter(kPrinter, printer));
+  const DWORD jobId = plat::spool::StartDocPrinter(printer, plat::spool::DocInfo1{});
+  Check(jobId != 0);
+  g_device = Device{stream, {reply.begin(), reply.end()}, 0, 0, jobId};
+
+  plat::mon::MonitorFunctions device{};
+  device.pfnOpenPort = DeviceOpen;
+  device.pfnStartDocPort = DeviceStartDoc;
+  device.pfnWritePort = DeviceWrite;
+  device.pfnReadPort = DeviceRead;
+  device.pfnEndDocPort = DeviceEndDoc;
+  device.pfnClosePort = DeviceClose;
+  const auto& lm = table->functions;
+  plat::mon::PortHandle port = nullptr;
+  Check(lm.pfnOpenPortEx(kPort, kPrinter, &port, &device));
+  const plat::spool::DocInfo1 doc;
+  Check(lm.pfnStartDocPort(port, kPrinter, jobId, 1, &doc));
+  std::size_t fed = 0;
+  int idle = 0;
+  while (fed < stream.size()) {
+    const std::size_t chunk = std::min<std::size_t>(1 + stream[fed] % kChunkSpread, stream.size() - fed);
+    DWORD taken = 0;
+    Check(lm.pfnWritePort(port, stream.data() + fed, static_cast<DWORD>(chunk), &taken));
+    Check(taken <= chunk);
+    fed += taken;
+    // The buffer is far larger than any input: it always takes something.
+    Check(taken > 0 || ++idle < 2);
+  }
+  Check(lm.pfnEndDocPort(port));
+  Check(lm.pfnClosePort(port));
+  SettleUel();
+  plat::spool::EndDocPrinter(printer);
+  plat::spool::DeleteJob(jobId);
 }
 
 void EvaluateReply(std::span<const std::uint8_t> reply) {
@@ -79,8 +207,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   const std::size_t streamLen = std::min<std::size_t>(data[0] | data[1] << 8, size - 2);
   const std::span<const std::uint8_t> rest(data + 2, size - 2);
-  FeedStream(rest.subspan(0, streamLen));
   const auto reply = rest.subspan(streamLen);
-  EvaluateReply(reply.subspan(0, std::min(reply.size(), kReplyBytes)));
+  const auto firstReply = reply.subspan(0, std::min(reply.size(), kReplyBytes));
+  FeedStream(rest.subspan(0, streamLen), firstReply);
+  EvaluateReply(firstReply);
   return 0;
 }

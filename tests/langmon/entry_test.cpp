@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -91,17 +92,57 @@ TEST_F(LmEntry, SecondDocumentWaitsForTheFirstToEnd) {
   auto first = Open("USB001");
   auto second = Open("IP_10.0.0.9");
   ASSERT_TRUE(StartDoc(first));
-  std::atomic<bool> firstEnded{false};
-  std::atomic<bool> sawEnd{false};
+  std::atomic<bool> secondStarted{false};
   std::thread waiter([&] {
     EXPECT_TRUE(StartDoc(second));
-    sawEnd = firstEnded.load();
+    secondStarted = true;
     EndDoc(second);
   });
-  firstEnded = true;
+  // The waiter's pauses run the fake clock: several of them prove that it
+  // waits, while a start that does not wait returns without one.
+  const DWORD before = now_;
+  while (!secondStarted && now_ - before < 4 * lm::kStartDocWaitMs) std::this_thread::yield();
+  EXPECT_FALSE(secondStarted) << "the second document started while the first ran";
   EndDoc(first);
   waiter.join();
-  EXPECT_TRUE(sawEnd);
+  EXPECT_TRUE(secondStarted);
+}
+
+TEST_F(LmEntry, ClosingThePortInADocumentEndsTheDocument) {
+  Device().idleReply = Trays(9, 9, 9).Build();
+  auto port = Open("USB001");
+  ASSERT_TRUE(StartDoc(port));
+  Write(port, Header() + Page(10).substr(0, 20));
+  EXPECT_EQ(Key("Job Information", "LMRun"), "1");
+  ASSERT_TRUE(table_->functions.pfnClosePort(port));
+  EXPECT_EQ(Device().endDocs, 1) << "the port monitor's document ends before its close";
+  EXPECT_EQ(Device().closes, 1);
+  const std::string cancel = "\x1b" "E" + kUel + "@PJL CANCEL\r\n@PJL EOJ\r\n" + kUel;
+  EXPECT_TRUE(Device().Output().ends_with(cancel)) << "the unfinished job is cancelled on the printer";
+  EXPECT_EQ(Key("Job Information", "LMRun"), "0");
+  EXPECT_EQ(Key("Printer Information", "Message"), "1026");
+  auto next = Open("USB002");
+  EXPECT_TRUE(StartDoc(next)) << "the monitor is free for the next document";
+  EndDoc(next);
+}
+
+// A port monitor that runs out of memory: the exception stops at the table.
+BOOL ThrowingWrite(plat::mon::PortHandle, const BYTE*, DWORD, DWORD*) { throw std::bad_alloc(); }
+
+TEST_F(LmEntry, ExceptionsStopAtTheTable) {
+  plat::mon::MonitorFunctions throwing = FakeTable();
+  throwing.pfnWritePort = ThrowingWrite;
+  plat::mon::PortHandle port = nullptr;
+  ASSERT_TRUE(table_->functions.pfnOpenPortEx("USB001", kPrinter, &port, &throwing));
+  ASSERT_TRUE(StartDoc(port));
+  plat::SetLastError(0);
+  BOOL ok = TRUE;
+  Write(port, Header(), &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(plat::GetLastError(), plat::kErrorNotEnoughMemory);
+  plat::SetLastError(0);
+  EXPECT_FALSE(table_->functions.pfnClosePort(port)) << "its document's end writes to the device too";
+  EXPECT_EQ(plat::GetLastError(), plat::kErrorNotEnoughMemory);
 }
 
 TEST_F(LmEntry, PortTypes) {

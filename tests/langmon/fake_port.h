@@ -32,6 +32,7 @@ struct FakeDevice {
   bool failAllWrites = false;
   bool failOpen = false;
   bool failReads = false;
+  int failReadNumber = -1;  // this read (0-based) fails once
   std::function<void(int)> onRead;  // before each read, with its number
 
   std::string Output() const {
@@ -75,8 +76,8 @@ inline BOOL FakeWrite(plat::mon::PortHandle, const BYTE* buffer, DWORD size, DWO
 inline BOOL FakeRead(plat::mon::PortHandle, BYTE* buffer, DWORD size, DWORD* read) {
   FakeDevice& d = Device();
   if (d.onRead) d.onRead(d.reads);
-  ++d.reads;
-  if (d.failReads) {
+  const int number = d.reads++;
+  if (d.failReads || number == d.failReadNumber) {
     *read = 0;
     return FALSE;
   }

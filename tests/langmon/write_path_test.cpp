@@ -350,3 +350,164 @@ TEST_F(LmWritePath, CaptureFileHoldsWhatWentToThePrinterWhenLogging) {
 }
 
 }  // namespace
+
+namespace {
+
+using lmtest::HeaderOptions;
+
+// The printer drops the job (its cancel, code 117, naming this job): the
+// monitor stops sending it, the spooler ends it as cancelled and the printer
+// gets the end of job.
+TEST_F(LmWritePath, PrinterCancelEndsTheJobAsCancelled) {
+  ReplyBuilder canceled = Trays(9, 9, 9);
+  canceled.Add(16, 3, 1, 1).AddText(21, "user:doc");
+  Device().replies = {Trays(9, 9, 9).Build()};
+  Device().idleReply = canceled.Build();
+  bool forced = false;
+  Device().onRead = [&](int read) {
+    // Without the mend the page would be held for ever: end it from outside.
+    if (read == 40) {
+      forced = true;
+      plat::spool::SetJobCommand(printer_, jobId_, plat::spool::JobCommand::Delete);
+    }
+  };
+  auto port = Open("USB001");
+  ASSERT_TRUE(StartDoc(port));
+  const std::string stream = Job({}, {Page(10), Page(20)});
+  EXPECT_EQ(Write(port, stream), stream.size());
+  EXPECT_FALSE(forced) << "the printer's cancel was not acted on";
+  EXPECT_EQ(Device().Output().find("\x1b" "EGDI"), std::string::npos) << "no page after the cancel";
+  plat::spool::JobInfo1 job;
+  ASSERT_TRUE(plat::spool::GetJob1(printer_, jobId_, job));
+  EXPECT_TRUE(job.status & plat::spool::kJobStatusDeleting);
+  EXPECT_EQ(Write(port, "more"), 4u) << "the spooler can finish the document";
+  EndDoc(port);
+  EXPECT_TRUE(EndsWith(Device().Output(), kEnd));
+  EXPECT_EQ(Key("Job Information", "JobCancel"), "0");
+  EXPECT_EQ(Key("Job Information", "LMRun"), "0");
+}
+
+TEST_F(LmWritePath, PrinterTextIsStoredWithoutControlsOrBars) {
+  ReplyBuilder renamed = Trays(9, 9, 9);
+  renamed.Add(20, 3, 1, 4).AddText(21, "evil|na\tme\r\n[Job Information]\x7f");
+  Device().replies = {renamed.Build()};
+  Device().idleReply = Trays(9, 9, 9).Build();
+  std::string status;
+  Device().onRead = [&](int read) {
+    if (read == 1) status = Key("Printer Information", "Status");
+  };
+  auto port = Open("USB001");
+  ASSERT_TRUE(StartDoc(port));
+  Write(port, Job({}, {Page(10)}));
+  EndDoc(port);
+  EXPECT_EQ(status, "277|StoreName|evilname[Job Information]|");
+}
+
+TEST_F(LmWritePath, FailedPacketIsFollowedByAStatusQuery) {
+  Device().idleReply = Trays(9, 9, 9).Build();
+  auto port = Open("USB001");
+  ASSERT_TRUE(StartDoc(port));
+  const std::string stream = Job({}, {Page(10000)});
+  Device().failWriteNumber = 4;  // query, header, query, first packet, then the second fails
+  EXPECT_EQ(Write(port, stream), stream.size());
+  ASSERT_EQ(Device().writes.size(), 5u);
+  EXPECT_EQ(Key("Printer Information", "Status"), "117|");
+  Write(port, "");
+  ASSERT_GT(Device().writes.size(), 6u);
+  EXPECT_EQ(Device().writes[5].substr(0, 3), "\x0b\x05\x31") << "the printer is asked before the rest";
+  EXPECT_EQ(DataOutput(), stream + kNote);
+  EndDoc(port);
+}
+
+// Another printer's monitor (another process) names its own job in the
+// status keys of the shared file.
+void ShowOtherPrintersJam() {
+  const auto set = [](const char* section, const char* key, const char* value) {
+    plat::WritePrivateProfileString(section, key, value, MISC_SharedSettingsPath());
+  };
+  set("Printer Information", "PrinterName", "Other");
+  set("Job Information", "JobID", "77");
+  set("Job Information", "LMRun", "1");
+  set("Printer Information", "Message", "1027");
+  set("Printer Information", "Status", " 260|");
+}
+
+TEST_F(LmWritePath, AnotherPrintersFaultOutlivesThisJob) {
+  ShowOtherPrintersJam();
+  auto port = Open("NUL");
+  ASSERT_TRUE(StartDoc(port));
+  EXPECT_EQ(Key("Printer Information", "PrinterName"), "Other") << "its start left the fault shown";
+  Write(port, Job({}, {Page(10)}));
+  ShowOtherPrintersJam();  // came while this job ran
+  EndDoc(port);
+  EXPECT_EQ(Key("Printer Information", "PrinterName"), "Other");
+  EXPECT_EQ(Key("Job Information", "JobID"), "77");
+  EXPECT_EQ(Key("Job Information", "LMRun"), "1");
+  EXPECT_EQ(Key("Printer Information", "Message"), "1027");
+  EXPECT_EQ(Key("Printer Information", "Status"), "260|");
+}
+
+TEST_F(LmWritePath, ContinueForAnotherPrinterIsLeftToIt) {
+  Device().idleReply = Trays(9, 2, 9).Build();  // page wants paper 9, tray 1 holds 2
+  Device().onRead = [](int read) {
+    if (read != 3) return;
+    ShowOtherPrintersJam();
+    SetKey("Printer Information", "ContinuePrint", "1");
+  };
+  auto port = Open("USB001");
+  ASSERT_TRUE(StartDoc(port));
+  Write(port, Job({}, {Page(10)}));
+  EXPECT_EQ(Key("Printer Information", "ContinuePrint"), "1");
+  EXPECT_GT(Queries(), 7) << "the page went on the other printer's Continue";
+  EndDoc(port);
+}
+
+}  // namespace
+
+namespace {
+
+// The printer answers the header's query too late for its read: that answer
+// is read away before the page's query, which gets its own answer.
+TEST_F(LmWritePath, LateReplyIsDrainedBeforeTheNextQuery) {
+  ReplyBuilder cover = Trays(9, 9, 9);
+  cover.Add(9, 3, 1, 1);
+  Device().failReadNumber = 0;
+  Device().replies = {cover.Build()};  // the late answer, what the next read finds
+  Device().idleReply = Trays(9, 9, 9).Build();
+  std::vector<std::string> statuses;
+  Device().onRead = [&](int) { statuses.push_back(Key("Printer Information", "Status")); };
+  auto port = Open("USB001");
+  ASSERT_TRUE(StartDoc(port));
+  const std::string stream = Job({}, {Page(10)});
+  Write(port, stream);
+  EXPECT_EQ(Queries(), 3) << "header, page and job end, each asked once";
+  for (const std::string& status : statuses) EXPECT_EQ(status.find("5|"), std::string::npos);
+  EXPECT_EQ(DataOutput(), stream + kNote);
+  EndDoc(port);
+}
+
+}  // namespace
+
+namespace {
+
+// Both jobs of a manual-duplex document in the buffer at once: the first
+// job's end goes alone, and the second job's header gets its own query.
+TEST_F(LmWritePath, ManualDuplexSecondJobIsAskedForLikeTheFirst) {
+  Device().idleReply = Trays(9, 9, 9).Build();
+  auto port = Open("USB001");
+  ASSERT_TRUE(StartDoc(port));
+  const std::string stream = Job({}, {Page(10), Page(11)}) + Job({}, {Page(12)});
+  EXPECT_EQ(Write(port, stream), stream.size());
+  std::string order;  // Q query, H header, P page, E job end
+  for (const auto& w : Device().writes) {
+    if (w.size() == 17 && w[0] == '\x0b') order += 'Q';
+    else if (w.find("ENTER LANGUAGE") != std::string::npos) order += 'H';
+    else if (w.size() > 5 && w.compare(2, 3, "GDI") == 0) order += 'P';
+    else if (w.find("@PJL EOJ") != std::string::npos) order += 'E';
+  }
+  EXPECT_EQ(order, "QHQPQPQEQHQPQE");
+  EXPECT_EQ(DataOutput(), stream + kNote);
+  EndDoc(port);
+}
+
+}  // namespace

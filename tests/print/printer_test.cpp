@@ -1,6 +1,10 @@
 // rh5k print to a printer: the job goes through the language monitor to a
 // device, here the emulated printer over TCP and over its USB-like socket,
 // which checks and prints every page it receives.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -37,7 +41,30 @@ struct DeviceCase {
   bool usb;
   const char* options;
   std::vector<std::size_t> jobPages;  // pages of each printed job
+  std::vector<int> squares;           // the document's pages (1 = smallest square) as printed
 };
+
+// The black dots of every printed page, in the order the printer logged them.
+std::vector<long> PrintedDots(const std::string& dir) {
+  std::vector<long> dots;
+  std::ifstream log(dir + "/" + std::string(emulator::kLogFileName));
+  const std::string key = "\"blackDots\":";
+  for (std::string line; std::getline(log, line);)
+    for (std::size_t at = line.find(key); at != std::string::npos; at = line.find(key, at + 1))
+      dots.push_back(std::stol(line.substr(at + key.size())));
+  return dots;
+}
+
+// Which of the document's pages each printed page is: the squares grow with
+// the page number, and so do their dots.
+std::vector<int> SquareOrder(const std::vector<long>& dots) {
+  std::vector<long> sorted = dots;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<int> order;
+  for (long d : dots)
+    order.push_back(static_cast<int>(std::lower_bound(sorted.begin(), sorted.end(), d) - sorted.begin()) + 1);
+  return order;
+}
 void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
 
 class PrintToPrinter : public PrintTest, public ::testing::WithParamInterface<DeviceCase> {};
@@ -91,14 +118,16 @@ TEST_P(PrintToPrinter, EveryPageArrivesOnceInOrder) {
   for (std::string line; std::getline(jsonl, line); ++logged)
     EXPECT_THAT(line, HasSubstr("\"rh5k\":\"" + rh5k::test::ProjectVersion() + "\"")) << line;
   EXPECT_EQ(logged, c.jobPages.size());
+  EXPECT_EQ(SquareOrder(PrintedDots(out)), c.squares) << lines.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Emulator, PrintToPrinter,
-    ::testing::Values(DeviceCase{"Tcp", false, "sides=one-sided", {4}},
-                      DeviceCase{"Usb", true, "sides=one-sided", {4}},
-                      DeviceCase{"TcpManualDuplex", false, "Duplex=Manual", {2, 2}},
-                      DeviceCase{"UsbManualDuplex", true, "Duplex=Manual", {2, 2}}),
+    ::testing::Values(DeviceCase{"Tcp", false, "sides=one-sided", {4}, {1, 2, 3, 4}},
+                      DeviceCase{"Usb", true, "sides=one-sided", {4}, {1, 2, 3, 4}},
+                      // Backs first, last page on top; then the fronts.
+                      DeviceCase{"TcpManualDuplex", false, "Duplex=Manual", {2, 2}, {4, 2, 1, 3}},
+                      DeviceCase{"UsbManualDuplex", true, "Duplex=Manual", {2, 2}, {4, 2, 1, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 
@@ -109,6 +138,15 @@ class FaultTest : public PrintTest {
  protected:
   // The printer serves `connections` connections (one each time the job is sent).
   void StartPrinter(const std::string& script, std::size_t connections = 1) {
+    StartEmulator(script, connections);
+    AddPrinterAndDocument();
+    job_ = std::thread([this] {
+      result_ = Rh5k({"print", Out("doc.pdf"), "--printer", "Emu", "-o", kBiLevel});
+      jobDone_ = true;
+    });
+  }
+  // The emulated printer on its USB-like socket.
+  void StartEmulator(const std::string& script, std::size_t connections) {
     fs::create_directories(Out("printed"));
     emulator::ServerOptions o;
     o.tcp = false;
@@ -124,14 +162,12 @@ class FaultTest : public PrintTest {
       server_->Run(stop_, e);
       printerDone_ = true;
     });
-    ASSERT_EQ(Rh5k({"printer", "add", "Emu", "--device", "usb:" + o.usbSocket}).status,
+  }
+  void AddPrinterAndDocument() {
+    ASSERT_EQ(Rh5k({"printer", "add", "Emu", "--device", "usb:" + Out("usb.sock")}).status,
               cli::kExitOk);
     WriteA4Pdf(Out("doc.pdf"), {"0 g 0 0 100 100 re f", "0 g 0 0 200 200 re f",
                                 "0 g 0 0 300 300 re f"});
-    job_ = std::thread([this] {
-      result_ = Rh5k({"print", Out("doc.pdf"), "--printer", "Emu", "-o", kBiLevel});
-      jobDone_ = true;
-    });
   }
   void TearDown() override {
     FinishJob();
@@ -184,6 +220,17 @@ class FaultTest : public PrintTest {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  // The queries the emulator counted for a job, from its line.
+  static std::size_t Queries(const std::string& line) {
+    const std::size_t end = line.rfind(" quer");
+    const std::size_t start = line.rfind(' ', end - 1);
+    return end == std::string::npos || start == std::string::npos
+               ? 0
+               : std::stoul(line.substr(start + 1, end - start - 1));
+  }
+
+  static constexpr std::size_t kMismatchWaitMs = 30000;
+  static constexpr std::size_t kQueryPauseMs = 250;
   static constexpr int kCodePaperMismatch = 35;
   static constexpr int kCodeJamFront = 260;
   static constexpr int kPolls = 600;
@@ -211,6 +258,14 @@ TEST_F(FaultTest, PaperMismatchHoldsThePageUntilContinue) {
   EXPECT_THAT(line, HasSubstr("3 pages")) << lines_.str();
   EXPECT_THAT(line, HasSubstr(", ok")) << lines_.str();
   EXPECT_THAT(JobRecord(), HasSubstr("(continued)"));
+  // The monitor took the answer, and the page did not go by its own 30-second
+  // wait for wrong paper: every query costs it at least a quarter second, so
+  // that wait alone takes more queries than this whole job had.
+  std::string taken;
+  plat::GetPrivateProfileString(kSectionPrinterInformation, "ContinuePrint", "", taken, kValueChars,
+                                MISC_SharedSettingsPath());
+  EXPECT_EQ(taken, "0") << "the monitor never took the Continue";
+  EXPECT_LT(Queries(line), kMismatchWaitMs / kQueryPauseMs) << line;
 }
 
 // A jam holds page 2 until the printer clears it; then the job goes on.
@@ -268,6 +323,49 @@ TEST_F(PrintTest, UnknownQueueIsRefusedWithTheQueuesThereAre) {
   EXPECT_EQ(Rh5k({"print", Out("doc.pdf"), "--output", Out("default.prn"), "--quiet", "-o", kBiLevel})
                 .status,
             cli::kExitOk);
+}
+
+// Ctrl-C or SIGTERM while the printer holds a page: the job is cancelled on
+// the printer, leaves the store, the monitor's running flag is reset, and the
+// command ends with 128 + the signal.
+class InterruptTest : public FaultTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InterruptTest, SignalWhileAPageIsHeldCancelsTheJob) {
+  const int signal = GetParam();
+  StartPrinter("jam front before-page 2\n");
+  ASSERT_TRUE(WaitForStatusCode(kCodeJamFront)) << "no jam reported";
+  ASSERT_EQ(::kill(::getpid(), signal), 0);
+  const std::string line = JobLine();
+  EXPECT_EQ(result_.status, 128 + signal) << result_.err;
+  EXPECT_THAT(result_.err, HasSubstr("interrupted"));
+  EXPECT_THAT(line, HasSubstr("cancelled by the host")) << lines_.str();
+  EXPECT_TRUE(plat::spool::EnumJobs("Emu").empty()) << "the cancelled job stayed in the store";
+  std::string running;
+  plat::GetPrivateProfileString("Job Information", "LMRun", "", running, kValueChars, MISC_SharedSettingsPath());
+  EXPECT_EQ(running, "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return info.param == SIGINT ? "Int" : "Term"; });
+
+// The printer cannot be reached: the job stays in the store in error, and a
+// restart once the printer is up prints it whole.
+TEST_F(FaultTest, UnreachablePrinterKeepsTheJobForARestart) {
+  AddPrinterAndDocument();
+  const Result failed = Rh5k({"print", Out("doc.pdf"), "--printer", "Emu", "-o", kBiLevel});
+  EXPECT_EQ(failed.status, cli::kExitFailure);
+  const std::vector<plat::spool::JobInfo1> kept = plat::spool::EnumJobs("Emu");
+  ASSERT_EQ(kept.size(), 1u) << failed.err;
+  const std::string id = std::to_string(kept[0].jobId);
+  EXPECT_THAT(failed.err, HasSubstr("job " + id + " is kept: 'rh5k restart " + id + "' sends it again"));
+  EXPECT_TRUE(kept[0].status & plat::spool::kJobStatusError);
+  EXPECT_FALSE(kept[0].status & (plat::spool::kJobStatusPrinting | plat::spool::kJobStatusPrinted));
+
+  StartEmulator("", 1);
+  const Result restarted = Rh5k({"restart", id});
+  EXPECT_EQ(restarted.status, cli::kExitOk) << restarted.err;
+  if (restarted.status != cli::kExitOk) stop_ = true;
+  EXPECT_THAT(JobLine(), HasSubstr("3 pages, ok")) << lines_.str();
 }
 
 }  // namespace

@@ -352,7 +352,7 @@ TEST_F(PathsTest, RemoveDeletesAndAlwaysReportsSuccess) {
 // retry time (2 s of stall at every watermark reset). The bound is far below
 // that time and far above one unlink.
 TEST_F(PathsTest, RemoveOfAMissingFileDoesNotRetry) {
-  for (const std::string path : {root_.file("never-made.bmp"), root_.file("no-dir/never-made.bmp")}) {
+  for (const std::string& path : {root_.file("never-made.bmp"), root_.file("no-dir/never-made.bmp")}) {
     const DWORD start = plat::GetTickCount();
     EXPECT_EQ(MISC_Remove(path), 1);
     EXPECT_LT(plat::GetTickCount() - start, 1000u) << path;

@@ -16,6 +16,9 @@ namespace {
 std::atomic<bool> gFailAllocations{false};
 }  // namespace
 
+// GCC cannot see that this pair matches once both are inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t bytes) {
   if (gFailAllocations.load(std::memory_order_relaxed)) throw std::bad_alloc();
   if (void* p = std::malloc(bytes ? bytes : 1)) return p;

@@ -53,7 +53,9 @@ TEST_P(PageFailureTest, PageTooLargeForItsRecordFailsTheJob) {
   const DWORD jobId = StartJob(inst);
   EXPECT_TRUE(inst.PrintPage(NumberedPage(1)));
   const bool second = inst.PrintPage(NoisePage());
-  if (!GetParam().threads) EXPECT_FALSE(second) << "the failure reaches the engine with the page";
+  if (!GetParam().threads) {
+    EXPECT_FALSE(second) << "the failure reaches the engine with the page";
+  }
   inst.PrintPage(NumberedPage(3));
   EXPECT_FALSE(DrvEndDoc(inst.surface(), 0));
   EXPECT_THAT(StatusText(printer_, jobId),
@@ -115,8 +117,11 @@ TEST_P(PageFailureTest, PageFileThatCannotBeStoredFailsTheJob) {
               HasSubstr("page 1: its page file could not be written in " + dir));
   const DecodedStream out = DecodeJob(jobId);
   EXPECT_TRUE(out.pages.empty());
-  for (const auto& job : out.report.jobs)
-    if (job.totalPages) EXPECT_EQ(*job.totalPages, 0u);
+  for (const auto& job : out.report.jobs) {
+    if (job.totalPages) {
+      EXPECT_EQ(*job.totalPages, 0u);
+    }
+  }
 }
 
 // Two-sided, page 3 of 4 lost: page 4 is left without a partner when the

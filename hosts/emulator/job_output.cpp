@@ -5,6 +5,7 @@
 #include <fstream>
 #include <ostream>
 #include <system_error>
+#include <utility>
 
 #include "hosts/decode/page_files.h"
 #include "hosts/decode/stream_reader.h"
@@ -19,6 +20,7 @@ constexpr std::string_view kJobPrefix = "job-";
 constexpr std::string_view kHidden = "(hidden)";
 constexpr std::string_view kSecretKeys[] = {"HOLDKEY", "ACCTPASS"};
 constexpr std::size_t kJobNumberDigits = 4;
+constexpr std::uint64_t kTwoColourImages = 2;
 
 std::string Quote(std::string_view raw) { return plat::text::JsonQuote(raw); }
 
@@ -73,7 +75,45 @@ const char* EndingName(JobEnding e) {
   return "";
 }
 
+// Page images a record carries: a two-colour record holds two.
+std::uint64_t ImagesOf(const decode::JobReport& r) {
+  std::uint64_t n = 0;
+  for (const auto& p : r.pages) n += p.imagesPerPage == kTwoColourImages ? kTwoColourImages : 1;
+  return n;
+}
+
 }  // namespace
+
+// The trailer's total is the page images begun over the whole document (a
+// two-colour page counts its two images) divided by the pages on a sheet,
+// and each record is one sheet side. Records the driver repeats for copies
+// come on top, so only fewer images than the total tell of a lost page. A
+// manual two-sided document is two jobs of the same job and document name,
+// each trailer counting the whole document: the first is held against the
+// total together with the second.
+void JobOutput::CheckPageTotal(const decode::JobReport& r, FinishedJob& job,
+                               std::vector<std::string>& problems) {
+  std::optional<OpenDocument> open = std::exchange(openDocument_, std::nullopt);
+  if (job.ending != JobEnding::kComplete || !r.complete || !r.totalPages) return;
+  const std::string document = Comment(r, "document");
+  const bool goesOn = open && open->name == r.jobName && open->document == document;
+  const std::uint64_t images = ImagesOf(r) + (goesOn ? open->images : 0);
+  const std::uint32_t total = *r.totalPages;
+  if (images >= total) return;
+  if (!goesOn && !job.nextHeader.empty()) {
+    const decode::StreamReport next = decode::ReadStream(job.nextHeader);
+    if (!next.jobs.empty() && next.jobs.front().jobName == r.jobName &&
+        Comment(next.jobs.front(), "document") == document) {
+      openDocument_ = OpenDocument{r.jobName, document, images};
+      job.notes.push_back("page total " + std::to_string(total) + " is for the whole document, " +
+                          "which goes on in the next job: " + std::to_string(images) + " here");
+      return;
+    }
+  }
+  problems.push_back("trailer counts " + std::to_string(total) + " pages, only " +
+                     std::to_string(images) + " arrived" +
+                     (goesOn ? " in the document's two jobs" : ""));
+}
 
 JobOutput::JobOutput(std::string dir, std::ostream& lines) : dir_(std::move(dir)), lines_(lines) {
   std::error_code ec;
@@ -126,6 +166,7 @@ void JobOutput::JobDone(FinishedJob job) {
   if (r)
     for (const auto& p : r->problems) problems.push_back(p);
   for (const auto& f : job.hostFaults) problems.push_back(f);
+  if (r) CheckPageTotal(*r, job, problems);
   if (!writeError.empty()) problems.push_back(writeError);
 
   bool pagesOk = true;

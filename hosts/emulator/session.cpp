@@ -151,6 +151,7 @@ void Session::Handle(const Event& e, Clock::time_point) {
       break;
     }
     case EventKind::kJobHeader: {
+      if (finished_) finished_->nextHeader = parser_.JobBytes();
       OpenJob();
       job_->hadHeader = true;
       jobName_ = e.text;

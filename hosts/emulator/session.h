@@ -37,6 +37,9 @@ struct FinishedJob {
   std::vector<std::string> faults;  // script lines that struck, with how they ended
   std::vector<std::string> notes;   // other PJL the host sent (queue length, ...)
   std::vector<std::string> hostFaults;  // what the host did that a printer objects to
+  // The header of the job that came next on the connection, if one did: a
+  // document may go on in a second job (manual two-sided printing).
+  std::vector<std::uint8_t> nextHeader;
 };
 
 class JobSink {

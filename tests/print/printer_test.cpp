@@ -127,7 +127,17 @@ INSTANTIATE_TEST_SUITE_P(
                       DeviceCase{"Usb", true, "sides=one-sided", {4}, {1, 2, 3, 4}},
                       // Backs first, last page on top; then the fronts.
                       DeviceCase{"TcpManualDuplex", false, "Duplex=Manual", {2, 2}, {4, 2, 1, 3}},
-                      DeviceCase{"UsbManualDuplex", true, "Duplex=Manual", {2, 2}, {4, 2, 1, 3}}),
+                      DeviceCase{"UsbManualDuplex", true, "Duplex=Manual", {2, 2}, {4, 2, 1, 3}},
+                      // The trailer's page total counts what each job holds:
+                      // two images a two-colour page, one a sheet of pages,
+                      // one copy of what the driver repeats.
+                      DeviceCase{"TwoColour", false, "TwinColor=true QualityMode=1", {4},
+                                 {1, 2, 3, 4}},
+                      DeviceCase{"TwoColourManualDuplex", true,
+                                 "TwinColor=true QualityMode=1 Duplex=Manual", {2, 2}, {4, 2, 1, 3}},
+                      DeviceCase{"TwoUp", false, "number-up=2", {2}, {1, 2}},
+                      DeviceCase{"CollatedCopies", false, "collate=true copies=2", {8},
+                                 {1, 3, 5, 7, 1, 3, 5, 7}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 

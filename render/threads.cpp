@@ -138,10 +138,36 @@ bool Page_SlotBusy(PDEV& pdev, std::size_t index) {
   return !slot.job.lpRawData.empty() || !rec.record.empty();
 }
 
+// Writes the record of a ready slot and releases the slot. A record the
+// spooler does not take fails its page, which leaves the trailer's total.
+int Page_FlushSlot(PDEV& pdev, std::size_t index) {
+  if (!pdev.output) return 1;
+  prnt::PrntStream& stream = pdev.output->stream;
+  prnt::PrntPageSlot& rec = pdev.pageRecords[index];
+  const bool direct = !Page_UsesSoftwareSpool(pdev);
+  const bool sending = direct && rec.continueProc.load(std::memory_order_acquire) != 0;
+  if (stream.Prnt_FlushPage(rec, direct)) return 1;
+  if (sending) {
+    // The slot keeps its page until the next page takes it.
+    const PAGE_JOB& job = pdev.pageSlots[index].job;
+    Page_RecordFailure(pdev, job,
+                       std::string("it could not be sent to the spooler: ") +
+                           prnt::PrntErrorText(stream.lastError()),
+                       Page_ImagesOfRecord(job));
+  }
+  return 0;
+}
+
 int Page_FlushReadyPages(PDEV& pdev) {
   if (!pdev.output) return 1;
-  return pdev.output->stream.Prnt_FlushAllFinishPage(pdev.recordRing(),
-                                                      !Page_UsesSoftwareSpool(pdev));
+  int ok = 1;
+  // In page order, up to a whole ring, stopping at the first page not ready.
+  for (std::size_t n = 0; n < pdev.ThreadJBIGMax; ++n) {
+    const std::size_t index = pdev.output->stream.pagesWritten() % pdev.ThreadJBIGMax;
+    if ((pdev.pageRecords[index].flag.load(std::memory_order_acquire) & kPageFlagReady) == 0) break;
+    if (!Page_FlushSlot(pdev, index)) ok = 0;
+  }
+  return ok;
 }
 
 void Page_CreateProcThread(PDEV& pdev) {
@@ -256,7 +282,7 @@ BOOL Page_PrintOneBand(PDEV& pdev, PAGE_JOB&& job) {
   pdev.jbigNextPage.store(page);
   JbigStep(pdev, page);
   ++pdev.m_JobData.m_CurPage;
-  const int flushed = pdev.output ? pdev.output->stream.Prnt_FlushPage(rec, !Page_UsesSoftwareSpool(pdev)) : 1;
+  const int flushed = Page_FlushSlot(pdev, index);
   return ok && flushed && !pdev.pageFailed.load() ? TRUE : FALSE;
 }
 

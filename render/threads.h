@@ -51,3 +51,6 @@ void Page_CarryFailure(PDEV& from, PDEV& to);
 bool Page_SlotBusy(PDEV& pdev, std::size_t slot);
 // Writes the ready pages in order. 1, or 0 when a write failed.
 int Page_FlushReadyPages(PDEV& pdev);
+// Writes the record of one ready slot; a write the spooler refuses fails the
+// page. 1, or 0 when the page was not written.
+int Page_FlushSlot(PDEV& pdev, std::size_t index);

@@ -1,6 +1,8 @@
 // Pages that cannot reach the stream fail the job: the entry points say so,
 // the spooler job names the page and the cause, and the trailer counts only
 // the pages the stream holds.
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -147,6 +149,65 @@ TEST_P(PageFailureTest, SideLeftWithoutPartnerStillPrints) {
   EXPECT_EQ(CountDifferences(out.pages[1], NumberedPage(1)), 0u);
   EXPECT_TRUE(out.pages[2].report.blank);
   EXPECT_EQ(CountDifferences(out.pages[3], NumberedPage(4)), 0u);
+}
+
+// The spooler refuses every attempt to write the record of page 2 (a full
+// disk, a job store gone); everything else goes through to the real job.
+class RefusePageTwo : public prnt::ByteSink {
+ public:
+  explicit RefusePageTwo(prnt::ByteSink* spooler) : spooler_(spooler) {}
+  bool Write(std::span<const std::uint8_t> data) override {
+    if (IsRecord(data)) {
+      const std::vector<std::uint8_t> header(data.begin(), data.begin() + kRecordHeaderBytes);
+      if (written_ == 1 && refused_.empty()) refused_ = header;
+      if (header == refused_) return false;  // and its retries
+      ++written_;
+    }
+    return spooler_->Write(data);
+  }
+
+ private:
+  static constexpr std::size_t kRecordHeaderBytes = 34;
+  static bool IsRecord(std::span<const std::uint8_t> data) {
+    static constexpr std::uint8_t kMagic[] = {0x1B, 'E', 'G', 'D', 'I', 0};
+    return data.size() >= kRecordHeaderBytes &&
+           std::equal(std::begin(kMagic), std::end(kMagic), data.begin());
+  }
+  prnt::ByteSink* spooler_;
+  std::size_t written_ = 0;
+  std::vector<std::uint8_t> refused_;
+};
+
+// Page 2's record cannot be written to the spooler: the job fails naming
+// page 2 and the cause, pages 1 and 3 print, and the trailer says 2.
+TEST_P(PageFailureTest, SpoolerRefusingAPageFailsTheJob) {
+  ScopedEnv memory("RH5K_MEMAVAILABLE_MB", "100000");
+  Instance inst(DefaultRecord(kPaperA6), &printer_);
+  ASSERT_TRUE(inst.ok());
+  const DWORD jobId = StartJob(inst);
+  ASSERT_TRUE(inst.pdev().output && inst.pdev().output->sink);
+  RefusePageTwo refusing(inst.pdev().output->sink.get());
+  prnt::WriteRetry noWaits;
+  noWaits.sleep = [](std::chrono::milliseconds) {};
+  inst.pdev().output->stream = prnt::PrntStream(&refusing, noWaits);
+  EXPECT_TRUE(inst.PrintPage(NumberedPage(1)));
+  const bool second = inst.PrintPage(NumberedPage(2));
+  if (!GetParam().threads) {
+    EXPECT_FALSE(second) << "the failure reaches the engine with the page";
+  }
+  inst.PrintPage(NumberedPage(3));
+  EXPECT_FALSE(DrvEndDoc(inst.surface(), 0));
+  EXPECT_THAT(StatusText(printer_, jobId),
+              HasSubstr("page 2: it could not be sent to the spooler: the printer stream refused "
+                        "the data"));
+
+  const DecodedStream out = DecodeJob(jobId);
+  ASSERT_EQ(out.report.jobs.size(), 1u);
+  EXPECT_TRUE(out.report.jobs[0].hasTrailer);
+  EXPECT_EQ(out.report.jobs[0].totalPages, 2u);
+  ASSERT_EQ(out.pages.size(), 2u);
+  EXPECT_EQ(CountDifferences(out.pages[0], NumberedPage(1)), 0u);
+  EXPECT_EQ(CountDifferences(out.pages[1], NumberedPage(3)), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flow, PageFailureTest,

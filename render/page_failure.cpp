@@ -64,6 +64,7 @@ void Page_ClearFailure(PDEV& pdev) {
   pdev.failureText.clear();
   pdev.pageFailed.store(false);
   pdev.lostImages.store(0);
+  pdev.lostStoredPages.clear();
   pdev.failurePublished = false;
 }
 
@@ -77,5 +78,6 @@ void Page_CarryFailure(PDEV& from, PDEV& to) {
   to.failureText = std::move(text);
   to.pageFailed.store(from.pageFailed.load());
   to.lostImages.store(from.lostImages.load());
+  to.lostStoredPages = from.lostStoredPages;
   to.failurePublished = from.failurePublished;
 }

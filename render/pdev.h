@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,6 +171,7 @@ struct PDEV {
   std::atomic<bool> pageFailed{false};
   std::atomic<DWORD> lostImages{0};    // page images the trailer must not count
   bool failurePublished = false;       // status text written to the spooler job
+  std::set<DWORD> lostStoredPages;     // spooled page images the spooler refused; engine's thread
   std::int16_t m_SUSPEND = 0;
   DWORD NUP = 1;
   DWORD NUPBorder = 0;

@@ -1,6 +1,7 @@
 // Storing page images in the software spool and releasing them: simplex
 // copies forward or reversed, pairs for the duplex unit, the two halves of
 // manual duplex as two jobs in one document.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,25 @@ bool StoredData(PDEV& pdev, DWORD n, prnt::spDataHeader& header, std::vector<std
   return prnt::SP_ReadPageFile(pdev.SavePath, n, header, data) != 0;
 }
 
-// The page record of a stored page image, written after the page start.
-BOOL WriteStoredPage(PDEV& pdev, const PAGE_JOB& job, const prnt::spDataHeader& header,
-                     std::span<const std::uint8_t> data) {
+// A stored page image whose record the spooler refused fails the job. The
+// trailer counts one copy, so the page leaves the total once, however many
+// copies lose it; an empty side stands for no page.
+void StoredPageLost(PDEV& pdev, DWORD n, bool emptySide, prnt::PrntError why) {
+  const DWORD images = std::max<DWORD>(pdev.NUP, 1) * std::max<DWORD>(pdev.ImageNumOfPage, 1);
+  PAGE_JOB named;
+  named.NUP = pdev.NUP;
+  named.TwinColorEnable = pdev.ImageNumOfPage > 1;
+  named.epPageIndex = (n + 1) * images;
+  const bool first = pdev.lostStoredPages.insert(n).second;
+  Page_RecordFailure(pdev, named,
+                     std::string(emptySide ? "the empty side beside it" : "it") +
+                         " could not be sent to the spooler: " + prnt::PrntErrorText(why),
+                     first && !emptySide ? images : 0);
+}
+
+// The page record of stored page image n, written after the page start.
+BOOL WriteStoredPage(PDEV& pdev, const PAGE_JOB& job, DWORD n, bool emptySide,
+                     const prnt::spDataHeader& header, std::span<const std::uint8_t> data) {
   prnt::PrntStream& stream = Stream(pdev);
   if (!stream.Prnt_StartPage(BuildJobInfo(pdev))) {
     LOG_Print(kLogLevelError, "Prnt_StartPage fail");
@@ -76,6 +93,7 @@ BOOL WriteStoredPage(PDEV& pdev, const PAGE_JOB& job, const prnt::spDataHeader& 
   }
   if (!stream.Write(record)) {
     LOG_Print(kLogLevelError, "write JBIG data fail");
+    StoredPageLost(pdev, n, emptySide, stream.lastError());
     return FALSE;
   }
   return TRUE;
@@ -122,14 +140,22 @@ BOOL HardwareDuplexOut(PDEV& pdev, DWORD n) {
   return TRUE;
 }
 
-BOOL ManualDuplexHalf(PDEV& pdev, DWORD n, bool firstHalf) {
-  for (std::uint32_t page : prnt::SP_ManualDuplexHalf(n, pdev.epPageReverse, firstHalf)) {
-    if (!SP_OutputOnePage(pdev, page)) {
-      LOG_Print(kLogLevelError, "SP_OutputOnePage fail!");
-      return FALSE;
-    }
+// Sends stored pages in the given order. A page the spooler refused has
+// failed the job already and the pages after it still go, as on the direct
+// road; any other failure ends the release.
+BOOL OutputPages(PDEV& pdev, const std::vector<std::uint32_t>& pages) {
+  BOOL ok = TRUE;
+  for (std::uint32_t page : pages) {
+    if (SP_OutputOnePage(pdev, page)) continue;
+    LOG_Print(kLogLevelError, "SP_OutputOnePage fail!");
+    ok = FALSE;
+    if (pdev.ExitAllThread.load() || !pdev.lostStoredPages.contains(page)) break;
   }
-  return TRUE;
+  return ok;
+}
+
+BOOL ManualDuplexHalf(PDEV& pdev, DWORD n, bool firstHalf) {
+  return OutputPages(pdev, prnt::SP_ManualDuplexHalf(n, pdev.epPageReverse, firstHalf));
 }
 
 // Two complete printer jobs in one document: the first half of the sides,
@@ -245,7 +271,7 @@ BOOL SP_OutputOnePage(PDEV& pdev, DWORD n) {
     LOG_Print(1, "Remove blank page");
     return TRUE;
   }
-  return WriteStoredPage(pdev, job, header, data);
+  return WriteStoredPage(pdev, job, n, false, header, data);
 }
 
 BOOL SP_AddBlankPage(PDEV& pdev, DWORD n) {
@@ -264,7 +290,7 @@ BOOL SP_AddBlankPage(PDEV& pdev, DWORD n) {
   if (prnt::ModeHasChecksum(job.compressMode)) data.resize(data.size() + kChecksumBytes, 0);
   header.dataLen = static_cast<std::uint32_t>(data.size());
   header.blackDots = 0;
-  return WriteStoredPage(pdev, job, header, data);
+  return WriteStoredPage(pdev, job, n, true, header, data);
 }
 
 BOOL SP_FlushFile(PDEV& pdev, DWORD start) {
@@ -307,13 +333,7 @@ BOOL SP_FlushFile(PDEV& pdev, DWORD start) {
     return HardwareDuplexOut(pdev, images);
   }
   const int passes = Quick(pdev) ? 1 : pdev.cCopies;
-  for (int copy = 0; copy < passes; ++copy) {
-    for (std::uint32_t page : prnt::SP_SimplexOrder(images, pdev.epPageReverse, start)) {
-      if (!SP_OutputOnePage(pdev, page)) {
-        LOG_Print(kLogLevelError, "SP_OutputOnePage fail!");
-        return FALSE;
-      }
-    }
-  }
+  for (int copy = 0; copy < passes; ++copy)
+    if (!OutputPages(pdev, prnt::SP_SimplexOrder(images, pdev.epPageReverse, start))) return FALSE;
   return TRUE;
 }

@@ -40,6 +40,7 @@ struct FlowCase {
 
 class PageFailureTest : public DriverTest, public ::testing::WithParamInterface<FlowCase> {
  protected:
+  void RefusePageTwoOfThree(bool reverse, const std::vector<int>& printed);
   void SetUp() override {
     DriverTest::SetUp();
     if (!GetParam().threads) SetDebug("ThreadJBIG", "0");
@@ -180,9 +181,11 @@ class RefusePageTwo : public prnt::ByteSink {
 
 // Page 2's record cannot be written to the spooler: the job fails naming
 // page 2 and the cause, pages 1 and 3 print, and the trailer says 2.
-TEST_P(PageFailureTest, SpoolerRefusingAPageFailsTheJob) {
+void PageFailureTest::RefusePageTwoOfThree(bool reverse, const std::vector<int>& printed) {
   ScopedEnv memory("RH5K_MEMAVAILABLE_MB", "100000");
-  Instance inst(DefaultRecord(kPaperA6), &printer_);
+  ENVIRONMENT env = DefaultRecord(kPaperA6);
+  env.Set(fld::ReverseOrder, reverse ? 1 : 0);
+  Instance inst(env, &printer_);
   ASSERT_TRUE(inst.ok());
   const DWORD jobId = StartJob(inst);
   ASSERT_TRUE(inst.pdev().output && inst.pdev().output->sink);
@@ -192,22 +195,30 @@ TEST_P(PageFailureTest, SpoolerRefusingAPageFailsTheJob) {
   inst.pdev().output->stream = prnt::PrntStream(&refusing, noWaits);
   EXPECT_TRUE(inst.PrintPage(NumberedPage(1)));
   const bool second = inst.PrintPage(NumberedPage(2));
-  if (!GetParam().threads) {
+  if (!GetParam().threads && !reverse) {
     EXPECT_FALSE(second) << "the failure reaches the engine with the page";
   }
   inst.PrintPage(NumberedPage(3));
   EXPECT_FALSE(DrvEndDoc(inst.surface(), 0));
   EXPECT_THAT(StatusText(printer_, jobId),
-              HasSubstr("page 2: it could not be sent to the spooler: the printer stream refused "
-                        "the data"));
+              HasSubstr("page 2: it could not be sent to the spooler: the printer stream "
+                        "refused the data"));
 
   const DecodedStream out = DecodeJob(jobId);
   ASSERT_EQ(out.report.jobs.size(), 1u);
   EXPECT_TRUE(out.report.jobs[0].hasTrailer);
   EXPECT_EQ(out.report.jobs[0].totalPages, 2u);
-  ASSERT_EQ(out.pages.size(), 2u);
-  EXPECT_EQ(CountDifferences(out.pages[0], NumberedPage(1)), 0u);
-  EXPECT_EQ(CountDifferences(out.pages[1], NumberedPage(3)), 0u);
+  ASSERT_EQ(out.pages.size(), printed.size());
+  for (std::size_t i = 0; i < out.pages.size(); ++i)
+    EXPECT_EQ(CountDifferences(out.pages[i], NumberedPage(printed[i])), 0u) << i;
+}
+
+// Sent as each page is done.
+TEST_P(PageFailureTest, SpoolerRefusingAPageFailsTheJob) { RefusePageTwoOfThree(false, {1, 3}); }
+
+// Replayed from the page files at the end, in reverse order.
+TEST_P(PageFailureTest, SpoolerRefusingAStoredPageFailsTheJob) {
+  RefusePageTwoOfThree(true, {3, 1});
 }
 
 INSTANTIATE_TEST_SUITE_P(Flow, PageFailureTest,

@@ -15,26 +15,13 @@
 #include "hosts/engine/brush.h"
 #include "hosts/engine/clip.h"
 #include "hosts/engine/path.h"
+#include "support/refusing_new.h"
 
 namespace {
 thread_local bool gRefuseAllocations = false;
 }
 
-void* operator new(std::size_t n) {
-  if (gRefuseAllocations) throw std::bad_alloc();
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-// GCC takes the pair for a mismatch of new and free.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+bool RefuseAllocation() noexcept { return gRefuseAllocations; }
 
 namespace rh5k::eng::test {
 namespace {

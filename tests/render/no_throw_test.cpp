@@ -10,22 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "driver_fixture.h"
+#include "support/refusing_new.h"
 
 namespace {
 // While set, every throwing allocation of this program fails.
 std::atomic<bool> gFailAllocations{false};
 }  // namespace
 
-// GCC cannot see that this pair matches once both are inlined.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t bytes) {
-  if (gFailAllocations.load(std::memory_order_relaxed)) throw std::bad_alloc();
-  if (void* p = std::malloc(bytes ? bytes : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+bool RefuseAllocation() noexcept { return gFailAllocations.load(std::memory_order_relaxed); }
 
 namespace rh5k::render::test {
 namespace {

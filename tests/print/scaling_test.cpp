@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -38,18 +39,20 @@ Extent BlackExtent(const Page& page) {
   return {right - left + 1, bottom - top + 1};
 }
 
-class ScalingTest : public PrintTest, public ::testing::WithParamInterface<int> {};
+// The percentage, and the print options: bi-level, or the default settings
+// (two-colour quality mode).
+class ScalingTest : public PrintTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {};
 
 TEST_P(ScalingTest, ContentIsPrintedAtThePercentageAsked) {
-  const int percent = GetParam();
+  const auto [percent, twoColour] = GetParam();
   const std::string pdf = Out("square.pdf");
   const std::string prn = Out("square.prn");
   char content[96];
   std::snprintf(content, sizeof content, "0 g %.3f %.3f %.3f %.3f re f", kInsetPt,
                 kA4HeightPt - kInsetPt - kSquarePt, kSquarePt, kSquarePt);
   WriteA4Pdf(pdf, {content});
-  const Result r = Rh5k({"print", pdf, "--output", prn, "--quiet", "-o", kBiLevel, "-o",
-                         "scaling=" + std::to_string(percent)});
+  const Result r = Rh5k({"print", pdf, "--output", prn, "--quiet", "-o", twoColour ? "TwinColor=true" : kBiLevel,
+                         "-o", "scaling=" + std::to_string(percent)});
   ASSERT_EQ(r.status, cli::kExitOk) << r.err;
   std::vector<Page> pages;
   const auto report = Decode(prn, pages);
@@ -61,8 +64,12 @@ TEST_P(ScalingTest, ContentIsPrintedAtThePercentageAsked) {
   EXPECT_NEAR(static_cast<int>(extent.height), expected, kTolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(Percentages, ScalingTest, ::testing::Values(25, 50, 75, 100, 200, 400),
-                         [](const auto& info) { return "Percent" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Percentages, ScalingTest,
+                         ::testing::Combine(::testing::Values(25, 50, 75, 100, 200, 400), ::testing::Bool()),
+                         [](const auto& info) {
+                           return "Percent" + std::to_string(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "TwoColour" : "BiLevel");
+                         });
 
 }  // namespace
 }  // namespace rh5k::print::test

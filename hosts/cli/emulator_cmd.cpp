@@ -1,6 +1,6 @@
 // rh5k emulator: a printer on the network or a socket that prints into a folder.
 #include "hosts/cli/command.h"
-#include "hosts/emulator/command.h"
+#include "tools/emulator/command.h"
 
 namespace rh5k::cli {
 

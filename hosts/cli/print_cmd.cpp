@@ -14,7 +14,7 @@
 #include "hosts/cli/print_options.h"
 #include "hosts/cli/print_common.h"
 #include "hosts/cli/print_watermark.h"
-#include "hosts/decode/stream_reader.h"
+#include "tools/decode/stream_reader.h"
 #include "hosts/engine/eng.h"
 #include "hosts/print/print_job.h"
 #include "platform/spooler.h"
@@ -160,7 +160,7 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
     return kExitUsage;
   }
   if (parsed.Has("--draw=vector")) {
-    request.pages = print::OpenVectorDocumentSource(input, error);
+    request.pages = documents::OpenVectorDocumentSource(input, error);
     if (!request.pages) {
       io.err << "rh5k print: " << error << "\n";
       return kExitUsage;

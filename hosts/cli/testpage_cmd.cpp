@@ -11,7 +11,7 @@
 #include "hosts/cli/print_watermark.h"
 #include "hosts/dispatch/dispatch.h"
 #include "hosts/print/print_job.h"
-#include "hosts/print/test_page.h"
+#include "hosts/documents/test_page.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
 #include "settings/metric.h"
@@ -67,7 +67,7 @@ int RunTestPage(const std::vector<std::string>& args, Io io) {
   const bool quiet = parsed.Has("--quiet");
 
   print::PrintRequest request;
-  request.pages = print::MakeDisplayListSource({print::BuildTestPage()});
+  request.pages = documents::MakeDisplayListSource({documents::BuildTestPage()});
   request.documentName = kJobName;
   if (!parsed.printer.empty()) request.printerName = parsed.printer;
   if (!CheckPrintQueue(request.printerName, error)) {

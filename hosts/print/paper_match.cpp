@@ -14,13 +14,13 @@ constexpr double kHundredthMmPerPoint = 2540.0 / 72.0;
 
 }  // namespace
 
-PagePaper PaperForPage(const engine::PageInfo& page) {
+PagePaper PaperForPage(const documents::PageInfo& page) {
   auto shortSide = static_cast<std::int32_t>(
       std::lround(std::min(page.widthPt, page.heightPt) * kHundredthMmPerPoint));
   auto longSide = static_cast<std::int32_t>(
       std::lround(std::max(page.widthPt, page.heightPt) * kHundredthMmPerPoint));
   PagePaper paper;
-  paper.orientation = page.orientation == engine::Orientation::Landscape ? 2 : 1;
+  paper.orientation = page.orientation == documents::Orientation::Landscape ? 2 : 1;
   paper.widthTenthMm =
       static_cast<std::int16_t>(std::clamp(shortSide / 10, kCustomWidthMin, kCustomWidthMax));
   paper.lengthTenthMm =

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "hosts/engine/document.h"
+#include "hosts/documents/document.h"
 #include "settings/record.h"
 
 namespace rh5k::print {
@@ -22,7 +22,7 @@ struct PagePaper {
 
 // A page of no table size becomes a user-defined paper clamped to the
 // printer's limits (a larger page is clipped, as on paper).
-PagePaper PaperForPage(const engine::PageInfo& page);
+PagePaper PaperForPage(const documents::PageInfo& page);
 
 // Puts the paper and orientation into a settings record, public and private part.
 void ApplyPagePaper(ENVIRONMENT& record, const PagePaper& paper);

@@ -15,6 +15,11 @@
 
 namespace rh5k::print {
 
+using documents::BandTarget;
+using documents::DriverHooks;
+using documents::OpenDocumentSource;
+using documents::PageSource;
+
 bool EnsurePrinter(const std::string& name, plat::spool::PrinterHandle& handle, std::string& error) {
   if (plat::spool::OpenPrinter(name, handle)) return true;
   plat::spool::AddPlainPort(kDefaultPort);

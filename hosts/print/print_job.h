@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "hosts/print/page_source.h"
+#include "hosts/documents/page_source.h"
 #include "platform/spooler.h"
 #include "platform/types.h"
 #include "settings/record.h"
@@ -19,9 +19,6 @@ namespace rh5k::print {
 // The print queue used when the caller names none; created on first use.
 inline constexpr const char* kDefaultPrinter = "rh5k";
 inline constexpr const char* kDefaultPort = "FILE:";
-// Lines a colour band is drawn in at a time, bounding the source bitmap
-// (a 600-dpi A4 band of 24-bit pixels is about 100 MB in one piece).
-inline constexpr int kColourStripLines = 512;
 
 struct PageProgress {
   int page = 0;             // 1-based, just drawn
@@ -33,7 +30,7 @@ struct PrintRequest {
   std::filesystem::path document;
   // Pages drawn instead of the document's when set (documentName then
   // names the job).
-  std::shared_ptr<PageSource> pages;
+  std::shared_ptr<documents::PageSource> pages;
   ENVIRONMENT settings;            // the application's settings for the job
   bool paperFromDocument = true;   // each page's own size and orientation
   std::string printerName = kDefaultPrinter;

@@ -11,7 +11,7 @@
 
 #include "decode/stream_builder.h"
 #include "hosts/cli/command.h"
-#include "hosts/engine/raster.h"
+#include "hosts/documents/raster.h"
 #include "support/command_run.h"
 #include "support/project_version.h"
 #include "support/test_root.h"
@@ -116,9 +116,9 @@ TEST_F(DecodeCommand, PngPagesShowTheSamePixels) {
   const Result r = Decode({Job(), "--pages", dir, "--png"});
   ASSERT_EQ(r.status, kExitOk) << r.out << r.err;
   const std::string png = ReadFile(dir + "/page-0001.png");
-  rh5k::engine::Raster raster;
+  rh5k::documents::Raster raster;
   std::string error;
-  ASSERT_TRUE(rh5k::engine::DecodePng(
+  ASSERT_TRUE(rh5k::documents::DecodePng(
       std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()), raster, error))
       << error;
   ASSERT_EQ(raster.width, 333);

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "decode/stream_builder.h"
-#include "hosts/decode/stream_reader.h"
+#include "tools/decode/stream_reader.h"
 
 namespace rh5k::decode {
 namespace {

@@ -1,4 +1,4 @@
-#include "hosts/emulator/command.h"
+#include "tools/emulator/command.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "emulator/emulator_support.h"
-#include "hosts/emulator/job_output.h"
-#include "hosts/emulator/session.h"
+#include "tools/emulator/job_output.h"
+#include "tools/emulator/session.h"
 #include "support/test_root.h"
 
 namespace rh5k::test {

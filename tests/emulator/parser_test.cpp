@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "emulator/emulator_support.h"
-#include "hosts/emulator/stream_parser.h"
+#include "tools/emulator/stream_parser.h"
 
 namespace rh5k::test {
 namespace {

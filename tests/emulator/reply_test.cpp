@@ -3,7 +3,7 @@
 #include <set>
 
 #include "emulator/emulator_support.h"
-#include "hosts/emulator/printer_state.h"
+#include "tools/emulator/printer_state.h"
 
 namespace rh5k::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "emulator/emulator_support.h"
-#include "hosts/emulator/job_output.h"
+#include "tools/emulator/job_output.h"
 #include "support/test_root.h"
 
 namespace rh5k::test {

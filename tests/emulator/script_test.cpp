@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hosts/emulator/fault_script.h"
+#include "tools/emulator/fault_script.h"
 
 namespace rh5k::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "hosts/emulator/server.h"
+#include "tools/emulator/server.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "hosts/emulator/session.h"
+#include "tools/emulator/session.h"
 
 #include <gtest/gtest.h>
 

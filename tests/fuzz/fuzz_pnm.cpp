@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/engine/raster.h"
+#include "hosts/documents/raster.h"
 
 namespace {
 
 constexpr int kBandWidth = 67;  // not a whole number of bytes in Mono1
 constexpr int kBandHeight = 5;
 constexpr int kDpis[] = {72, 600, 1200};
-constexpr rh5k::engine::Format kFormats[] = {rh5k::engine::Format::Mono1, rh5k::engine::Format::Rgb24};
+constexpr rh5k::documents::Format kFormats[] = {rh5k::documents::Format::Mono1, rh5k::documents::Format::Rgb24};
 
 [[noreturn]] void Fail(int line) {
   std::fprintf(stderr, "fuzz_pnm: invariant at line %d violated\n", line);
@@ -31,7 +31,7 @@ constexpr rh5k::engine::Format kFormats[] = {rh5k::engine::Format::Mono1, rh5k::
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace rh5k::engine;
+  using namespace rh5k::documents;
   Raster raster;
   std::string error;
   if (!DecodePnm(std::span<const std::uint8_t>(data, size), raster, error)) {

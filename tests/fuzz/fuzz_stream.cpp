@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "hosts/decode/stream_reader.h"
+#include "tools/decode/stream_reader.h"
 
 namespace {
 

@@ -9,14 +9,16 @@
 
 #include <gtest/gtest.h>
 
-#include "hosts/print/display_list.h"
-#include "hosts/print/page_source.h"
+#include "hosts/documents/display_list.h"
+#include "hosts/documents/page_source.h"
 #include "hosts/print/print_job.h"
 #include "print_support.h"
 #include "settings/paper_geometry.h"
 #include "settings/tables.h"
 
 namespace rh5k::print::test {
+
+using namespace rh5k::documents;
 namespace {
 
 // Paper lines the fills cover: across every boundary of 1168-line bands.
@@ -72,7 +74,7 @@ class BandPatternPrintTest : public PrintTest {
   // Prints the fills and returns the black plane.
   Page Print(const ModeCase& mode) {
     DisplayPage list;
-    list.paper = engine::PageInfo{kA4WidthPt, kA4HeightPt};
+    list.paper = documents::PageInfo{kA4WidthPt, kA4HeightPt};
     for (std::size_t i = 0; i < std::size(kFills); ++i) {
       const FillCase& f = kFills[i];
       const RECTL r = FillRect(i);

@@ -15,9 +15,12 @@
 #include <variant>
 #include <vector>
 
-#include "hosts/print/display_list.h"
+#include "hosts/documents/display_list.h"
 
 namespace rh5k::print::test {
+
+// The cases draw pages of the documents library's display lists.
+using namespace rh5k::documents;
 
 // The 600-dpi hatch cells: 16 rows of 16 pixels, 0 bits are the lines.
 inline constexpr std::array<std::array<std::uint16_t, 16>, 6> kHatch600 = {{

@@ -18,11 +18,11 @@ class PaperForPageTest : public ::testing::TestWithParam<PaperCase> {};
 
 TEST_P(PaperForPageTest, FindsTheTablePaperEitherWayRound) {
   const PaperCase& c = GetParam();
-  engine::PageInfo page;
+  documents::PageInfo page;
   page.widthPt = c.widthPt;
   page.heightPt = c.heightPt;
   page.orientation =
-      c.widthPt > c.heightPt ? engine::Orientation::Landscape : engine::Orientation::Portrait;
+      c.widthPt > c.heightPt ? documents::Orientation::Landscape : documents::Orientation::Portrait;
   const PagePaper paper = PaperForPage(page);
   EXPECT_EQ(paper.paperSize, c.paperSize);
   EXPECT_EQ(paper.orientation, c.orientation);
@@ -41,8 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PaperForPage, UserSizesStayWithinThePrinterLimits) {
-  engine::PageInfo tiny{100, 100, 0, engine::Orientation::Portrait};
-  engine::PageInfo huge{2000, 3000, 0, engine::Orientation::Portrait};
+  documents::PageInfo tiny{100, 100, 0, documents::Orientation::Portrait};
+  documents::PageInfo huge{2000, 3000, 0, documents::Orientation::Portrait};
   const PagePaper small = PaperForPage(tiny), big = PaperForPage(huge);
   EXPECT_EQ(small.paperSize, kPaperUser);
   EXPECT_EQ(small.widthTenthMm, kCustomWidthMin);

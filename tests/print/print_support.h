@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "hosts/cli/command.h"
-#include "hosts/decode/stream_reader.h"
+#include "tools/decode/stream_reader.h"
 #include "platform/ddi.h"
 #include "settings/paper_geometry.h"
 #include "settings/tables.h"

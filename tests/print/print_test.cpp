@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "hosts/cli/command.h"
-#include "hosts/decode/stream_reader.h"
+#include "tools/decode/stream_reader.h"
 #include "hosts/engine/eng.h"
 #include "hosts/print/print_job.h"
 #include "platform/spooler.h"

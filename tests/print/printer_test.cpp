@@ -20,9 +20,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/paths.h"
-#include "hosts/emulator/fault_script.h"
-#include "hosts/emulator/job_output.h"
-#include "hosts/emulator/server.h"
+#include "tools/emulator/fault_script.h"
+#include "tools/emulator/job_output.h"
+#include "tools/emulator/server.h"
 #include "platform/profile.h"
 #include "platform/spooler.h"
 #include "platform/system.h"

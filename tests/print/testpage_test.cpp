@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "display_list_cairo.h"
-#include "hosts/print/test_page.h"
+#include "hosts/documents/test_page.h"
 #include "print_support.h"
 #include "settings/paper_geometry.h"
 #include "settings/tables.h"

@@ -19,6 +19,8 @@
 #include "settings/tables.h"
 
 namespace rh5k::print::test {
+
+using namespace rh5k::documents;
 namespace {
 
 using ::testing::HasSubstr;
@@ -265,7 +267,7 @@ TEST(VectorSource, HatchPatternBecomesOneBrushBlit) {
   HookCalls counted;
   calls = &counted;
   const DriverHooks hooks{nullptr, CountBitBlt, nullptr, CountFill, CountStroke, CountText, nullptr};
-  const engine::PixelSize size = engine::PagePixels(source->Page(0), 600);
+  const documents::PixelSize size = documents::PagePixels(source->Page(0), 600);
   eng::Surface band(EngCreateBitmap(SIZEL{size.width, size.height}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr));
   ASSERT_TRUE(band);
   GDIINFO caps{};

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/paths.h"
-#include "hosts/decode/stream_reader.h"
+#include "tools/decode/stream_reader.h"
 #include "hosts/engine/eng.h"
 #include "pipeline/band.h"
 #include "platform/profile.h"

@@ -21,10 +21,10 @@ class DocumentSource : public PageSource {
 
   bool DrawBand(const BandTarget& band, int pageIndex, std::string& error) override {
     SURFOBJ* so = band.surface;
-    // Everything reaches the driver as 24-bit pixels, which it halftones with
-    // its pattern. Bi-level PDF drawing is not anti-aliased, so text and lines
-    // keep sharp edges; poppler's own bi-level rendering is not used, since it
-    // screens greys with a random screen and no two prints would match.
+    // Every band reaches the driver as 24-bit pixels, which it halftones with
+    // its pattern onto a 1-bit band. There PDF drawing is not anti-aliased, so
+    // text and lines keep sharp edges; poppler's own bi-level rendering is not
+    // used, since it screens greys with a random screen and no two prints match.
     const bool sharp =
         so->iBitmapFormat == BMF_1BPP && document_->Type() == engine::DocumentType::Pdf;
     const LONG strip = std::min<LONG>(band.height, kColourStripLines);

@@ -22,7 +22,9 @@ enum class DocumentType { Pdf, Png, Pnm };
 // Band pixel layouts, both rows top to bottom, white paper background.
 enum class Format {
   Mono1,  // 1 bit per pixel, leftmost pixel in the most significant bit, 1 = white; not anti-aliased
+          // (poppler screens a PDF's greys with a random screen, different each run)
   Rgb24,  // 3 bytes per pixel in the order blue, green, red; anti-aliased
+  Rgb24Sharp,  // as Rgb24 but not anti-aliased: black and white have Mono1's edges, greys stay grey
 };
 
 enum class Orientation { Portrait, Landscape };

@@ -24,12 +24,14 @@ class DocumentSource : public PageSource {
 
   bool DrawBand(const BandTarget& band, int pageIndex, std::string& error) override {
     SURFOBJ* so = band.surface;
-    // Bi-level drawing goes straight into a 1-bit band; pictures and colour
-    // devices get 24-bit pixels, which the driver halftones with its pattern.
-    const bool mono =
+    // Every band reaches the driver as 24-bit pixels, which it halftones with
+    // its pattern onto a 1-bit band. There PDF drawing is not anti-aliased, so
+    // text and lines keep sharp edges; poppler's own bi-level rendering is not
+    // used, since it screens greys with a random screen and no two prints match.
+    const bool sharp =
         so->iBitmapFormat == BMF_1BPP && document_->Type() == documents::DocumentType::Pdf;
-    const LONG strip = mono ? band.height : std::min<LONG>(band.height, kColourStripLines);
-    SURFOBJ* src = SourceBitmap(mono ? BMF_1BPP : BMF_24BPP, band.width, strip);
+    const LONG strip = std::min<LONG>(band.height, kColourStripLines);
+    SURFOBJ* src = SourceBitmap(BMF_24BPP, band.width, strip);
     if (!src) {
       error = "out of memory for a band of " + std::to_string(band.width) + " x " +
               std::to_string(strip) + " pixels";
@@ -42,7 +44,7 @@ class DocumentSource : public PageSource {
                                    static_cast<std::size_t>(src->lDelta) * lines);
       if (!document_->RenderBand(pageIndex, dpi, band.pageOrigin.x, band.pageOrigin.y + y,
                                  band.width, lines,
-                                 mono ? documents::Format::Mono1 : documents::Format::Rgb24, bits,
+                                 sharp ? documents::Format::Rgb24Sharp : documents::Format::Rgb24, bits,
                                  static_cast<std::size_t>(src->lDelta), error)) {
         error = "page " + std::to_string(pageIndex + 1) + ": " + error;
         return false;

@@ -55,7 +55,7 @@ class ImageDocument final : public Document {
     for (std::size_t row = 0; row < rows.size(); ++row) {
       const std::uint8_t* source = raster_.samples.data() + rows[row] * sourceStride;
       std::uint8_t* target = out.data() + row * bytesPerLine;
-      if (format == Format::Rgb24) {
+      if (format != Format::Mono1) {
         for (std::size_t column = 0; column < columns.size(); ++column) {
           const std::uint8_t* pixel = source + columns[column] * channels;
           const bool grey = channels == 1;

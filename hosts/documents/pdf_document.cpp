@@ -64,7 +64,7 @@ class PdfDocument final : public Document {
                     std::size_t bytesPerLine, std::string& error) override {
     const bool mono = format == Format::Mono1;
     renderer_.set_image_format(mono ? poppler::image::format_mono : poppler::image::format_bgr24);
-    renderer_.set_render_hints(mono ? kMonoHints : kRgbHints);
+    renderer_.set_render_hints(format == Format::Rgb24 ? kRgbHints : kMonoHints);
     const int renderWidth =
         mono ? (region.width + kMonoWidthQuantum - 1) / kMonoWidthQuantum * kMonoWidthQuantum : region.width;
     const poppler::image image = renderer_.render_page(pages_[static_cast<std::size_t>(pageIndex)].get(), dpi, dpi,

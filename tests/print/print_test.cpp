@@ -118,6 +118,35 @@ TEST_F(PrintTest, MixedPapersAndOrientationsAllReachTheWorkPaper) {
   }
 }
 
+// Greys drawn on a 1-bit page (drawing.pdf's red heading) are halftoned the
+// same way every time: printing twice gives the same images.
+TEST_F(PrintTest, OneBitPagesWithGreysPrintTheSameEveryTime) {
+  struct Case {
+    const char* name;
+    const char* options;
+  };
+  const Case cases[] = {
+      {"bi-level", kBiLevel},
+      {"two colours without quality mode", "TwinColor=true QualityMode=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Page> prints[2];
+    for (int i = 0; i < 2; ++i) {
+      const std::string prn = Out("drawing" + std::to_string(i) + ".prn");
+      const Result r = Rh5k({"print", kExamples + "drawing.pdf", "--output", prn, "--quiet", "-o", c.options});
+      ASSERT_EQ(r.status, cli::kExitOk) << r.err;
+      ASSERT_TRUE(Decode(prn, prints[i]).ok());
+    }
+    ASSERT_FALSE(prints[0].empty());
+    ASSERT_EQ(prints[0].size(), prints[1].size());
+    for (std::size_t p = 0; p < prints[0].size(); ++p) {
+      EXPECT_EQ(prints[0][p].width, prints[1][p].width);
+      EXPECT_TRUE(prints[0][p].bits == prints[1][p].bits) << "image " << p + 1 << " differs";
+    }
+  }
+}
+
 TEST_F(PrintTest, ImagesPrintAsOnePageThroughTheDriversHalftone) {
   for (const char* image : {"image.png", "image.pbm", "gradient.pdf"}) {
     const std::string prn = Out(std::string(image) + ".prn");

@@ -8,7 +8,7 @@
 
 #include "hosts/cli/command.h"
 #include "hosts/cli/print_common.h"
-#include "hosts/dispatch/dispatch.h"
+#include "hosts/job_sender/job_sender.h"
 #include "platform/spooler.h"
 
 namespace rh5k::cli {
@@ -57,8 +57,8 @@ int SendRestarted(DWORD id, Io io) {
   plat::ports::DeviceUri device;
   std::string portName, error;
   if (!spool::GetJob1(spool::PrinterHandle{}, id, job) ||
-      !dispatch::PrinterDevice(job.printerName, device, portName, error) ||
-      dispatch::JobBeingSent(job.printerName, id)) {
+      !job_sender::PrinterDevice(job.printerName, device, portName, error) ||
+      job_sender::JobBeingSent(job.printerName, id)) {
     io.out << "job " << id << ": restarting\n";
     return kExitOk;
   }

@@ -10,7 +10,7 @@
 #include "hosts/cli/command.h"
 #include "hosts/cli/file_output.h"
 #include "hosts/cli/job_build.h"
-#include "hosts/dispatch/dispatch.h"
+#include "hosts/job_sender/job_sender.h"
 #include "hosts/cli/print_options.h"
 #include "hosts/cli/print_common.h"
 #include "hosts/cli/print_watermark.h"
@@ -182,7 +182,7 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
   // any other queue writes the stream to a file.
   plat::ports::DeviceUri device;
   std::string portName;
-  const bool toPrinter = dispatch::PrinterDevice(request.printerName, device, portName, error);
+  const bool toPrinter = job_sender::PrinterDevice(request.printerName, device, portName, error);
   const bool writeFile = !toPrinter || !parsed.output.empty();
 
   print::PrintResult result;

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/dispatch/dispatch.h"
+#include "hosts/job_sender/job_sender.h"
 #include "hosts/engine/eng.h"
 #include "hosts/print/print_job.h"
 #include "platform/spooler.h"
@@ -89,7 +89,7 @@ class SendInterrupt {
       do {
         n = ::read(read_.get(), &byte, 1);
       } while (n < 0 && errno == EINTR);
-      if (n == 1 && gSendSignal != 0) dispatch::CancelJob(jobId);
+      if (n == 1 && gSendSignal != 0) job_sender::CancelJob(jobId);
     });
   }
   ~SendInterrupt() {
@@ -115,9 +115,9 @@ class SendInterrupt {
 
 SendOutcome SendToPrinter(DWORD jobId, const std::string& printer, bool showProgress, Io io,
                           const std::string& command, std::string& error) {
-  dispatch::ProgressFn progress;
+  job_sender::ProgressFn progress;
   if (showProgress) {
-    progress = [&](const dispatch::SendProgress& p) {
+    progress = [&](const job_sender::SendProgress& p) {
       if (p.waiting)
         io.err << "\r" << command << ": waiting for earlier jobs of " << printer << std::flush;
       else
@@ -126,15 +126,15 @@ SendOutcome SendToPrinter(DWORD jobId, const std::string& printer, bool showProg
     };
   }
   SendOutcome outcome;
-  dispatch::SendEnd end = dispatch::SendEnd::kNotSent;
+  job_sender::SendEnd end = job_sender::SendEnd::kNotSent;
   {
     SendInterrupt interrupt(jobId);
-    outcome.printed = dispatch::SendJob(jobId, printer, progress, error, &end);
+    outcome.printed = job_sender::SendJob(jobId, printer, progress, error, &end);
     if (!outcome.printed) outcome.signal = interrupt.Signal();
   }
   if (showProgress) io.err << "\n";
-  outcome.kept = end == dispatch::SendEnd::kDeviceFailed;
-  if (outcome.signal != 0 && end == dispatch::SendEnd::kCanceled)
+  outcome.kept = end == job_sender::SendEnd::kDeviceFailed;
+  if (outcome.signal != 0 && end == job_sender::SendEnd::kCanceled)
     error = "interrupted (" + std::string(outcome.signal == SIGINT ? "SIGINT" : "SIGTERM") +
             "): job " + std::to_string(jobId) + " was canceled on the printer";
   return outcome;

@@ -7,7 +7,7 @@
 
 #include "hosts/cli/command.h"
 #include "hosts/cli/printable.h"
-#include "hosts/dispatch/dispatch.h"
+#include "hosts/job_sender/job_sender.h"
 #include "platform/ports/device_uri.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
@@ -74,7 +74,7 @@ bool ValidPrinterName(std::string_view name, std::string& error) {
 std::optional<std::string> DeviceUriOf(const spool::PrinterHandle& handle) {
   DWORD type = 0;
   std::vector<std::uint8_t> data;
-  if (spool::GetPrinterData(handle, dispatch::kDeviceUriValue, type, data) != plat::kErrorSuccess ||
+  if (spool::GetPrinterData(handle, job_sender::kDeviceUriValue, type, data) != plat::kErrorSuccess ||
       type != spool::kTypeString)
     return std::nullopt;
   std::string uri(data.begin(), data.end());
@@ -181,7 +181,7 @@ int Add(const std::vector<std::string>& args, Io io) {
   spool::PrinterHandle handle;
   const std::vector<std::uint8_t> value(canonical.begin(), canonical.end());
   if (!spool::OpenPrinter(name, handle) ||
-      spool::SetPrinterData(handle, dispatch::kDeviceUriValue, spool::kTypeString, value) != plat::kErrorSuccess) {
+      spool::SetPrinterData(handle, job_sender::kDeviceUriValue, spool::kTypeString, value) != plat::kErrorSuccess) {
     const DWORD why = plat::GetLastError();
     spool::DeletePrinter(name);
     io.err << "rh5k printer add: cannot store the device (error " << why << ")\n";

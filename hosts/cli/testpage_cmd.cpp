@@ -9,7 +9,7 @@
 #include "hosts/cli/print_common.h"
 #include "hosts/cli/print_options.h"
 #include "hosts/cli/print_watermark.h"
-#include "hosts/dispatch/dispatch.h"
+#include "hosts/job_sender/job_sender.h"
 #include "hosts/print/print_job.h"
 #include "hosts/documents/test_page.h"
 #include "platform/spooler.h"
@@ -96,7 +96,7 @@ int RunTestPage(const std::vector<std::string>& args, Io io) {
 
   plat::ports::DeviceUri device;
   std::string portName;
-  const bool toPrinter = dispatch::PrinterDevice(request.printerName, device, portName, error);
+  const bool toPrinter = job_sender::PrinterDevice(request.printerName, device, portName, error);
   const bool writeFile = !toPrinter || !parsed.output.empty();
   const std::string output = parsed.output.empty() ? kDefaultOutput : parsed.output;
   const bool showProgress = !quiet && ::isatty(STDERR_FILENO);

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "pipeline/page_job.h"
+#include "foundation/page_buffer.h"
 #include "platform/ddi.h"
 
 // Limits on what a bitmap may ask for: each side, and (below) the bytes of its bits

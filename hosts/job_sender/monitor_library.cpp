@@ -1,4 +1,4 @@
-#include "hosts/dispatch/monitor_library.h"
+#include "hosts/job_sender/monitor_library.h"
 
 #include <dlfcn.h>
 
@@ -6,9 +6,9 @@
 #include <map>
 #include <mutex>
 
-#include "hosts/dispatch/dispatch.h"
+#include "hosts/job_sender/job_sender.h"
 
-namespace rh5k::dispatch {
+namespace rh5k::job_sender {
 
 namespace {
 
@@ -52,4 +52,4 @@ const plat::mon::MonitorFunctions* LoadLanguageMonitor(const std::string& path, 
   return &table->functions;
 }
 
-}  // namespace rh5k::dispatch
+}  // namespace rh5k::job_sender

@@ -1,12 +1,12 @@
-#include "hosts/dispatch/dispatch.h"
+#include "hosts/job_sender/job_sender.h"
 #include "platform/spooler.h"
-#include "tests/dispatch/dispatch_fixture.h"
+#include "tests/job_sender/job_sender_fixture.h"
 
 namespace {
 
 namespace spool = plat::spool;
 
-class PrinterCommandTest : public dispatchtest::DispatchTest {};
+class PrinterCommandTest : public job_sender_test::JobSenderTest {};
 
 TEST_F(PrinterCommandTest, AddListRemove) {
   AddPrinter("laser", "socket://printer.lan");
@@ -29,7 +29,7 @@ TEST_F(PrinterCommandTest, AddListRemove) {
   for (const auto& [name, want] : expected) {
     plat::ports::DeviceUri device;
     std::string port, error;
-    ASSERT_TRUE(rh5k::dispatch::PrinterDevice(name, device, port, error)) << error;
+    ASSERT_TRUE(rh5k::job_sender::PrinterDevice(name, device, port, error)) << error;
     EXPECT_EQ(port, want.first) << name;
     EXPECT_EQ(plat::ports::FormatDeviceUri(device), want.second) << name;
   }
@@ -57,7 +57,7 @@ TEST_F(PrinterCommandTest, AddListRemove) {
   AddPrinter("desk3", "usb:/dev/usb/lp2");
   std::string port, error;
   plat::ports::DeviceUri device;
-  ASSERT_TRUE(rh5k::dispatch::PrinterDevice("desk3", device, port, error));
+  ASSERT_TRUE(rh5k::job_sender::PrinterDevice("desk3", device, port, error));
   EXPECT_EQ(port, "USB001");
 }
 

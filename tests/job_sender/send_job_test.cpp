@@ -6,24 +6,24 @@
 #include <filesystem>
 #include <fstream>
 
-#include "hosts/dispatch/dispatch.h"
-#include "hosts/dispatch/job_turn.h"
+#include "hosts/job_sender/job_sender.h"
+#include "hosts/job_sender/job_turn.h"
 #include "platform/spooler.h"
 #include "ports/peer.h"
-#include "tests/dispatch/dispatch_fixture.h"
+#include "tests/job_sender/job_sender_fixture.h"
 #include "tests/langmon/stream_builder.h"
 
 extern char** environ;
 
 namespace {
 
-using dispatchtest::Corpus;
+using job_sender_test::Corpus;
 using porttest::Peer;
 namespace spool = plat::spool;
 
 const std::string kCancelCommand("\x1b" "E\x1b%-12345X@PJL CANCEL\r\n@PJL EOJ\r\n\x1b%-12345X");
 
-class SendJobTest : public dispatchtest::DispatchTest {};
+class SendJobTest : public job_sender_test::JobSenderTest {};
 
 // A printer at rest whose trays all hold the paper of the stream's first page.
 std::string ReadyReply(const std::string& stream) {
@@ -43,7 +43,7 @@ TEST_F(SendJobTest, RecordedStreamsReachATcpPrinterWhole) {
     const DWORD id = Spool("laser", stream);
     std::uint64_t lastSent = 0, total = 0;
     std::string error;
-    ASSERT_TRUE(rh5k::dispatch::SendJob(id, "laser", [&](const rh5k::dispatch::SendProgress& p) {
+    ASSERT_TRUE(rh5k::job_sender::SendJob(id, "laser", [&](const rh5k::job_sender::SendProgress& p) {
       EXPECT_EQ(p.jobId, id);
       EXPECT_GE(p.sent, lastSent);
       lastSent = p.sent;
@@ -69,7 +69,7 @@ TEST_F(SendJobTest, UsbPrinterIsAskedForItsStatusAndGetsTheStream) {
   AddPrinter("desk", "usb:" + path);
   const DWORD id = Spool("desk", stream);
   std::string error;
-  ASSERT_TRUE(rh5k::dispatch::SendJob(id, "desk", {}, error)) << error;
+  ASSERT_TRUE(rh5k::job_sender::SendJob(id, "desk", {}, error)) << error;
   const std::vector<std::string> got = porttest::WaitForConnections(*peer, 1);
   EXPECT_TRUE(porttest::WithoutQueries(got[0]).starts_with(stream));
   EXPECT_GE(queries.load(), 2);  // before the job header and at least one page
@@ -91,7 +91,7 @@ TEST_F(SendJobTest, CancelWhileSendingEndsTheJobWithTheCancelCommand) {
   AddPrinter("desk", "usb:" + path);
   id = Spool("desk", stream);
   std::string error;
-  EXPECT_FALSE(rh5k::dispatch::SendJob(id, "desk", {}, error));
+  EXPECT_FALSE(rh5k::job_sender::SendJob(id, "desk", {}, error));
   EXPECT_NE(error.find("canceled"), std::string::npos) << error;
   const std::vector<std::string> got = porttest::WaitForConnections(*peer, 1);
   EXPECT_EQ(cancelStatus, 0);
@@ -129,7 +129,7 @@ TEST_F(SendJobTest, JobsThatCannotGo) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(rh5k::dispatch::SendJob(c.job, c.printer, {}, error)) << c.says;
+    EXPECT_FALSE(rh5k::job_sender::SendJob(c.job, c.printer, {}, error)) << c.says;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
   }
   EXPECT_EQ(spool::JobDataPath(canceled), "");
@@ -145,7 +145,7 @@ TEST_F(SendJobTest, ADeadPrinterFailsTheJobAndKeepsIt) {
   AddPrinter("laser", "socket://127.0.0.1:" + std::to_string(closedPort));
   const DWORD id = Spool("laser", Corpus("mode0.bin"));
   std::string error;
-  EXPECT_FALSE(rh5k::dispatch::SendJob(id, "laser", {}, error));
+  EXPECT_FALSE(rh5k::job_sender::SendJob(id, "laser", {}, error));
   EXPECT_NE(error.find("IP_127.0.0.1"), std::string::npos) << error;
   EXPECT_EQ(Status(id) & (spool::kJobStatusPrinted | spool::kJobStatusDeleting), 0u);
 
@@ -154,7 +154,7 @@ TEST_F(SendJobTest, ADeadPrinterFailsTheJobAndKeepsIt) {
   auto rude = Peer::Tcp(porttest::PeerMode::CloseAtOnce);
   AddPrinter("rude", "socket://localhost:" + std::to_string(rude->port()));
   const DWORD big = Spool("rude", Corpus("mode0.bin") + std::string(8 << 20, '\0'));
-  EXPECT_FALSE(rh5k::dispatch::SendJob(big, "rude", {}, error));
+  EXPECT_FALSE(rh5k::job_sender::SendJob(big, "rude", {}, error));
   EXPECT_NE(error.find("stopped taking data"), std::string::npos) << error;
 }
 
@@ -182,14 +182,14 @@ TEST_F(SendJobTest, TwoProcessesSendOneAtATimeInJobOrder) {
   const DWORD second = Spool("laser", newer);
 
   // Hold the printer until both processes wait for it.
-  const std::string lock = rh5k::dispatch::PrinterLockPath("laser");
+  const std::string lock = rh5k::job_sender::PrinterLockPath("laser");
   std::filesystem::create_directories(std::filesystem::path(lock).parent_path());
   const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   const pid_t b = SpawnHelper(second, "laser");
   const pid_t a = SpawnHelper(first, "laser");
-  const std::string tickets = rh5k::dispatch::PrinterTicketDirectory("laser");
+  const std::string tickets = rh5k::job_sender::PrinterTicketDirectory("laser");
   for (;;) {
     std::error_code ec;
     const bool ready = std::filesystem::exists(tickets + "/" + std::to_string(first) + ".ticket", ec) &&
@@ -216,7 +216,7 @@ namespace fs = std::filesystem;
 // A link planted under the name a ticket is made with, in the shared folder:
 // the ticket is made anew beside it and the link's target stays untouched.
 TEST_F(SendJobTest, TicketIsNeverMadeThroughALink) {
-  const std::string dir = rh5k::dispatch::PrinterTicketDirectory("laser");
+  const std::string dir = rh5k::job_sender::PrinterTicketDirectory("laser");
   fs::create_directories(dir);
   const std::string victim = root_.file("victim");
   { std::ofstream(victim) << "precious"; }
@@ -224,16 +224,16 @@ TEST_F(SendJobTest, TicketIsNeverMadeThroughALink) {
   const std::string planted = dir + "/" + std::to_string(id) + ".ticket." + std::to_string(::getpid()) + ".new";
   fs::create_symlink(victim, planted);
   std::string error;
-  auto turn = rh5k::dispatch::JobTurn::Take("laser", id, {}, error);
+  auto turn = rh5k::job_sender::JobTurn::Take("laser", id, {}, error);
   ASSERT_NE(turn, nullptr) << error;
-  EXPECT_TRUE(rh5k::dispatch::JobBeingSent("laser", id));
+  EXPECT_TRUE(rh5k::job_sender::JobBeingSent("laser", id));
   std::ifstream in(victim);
   std::string content;
   std::getline(in, content);
   EXPECT_EQ(content, "precious");
   EXPECT_FALSE(fs::is_symlink(dir + "/" + std::to_string(id) + ".ticket"));
   turn.reset();
-  EXPECT_FALSE(rh5k::dispatch::JobBeingSent("laser", id));
+  EXPECT_FALSE(rh5k::job_sender::JobBeingSent("laser", id));
 }
 
 TEST_F(SendJobTest, ADeadPrinterLeavesTheJobInErrorForARestart) {
@@ -242,9 +242,9 @@ TEST_F(SendJobTest, ADeadPrinterLeavesTheJobInErrorForARestart) {
   const std::string stream = Corpus("mode1.bin");
   const DWORD id = Spool("desk", stream);
   std::string error;
-  rh5k::dispatch::SendEnd end = rh5k::dispatch::SendEnd::kPrinted;
-  EXPECT_FALSE(rh5k::dispatch::SendJob(id, "desk", {}, error, &end));
-  EXPECT_EQ(end, rh5k::dispatch::SendEnd::kDeviceFailed);
+  rh5k::job_sender::SendEnd end = rh5k::job_sender::SendEnd::kPrinted;
+  EXPECT_FALSE(rh5k::job_sender::SendJob(id, "desk", {}, error, &end));
+  EXPECT_EQ(end, rh5k::job_sender::SendEnd::kDeviceFailed);
   EXPECT_EQ(Status(id) & (spool::kJobStatusError | spool::kJobStatusPrinting | spool::kJobStatusPrinted),
             spool::kJobStatusError);
 

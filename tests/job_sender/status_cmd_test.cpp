@@ -1,10 +1,10 @@
 #include "platform/folders.h"
 #include "platform/profile.h"
-#include "tests/dispatch/dispatch_fixture.h"
+#include "tests/job_sender/job_sender_fixture.h"
 
 namespace {
 
-class StatusCommandTest : public dispatchtest::DispatchTest {
+class StatusCommandTest : public job_sender_test::JobSenderTest {
  protected:
   void Put(const std::string& section, const std::string& key, const std::string& value) {
     const std::string file = plat::KnownFolder(plat::Folder::CommonDocuments) + "/Tanu4k.ini";

@@ -11,7 +11,7 @@
 #include "platform/ports/device_uri.h"
 #include "platform/types.h"
 
-namespace rh5k::dispatch {
+namespace rh5k::job_sender {
 
 // The printer data value holding a queue's device URI.
 inline constexpr std::string_view kDeviceUriValue = "DeviceURI";
@@ -63,4 +63,4 @@ std::string PrinterLockPath(const std::string& printer);
 // The folder of the tickets of jobs waiting for the printer.
 std::string PrinterTicketDirectory(const std::string& printer);
 
-}  // namespace rh5k::dispatch
+}  // namespace rh5k::job_sender

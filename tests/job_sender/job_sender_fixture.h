@@ -12,7 +12,7 @@
 #include "platform/spooler.h"
 #include "support/test_root.h"
 
-namespace dispatchtest {
+namespace job_sender_test {
 
 inline std::string Corpus(const std::string& name) {
   std::ifstream in(std::string(RH5K_STREAM_CORPUS) + "/" + name, std::ios::binary);
@@ -21,7 +21,7 @@ inline std::string Corpus(const std::string& name) {
   return all.str();
 }
 
-class DispatchTest : public rh5k::test::RootTest {
+class JobSenderTest : public rh5k::test::RootTest {
  protected:
   // Runs "rh5k ARGS..."; the exit status, with what it printed in out_/err_.
   int Rh5k(const std::vector<std::string>& args) {
@@ -55,4 +55,4 @@ class DispatchTest : public rh5k::test::RootTest {
   std::ostringstream err_;
 };
 
-}  // namespace dispatchtest
+}  // namespace job_sender_test

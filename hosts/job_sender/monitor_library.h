@@ -4,10 +4,10 @@
 
 #include "platform/monitor.h"
 
-namespace rh5k::dispatch {
+namespace rh5k::job_sender {
 
 // The monitor's table, initialised with its registry key; null with a
 // message when the library cannot be loaded or refuses.
 const plat::mon::MonitorFunctions* LoadLanguageMonitor(const std::string& path, std::string& error);
 
-}  // namespace rh5k::dispatch
+}  // namespace rh5k::job_sender

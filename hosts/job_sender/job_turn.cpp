@@ -1,4 +1,4 @@
-#include "hosts/dispatch/job_turn.h"
+#include "hosts/job_sender/job_turn.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,11 +13,11 @@
 #include <memory>
 #include <optional>
 
-#include "hosts/dispatch/dispatch.h"
+#include "hosts/job_sender/job_sender.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 
-namespace rh5k::dispatch {
+namespace rh5k::job_sender {
 
 namespace {
 
@@ -229,4 +229,4 @@ JobTurn::~JobTurn() {
   printerLock_.reset();
 }
 
-}  // namespace rh5k::dispatch
+}  // namespace rh5k::job_sender

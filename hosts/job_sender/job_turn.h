@@ -10,7 +10,7 @@
 #include "platform/types.h"
 #include "platform/unique_fd.h"
 
-namespace rh5k::dispatch {
+namespace rh5k::job_sender {
 
 class JobTurn {
  public:
@@ -34,4 +34,4 @@ class JobTurn {
 // device take turns on it. An invalid descriptor with a message on failure.
 plat::UniqueFd LockPort(const std::string& portName, std::string& error);
 
-}  // namespace rh5k::dispatch
+}  // namespace rh5k::job_sender

@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "foundation/paths.h"
-#include "hosts/dispatch/dispatch.h"
-#include "hosts/dispatch/job_turn.h"
-#include "hosts/dispatch/monitor_library.h"
+#include "hosts/job_sender/job_sender.h"
+#include "hosts/job_sender/job_turn.h"
+#include "hosts/job_sender/monitor_library.h"
 #include "platform/folders.h"
 #include "platform/ports/port_monitor.h"
 #include "platform/spooler.h"
 #include "platform/unique_fd.h"
 
-namespace rh5k::dispatch {
+namespace rh5k::job_sender {
 
 namespace {
 
@@ -280,4 +280,4 @@ bool SendJob(DWORD jobId, const std::string& printer, ProgressFn progress, std::
   return true;
 }
 
-}  // namespace rh5k::dispatch
+}  // namespace rh5k::job_sender

@@ -6,8 +6,9 @@
 
 namespace rh5k::decode {
 
-// 0 every job read cleanly, 1 the stream is damaged or a page file failed,
-// 2 bad options or a file that cannot be read.
+// 0 the stream is whole and every check passes, 1 it breaks, a check fails
+// or a page file cannot be written, 2 bad arguments or a file that cannot be
+// read.
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace rh5k::decode

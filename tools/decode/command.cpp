@@ -7,19 +7,18 @@
 #include <ostream>
 #include <system_error>
 
-#include "hosts/cli/command.h"
+#include "tools/decode/command.h"
 #include "tools/decode/page_files.h"
 #include "tools/decode/stream_reader.h"
 #include "platform/text.h"
 
-namespace rh5k::cli {
+namespace rh5k::decode {
 
 namespace {
 
 namespace fs = std::filesystem;
-using decode::JobReport;
-using decode::PageReport;
-using decode::StreamReport;
+
+constexpr int kExitOk = 0, kExitFailure = 1, kExitUsage = 2;
 
 constexpr std::string_view kUsage =
     "usage: rh5k decode JOB.prn [--pages DIR [--png]] [--json]\n"
@@ -256,19 +255,19 @@ void PrintJson(std::ostream& out, const std::string& file, const StreamReport& r
 
 }  // namespace
 
-int RunDecode(const std::vector<std::string>& args, Io io) {
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string file;
   std::string pagesDir;
   bool json = false;
   bool png = false;
   auto usage = [&](const std::string& message) {
-    io.err << "rh5k decode: " << message << "\n" << kUsage;
+    err << "rh5k decode: " << message << "\n" << kUsage;
     return kExitUsage;
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "-h" || a == "--help") {
-      io.out << kUsage;
+      out << kUsage;
       return kExitOk;
     } else if (a == "--json") {
       json = true;
@@ -293,24 +292,24 @@ int RunDecode(const std::vector<std::string>& args, Io io) {
 
   std::error_code ec;
   if (fs::is_directory(file, ec)) {
-    io.err << "rh5k decode: " << file << " is a directory\n";
+    err << "rh5k decode: " << file << " is a directory\n";
     return kExitUsage;
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    io.err << "rh5k decode: cannot open " << file << "\n";
+    err << "rh5k decode: cannot open " << file << "\n";
     return kExitUsage;
   }
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
   if (in.bad()) {
-    io.err << "rh5k decode: cannot read " << file << "\n";
+    err << "rh5k decode: cannot read " << file << "\n";
     return kExitUsage;
   }
   if (!pagesDir.empty()) {
     fs::create_directories(pagesDir, ec);
     if (ec || !fs::is_directory(pagesDir)) {
-      io.err << "rh5k decode: cannot create directory " << pagesDir
+      err << "rh5k decode: cannot create directory " << pagesDir
              << (ec ? ": " + ec.message() : std::string()) << "\n";
       return kExitUsage;
     }
@@ -323,14 +322,14 @@ int RunDecode(const std::vector<std::string>& args, Io io) {
         pages.Write(page.number, page, bits);
       });
   if (json)
-    PrintJson(io.out, file, report, pages);
+    PrintJson(out, file, report, pages);
   else
-    PrintText(io.out, file, report, pages);
+    PrintText(out, file, report, pages);
   if (!pages.error().empty()) {
-    io.err << "rh5k decode: " << pages.error() << "\n";
+    err << "rh5k decode: " << pages.error() << "\n";
     return kExitFailure;
   }
   return report.ok() ? kExitOk : kExitFailure;
 }
 
-}  // namespace rh5k::cli
+}  // namespace rh5k::decode

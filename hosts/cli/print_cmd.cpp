@@ -11,14 +11,13 @@
 #include "hosts/cli/file_output.h"
 #include "hosts/cli/job_build.h"
 #include "hosts/job_sender/job_sender.h"
-#include "hosts/cli/print_options.h"
+#include "hosts/cli/print_arguments.h"
 #include "hosts/cli/print_common.h"
 #include "hosts/cli/print_watermark.h"
 #include "tools/decode/stream_reader.h"
 #include "hosts/engine/eng.h"
 #include "hosts/print/print_job.h"
 #include "platform/spooler.h"
-#include "platform/text.h"
 #include "settings/metric.h"
 
 namespace rh5k::cli {
@@ -53,17 +52,6 @@ constexpr std::string_view kUsage =
     "  -h, --help         this help\n"
     "\n"
     "print options:\n";
-
-bool Names(const PrintOption& option, std::string_view name) {
-  return plat::text::EqualsNoCase(option.name, name);
-}
-
-// Options that fix the paper of every page instead of the document's.
-bool FixesPaper(const PrintOption& option) {
-  for (std::string_view name : {"media", "orientation-requested", "landscape", "portrait"})
-    if (Names(option, name)) return true;
-  return false;
-}
 
 
 // Page records in the stream, read without decoding the pages.
@@ -119,7 +107,7 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
   bool twoColourAsked = false;
   JobBuildStep jobBuild = JobBuildStep::None;
   for (const auto& option : parsed.options) {
-    if (Names(option, "JobBuild")) {
+    if (OptionIs(option, "JobBuild")) {
       if (!ParseJobBuildStep(option.value, jobBuild)) {
         io.err << "rh5k print: JobBuild takes start, add or finish\n";
         return kExitUsage;
@@ -131,7 +119,7 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
       return kExitUsage;
     }
     if (FixesPaper(option)) request.paperFromDocument = false;
-    if (Names(option, "TwinColor")) twoColourAsked = true;
+    if (OptionIs(option, "TwinColor")) twoColourAsked = true;
   }
   WatermarkChoice watermark = WatermarkChoice::None;
   if (!SettleNupAndTwoColour(request.settings, twoColourAsked, error) ||

@@ -18,16 +18,6 @@
 
 namespace rh5k::cli {
 
-bool SettleNupAndTwoColour(ENVIRONMENT& record, bool twoColourAsked, std::string& error) {
-  if (record.Get(fld::NUP) <= 1 || record.Get(fld::TwinColorEnable) == 0) return true;
-  if (twoColourAsked) {
-    error = "number-up and two-colour printing (TwinColor=true) exclude each other";
-    return false;
-  }
-  record.Set(fld::TwinColorEnable, 0);
-  return true;
-}
-
 namespace {
 extern "C" void OnInterrupt(int) { eng::SetAbortAll(true); }
 }  // namespace

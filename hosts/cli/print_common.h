@@ -10,11 +10,6 @@
 
 namespace rh5k::cli {
 
-// The printer does not put several pages on a two-colour sheet: number-up
-// switches the two-colour default off, as the printer's own settings do; an
-// explicit request for both is refused.
-bool SettleNupAndTwoColour(ENVIRONMENT& record, bool twoColourAsked, std::string& error);
-
 // The queue a print goes to: the default queue (created on first use) or one
 // that exists. Any other name is refused with the list of queues, so a typo
 // does not print into a new queue nobody reads.

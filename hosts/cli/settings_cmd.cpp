@@ -9,7 +9,7 @@
 #include "foundation/paths.h"
 #include "hosts/cli/command.h"
 #include "hosts/cli/file_output.h"
-#include "hosts/cli/print_options.h"
+#include "hosts/cli/print_arguments.h"
 #include "settings/describe.h"
 #include "settings/metric.h"
 #include "settings/validate.h"

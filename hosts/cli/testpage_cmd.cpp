@@ -7,13 +7,12 @@
 #include "hosts/cli/command.h"
 #include "hosts/cli/file_output.h"
 #include "hosts/cli/print_common.h"
-#include "hosts/cli/print_options.h"
+#include "hosts/cli/print_arguments.h"
 #include "hosts/cli/print_watermark.h"
 #include "hosts/job_sender/job_sender.h"
 #include "hosts/print/print_job.h"
 #include "hosts/documents/test_page.h"
 #include "platform/spooler.h"
-#include "platform/text.h"
 #include "settings/metric.h"
 
 namespace rh5k::cli {
@@ -42,10 +41,6 @@ constexpr std::string_view kUsage =
     "  -h, --help         this help\n"
     "\n"
     "print options:\n";
-
-bool Names(const PrintOption& option, std::string_view name) {
-  return plat::text::EqualsNoCase(option.name, name);
-}
 
 }  // namespace
 
@@ -77,7 +72,7 @@ int RunTestPage(const std::vector<std::string>& args, Io io) {
   SetDefaultDevMode(request.settings, request.printerName, IsMetricCountry());
   bool twoColourAsked = false;
   for (const auto& option : parsed.options) {
-    if (Names(option, "JobBuild")) {
+    if (OptionIs(option, "JobBuild")) {
       io.err << kCommand << ": a test page does not join a job build\n";
       return kExitUsage;
     }
@@ -85,7 +80,7 @@ int RunTestPage(const std::vector<std::string>& args, Io io) {
       io.err << kCommand << ": " << error << "\n";
       return kExitUsage;
     }
-    if (Names(option, "TwinColor")) twoColourAsked = true;
+    if (OptionIs(option, "TwinColor")) twoColourAsked = true;
   }
   WatermarkChoice watermark = WatermarkChoice::None;
   if (!SettleNupAndTwoColour(request.settings, twoColourAsked, error) ||

@@ -7,8 +7,8 @@
 
 #include "foundation/log.h"
 #include "foundation/paths.h"
+#include "hosts/print/file_output.h"
 #include "hosts/cli/command.h"
-#include "hosts/cli/file_output.h"
 #include "hosts/cli/print_arguments.h"
 #include "settings/describe.h"
 #include "settings/metric.h"
@@ -174,7 +174,7 @@ int RunSettings(const std::vector<std::string>& args, Io io) {
   io.out << "settings record (" << record.bytes().size() << " bytes):\n";
   PrintFields(io.out, record.bytes());
   if (!output.empty()) {
-    if (!WriteFileAtomically(output, record.bytes(), error)) {
+    if (!print::WriteFileAtomically(output, record.bytes(), error)) {
       io.err << "rh5k settings: " << error << "\n";
       return kExitFailure;
     }

@@ -143,4 +143,16 @@ RemoveQueueResult RemoveQueue(const std::string& name, std::string& removedName,
   return RemoveQueueResult::kRemoved;
 }
 
+bool RestartedJobToSend(DWORD jobId, std::string& printer) {
+  spool::JobInfo1 job;
+  ports::DeviceUri device;
+  std::string portName, error;
+  if (!spool::GetJob1(spool::PrinterHandle{}, jobId, job) ||
+      !PrinterDevice(job.printerName, device, portName, error) ||
+      JobBeingSent(job.printerName, jobId))
+    return false;
+  printer = job.printerName;
+  return true;
+}
+
 }  // namespace rh5k::job_sender

@@ -59,4 +59,9 @@ enum class RemoveQueueResult { kRemoved, kNoSuchQueue, kFailed };
 // is the queue's name as stored, `lastError` the system's error of a failure.
 RemoveQueueResult RemoveQueue(const std::string& name, std::string& removedName, DWORD& lastError);
 
+// After a restart: a job nobody sends goes to its printer now, one being sent
+// is started over by its sender. True with the job's printer when the job is
+// the caller's to send (its queue has a device and no one sends it).
+bool RestartedJobToSend(DWORD jobId, std::string& printer);
+
 }  // namespace rh5k::job_sender

@@ -293,3 +293,24 @@ int ValidateSetDevMode(ENVIRONMENT* receiver, std::span<const std::uint8_t> inpu
   LOG_Print(1, "rc = %d", 1);
   return 1;
 }
+
+bool CheckRecordBytes(std::span<const std::uint8_t> bytes, std::string& why) {
+  if (bytes.size() < kDevModeHeaderSize) {
+    why = std::to_string(bytes.size()) + " bytes, fewer than a record header (" +
+          std::to_string(kDevModeHeaderSize) + ")";
+    return false;
+  }
+  if (DevModeVersion(bytes) == 0) {
+    why = "dmSize " + std::to_string(Get(bytes, fld::dmSize)) + " and dmSpecVersion 0";
+    return false;
+  }
+  std::size_t declared = std::size_t{Get(bytes, fld::dmSize)} + Get(bytes, fld::dmDriverExtra);
+  if (declared > bytes.size()) {
+    why = "declares " + std::to_string(declared) + " bytes (dmSize " +
+          std::to_string(Get(bytes, fld::dmSize)) + " + dmDriverExtra " +
+          std::to_string(Get(bytes, fld::dmDriverExtra)) + ") but holds " +
+          std::to_string(bytes.size());
+    return false;
+  }
+  return true;
+}

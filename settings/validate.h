@@ -8,8 +8,13 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "settings/record.h"
+
+// Refuses what the merge must never read: a record shorter than its header or
+// than the sizes it declares. False with the reason.
+bool CheckRecordBytes(std::span<const std::uint8_t> bytes, std::string& why);
 
 // Merges input into receiver. Returns 1 (also when either record is missing:
 // null receiver or empty input, nothing changes) or 0 when the input is not a

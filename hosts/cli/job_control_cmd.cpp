@@ -8,7 +8,7 @@
 
 #include "hosts/cli/command.h"
 #include "hosts/cli/print_common.h"
-#include "hosts/job_sender/job_sender.h"
+#include "hosts/job_sender/printer_queues.h"
 #include "platform/spooler.h"
 
 namespace rh5k::cli {
@@ -53,22 +53,18 @@ struct Control {
 // A restarted job nobody sends goes to its printer now; one being sent is
 // started over by its sender.
 int SendRestarted(DWORD id, Io io) {
-  spool::JobInfo1 job;
-  plat::ports::DeviceUri device;
-  std::string portName, error;
-  if (!spool::GetJob1(spool::PrinterHandle{}, id, job) ||
-      !job_sender::PrinterDevice(job.printerName, device, portName, error) ||
-      job_sender::JobBeingSent(job.printerName, id)) {
+  std::string printer, error;
+  if (!job_sender::RestartedJobToSend(id, printer)) {
     io.out << "job " << id << ": restarting\n";
     return kExitOk;
   }
   const bool showProgress = ::isatty(STDERR_FILENO) != 0;
-  const SendOutcome sent = SendToPrinter(id, job.printerName, showProgress, io, "rh5k restart", error);
+  const SendOutcome sent = SendToPrinter(id, printer, showProgress, io, "rh5k restart", error);
   if (!sent.printed) {
     io.err << "rh5k restart: " << SendFailureText(id, sent, error) << "\n";
     return SendFailureExit(sent);
   }
-  io.out << "job " << id << ": printed on " << job.printerName << "\n";
+  io.out << "job " << id << ": printed on " << printer << "\n";
   return kExitOk;
 }
 

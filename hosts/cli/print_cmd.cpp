@@ -8,17 +8,18 @@
 #include <unistd.h>
 
 #include "hosts/cli/command.h"
-#include "hosts/cli/file_output.h"
-#include "hosts/cli/job_build.h"
 #include "hosts/job_sender/job_sender.h"
-#include "hosts/cli/print_options.h"
+#include "hosts/cli/print_arguments.h"
 #include "hosts/cli/print_common.h"
-#include "hosts/cli/print_watermark.h"
 #include "tools/decode/stream_reader.h"
 #include "hosts/engine/eng.h"
 #include "hosts/print/print_job.h"
+#include "hosts/print/job_build.h"
+#include "hosts/print/file_output.h"
+#include "hosts/print/watermark.h"
+#include "hosts/print/interrupt.h"
+#include "hosts/print/print_queue.h"
 #include "platform/spooler.h"
-#include "platform/text.h"
 #include "settings/metric.h"
 
 namespace rh5k::cli {
@@ -53,17 +54,6 @@ constexpr std::string_view kUsage =
     "  -h, --help         this help\n"
     "\n"
     "print options:\n";
-
-bool Names(const PrintOption& option, std::string_view name) {
-  return plat::text::EqualsNoCase(option.name, name);
-}
-
-// Options that fix the paper of every page instead of the document's.
-bool FixesPaper(const PrintOption& option) {
-  for (std::string_view name : {"media", "orientation-requested", "landscape", "portrait"})
-    if (Names(option, name)) return true;
-  return false;
-}
 
 
 // Page records in the stream, read without decoding the pages.
@@ -111,16 +101,16 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
   print::PrintRequest request;
   request.document = input;
   if (!parsed.printer.empty()) request.printerName = parsed.printer;
-  if (!CheckPrintQueue(request.printerName, error)) {
+  if (!print::CheckPrintQueue(request.printerName, error)) {
     io.err << "rh5k print: " << error << "\n";
     return kExitUsage;
   }
   SetDefaultDevMode(request.settings, request.printerName, IsMetricCountry());
   bool twoColourAsked = false;
-  JobBuildStep jobBuild = JobBuildStep::None;
+  print::JobBuildStep jobBuild = print::JobBuildStep::None;
   for (const auto& option : parsed.options) {
-    if (Names(option, "JobBuild")) {
-      if (!ParseJobBuildStep(option.value, jobBuild)) {
+    if (OptionIs(option, "JobBuild")) {
+      if (!print::ParseJobBuildStep(option.value, jobBuild)) {
         io.err << "rh5k print: JobBuild takes start, add or finish\n";
         return kExitUsage;
       }
@@ -131,16 +121,16 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
       return kExitUsage;
     }
     if (FixesPaper(option)) request.paperFromDocument = false;
-    if (Names(option, "TwinColor")) twoColourAsked = true;
+    if (OptionIs(option, "TwinColor")) twoColourAsked = true;
   }
-  WatermarkChoice watermark = WatermarkChoice::None;
+  print::WatermarkChoice watermark = print::WatermarkChoice::None;
   if (!SettleNupAndTwoColour(request.settings, twoColourAsked, error) ||
-      !ResolveWatermark(request.settings, watermark, error)) {
+      !print::ResolveWatermark(request.settings, watermark, error)) {
     io.err << "rh5k print: " << error << "\n";
     return kExitUsage;
   }
-  if (!PrepareJobBuild(jobBuild, request.printerName, request.settings, request.documentName,
-                       error)) {
+  if (!print::PrepareJobBuild(jobBuild, request.printerName, request.settings,
+                              request.documentName, error)) {
     io.err << "rh5k print: " << error << "\n";
     return kExitUsage;
   }
@@ -150,7 +140,7 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
     io.err << "rh5k print: manual two-sided printing: the job prints in two halves; between "
               "them the printer asks for the printed stack to be turned and put back\n";
   }
-  if (watermark == WatermarkChoice::Text && !quiet) {
+  if (watermark == print::WatermarkChoice::Text && !quiet) {
     io.err << "rh5k print: note: text watermarks are drawn by the status monitor, which is not "
               "installed; this job prints without '"
            << request.settings.GetText(fld::wmName) << "'\n";
@@ -187,7 +177,7 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
 
   print::PrintResult result;
   {
-    InterruptGuard guard;
+    print::InterruptGuard guard;
     result = print::RunPrintJob(request);
   }
   if (showProgress) io.err << "\n";
@@ -196,10 +186,11 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
 
   int status = kExitOk;
   // A document joining a job-build series prints nothing yet.
-  const bool heldForSeries = jobBuild == JobBuildStep::Start || jobBuild == JobBuildStep::Add;
+  const bool heldForSeries =
+      jobBuild == print::JobBuildStep::Start || jobBuild == print::JobBuildStep::Add;
   const bool ok = result.status == print::PrintStatus::Ok && !heldForSeries;
   const std::size_t sides = ok ? CountSides(result.dataPath) : 0;
-  if (ok && writeFile && !CopyFileAtomically(result.dataPath, output, error)) {
+  if (ok && writeFile && !print::CopyFileAtomically(result.dataPath, output, error)) {
     result.status = print::PrintStatus::Failed;
     result.error = error;
   }
@@ -211,7 +202,7 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
       result.error = SendFailureText(result.jobId, sent, error);
     }
   }
-  if (result.status == print::PrintStatus::Ok) EndJobBuild(jobBuild, request.printerName);
+  if (result.status == print::PrintStatus::Ok) print::EndJobBuild(jobBuild, request.printerName);
   // A job the printer could not take stays for 'rh5k restart'.
   if (result.jobId != 0 && !sent.kept) plat::spool::DeleteJob(result.jobId);
 

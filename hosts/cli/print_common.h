@@ -1,44 +1,14 @@
-// Pieces the printing commands share: settling options that exclude each
-// other, Ctrl-C during a job, and handing a finished job to the printer.
+// Handing a finished job to the printer, as the printing commands share it.
 #pragma once
-#include <csignal>
 #include <string>
 
 #include "hosts/cli/command.h"
+#include "hosts/job_sender/interruptible_send.h"
 #include "platform/types.h"
-#include "settings/record.h"
 
 namespace rh5k::cli {
 
-// The printer does not put several pages on a two-colour sheet: number-up
-// switches the two-colour default off, as the printer's own settings do; an
-// explicit request for both is refused.
-bool SettleNupAndTwoColour(ENVIRONMENT& record, bool twoColourAsked, std::string& error);
-
-// The queue a print goes to: the default queue (created on first use) or one
-// that exists. Any other name is refused with the list of queues, so a typo
-// does not print into a new queue nobody reads.
-bool CheckPrintQueue(const std::string& printer, std::string& error);
-
-// Ctrl-C aborts the job through the engine, so the driver ends it cleanly.
-class InterruptGuard {
- public:
-  InterruptGuard();
-  ~InterruptGuard();
-  InterruptGuard(const InterruptGuard&) = delete;
-  InterruptGuard& operator=(const InterruptGuard&) = delete;
-
- private:
-  struct sigaction previousInt_ {};
-  struct sigaction previousTerm_ {};
-};
-
-// How handing a job to the printer ended.
-struct SendOutcome {
-  bool printed = false;
-  bool kept = false;  // the printer failed: the job stays in the store for a restart
-  int signal = 0;     // SIGINT or SIGTERM cancelled the job while it was sent
-};
+using job_sender::SendOutcome;
 
 // Hands the finished job to the printer's device through the language
 // monitor, showing how much went out on a terminal; command names the

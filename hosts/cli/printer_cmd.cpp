@@ -1,22 +1,18 @@
 // rh5k printer: print queues and the devices their ports stand for.
 #include <algorithm>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "hosts/cli/command.h"
 #include "hosts/cli/printable.h"
-#include "hosts/job_sender/job_sender.h"
+#include "hosts/job_sender/printer_queues.h"
 #include "platform/ports/device_uri.h"
-#include "platform/spooler.h"
-#include "platform/text.h"
 
 namespace rh5k::cli {
 
 namespace {
 
-namespace spool = plat::spool;
 namespace ports = plat::ports;
 
 constexpr std::string_view kUsage =
@@ -37,73 +33,6 @@ constexpr std::string_view kUsage =
     "\n"
     "options:\n"
     "  -h, --help         this help\n";
-
-constexpr std::size_t kMaxPrinterNameChars = 220;
-constexpr std::string_view kDriverName = "rh5k";
-
-// Queue names end up in lock file names, INI sections and port commands:
-// printable UTF-8 only, without the characters queue names never hold.
-bool ValidPrinterName(std::string_view name, std::string& error) {
-  if (name.empty() || name.size() > kMaxPrinterNameChars) {
-    error = "a printer name has 1 to " + std::to_string(kMaxPrinterNameChars) + " characters";
-    return false;
-  }
-  for (char c : name) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < kFirstPrintable || b == kDelete) {
-      error = "the printer name holds control characters";
-      return false;
-    }
-    if (c == ',' || c == '\\' || c == '/') {
-      error = "a printer name holds no ',', '\\' or '/'";
-      return false;
-    }
-  }
-  if (plat::text::Trim(name).size() != name.size()) {
-    error = "the printer name starts or ends with a blank";
-    return false;
-  }
-  if (plat::text::NormalizeUtf8(name) != name) {
-    error = "the printer name is not valid UTF-8";
-    return false;
-  }
-  return true;
-}
-
-
-std::optional<std::string> DeviceUriOf(const spool::PrinterHandle& handle) {
-  DWORD type = 0;
-  std::vector<std::uint8_t> data;
-  if (spool::GetPrinterData(handle, job_sender::kDeviceUriValue, type, data) != plat::kErrorSuccess ||
-      type != spool::kTypeString)
-    return std::nullopt;
-  std::string uri(data.begin(), data.end());
-  while (!uri.empty() && uri.back() == '\0') uri.pop_back();
-  return uri;
-}
-
-// A queue already on this device keeps its port; a new USB or parallel
-// device takes the next free number.
-std::string PortFor(const ports::DeviceUri& device, const std::string& uri) {
-  for (const spool::PrinterInfo2& p : spool::EnumPrinters()) {
-    spool::PrinterHandle handle;
-    if (!spool::OpenPrinter(p.printerName, handle)) continue;
-    if (DeviceUriOf(handle) == uri && !p.portName.empty()) return p.portName;
-  }
-  return ports::PortNameFor(device, spool::EnumPorts());
-}
-
-bool RegisterPort(const ports::DeviceUri& device, const std::string& portName) {
-  if (device.kind == ports::PortKind::Socket) {
-    spool::PortDescription port;
-    port.portName = portName;
-    port.protocol = spool::kProtocolRaw;
-    port.hostAddress = device.host;
-    port.portNumber = device.port;
-    return spool::AddPort(port);
-  }
-  return spool::AddPlainPort(portName) || plat::GetLastError() == plat::kErrorAlreadyExists;
-}
 
 int Add(const std::vector<std::string>& args, Io io) {
   std::string name;
@@ -141,7 +70,7 @@ int Add(const std::vector<std::string>& args, Io io) {
     io.err << "rh5k printer add: expects NAME and --device URI\n" << kUsage;
     return kExitUsage;
   }
-  if (!ValidPrinterName(name, error)) {
+  if (!job_sender::ValidPrinterName(name, error)) {
     io.err << "rh5k printer add: " << error << "\n";
     return kExitUsage;
   }
@@ -150,61 +79,37 @@ int Add(const std::vector<std::string>& args, Io io) {
     io.err << "rh5k printer add: " << error << "\n";
     return kExitUsage;
   }
-  spool::PrinterHandle existing;
-  if (spool::OpenPrinter(name, existing)) {
-    io.err << "rh5k printer add: a printer '" << name << "' exists already\n";
-    return kExitUsage;
-  }
-  const std::string canonical = ports::FormatDeviceUri(*device);
-  const std::string portName = PortFor(*device, canonical);
-  if (portName.empty()) {
-    io.err << "rh5k printer add: no free port name for " << ports::KindName(device->kind) << " devices\n";
-    return kExitFailure;
-  }
-  if (!RegisterPort(*device, portName)) {
-    io.err << "rh5k printer add: cannot add the port " << portName << " (error " << plat::GetLastError() << ")\n";
-    return kExitFailure;
-  }
-  spool::PrinterInfo2 info;
-  info.printerName = name;
-  info.portName = portName;
-  info.driverName = std::string(kDriverName);
-  if (!spool::AddPrinter(info)) {
-    const DWORD why = plat::GetLastError();
-    if (why == plat::kErrorAlreadyExists) {
+  job_sender::AddedQueue added;
+  switch (job_sender::AddQueue(name, *device, added)) {
+    case job_sender::AddQueueResult::kAdded:
+      break;
+    case job_sender::AddQueueResult::kExists:
       io.err << "rh5k printer add: a printer '" << name << "' exists already\n";
       return kExitUsage;
-    }
-    io.err << "rh5k printer add: cannot add the printer (error " << why << ")\n";
-    return kExitFailure;
+    case job_sender::AddQueueResult::kNoFreePort:
+      io.err << "rh5k printer add: no free port name for " << ports::KindName(device->kind) << " devices\n";
+      return kExitFailure;
+    case job_sender::AddQueueResult::kPortFailed:
+      io.err << "rh5k printer add: cannot add the port " << added.portName << " (error " << added.lastError << ")\n";
+      return kExitFailure;
+    case job_sender::AddQueueResult::kPrinterFailed:
+      io.err << "rh5k printer add: cannot add the printer (error " << added.lastError << ")\n";
+      return kExitFailure;
+    case job_sender::AddQueueResult::kDeviceFailed:
+      io.err << "rh5k printer add: cannot store the device (error " << added.lastError << ")\n";
+      return kExitFailure;
   }
-  spool::PrinterHandle handle;
-  const std::vector<std::uint8_t> value(canonical.begin(), canonical.end());
-  if (!spool::OpenPrinter(name, handle) ||
-      spool::SetPrinterData(handle, job_sender::kDeviceUriValue, spool::kTypeString, value) != plat::kErrorSuccess) {
-    const DWORD why = plat::GetLastError();
-    spool::DeletePrinter(name);
-    io.err << "rh5k printer add: cannot store the device (error " << why << ")\n";
-    return kExitFailure;
-  }
-  io.out << name << ": " << canonical << " on port " << portName << "\n";
+  io.out << name << ": " << added.deviceUri << " on port " << added.portName << "\n";
   return kExitOk;
 }
 
 int List(Io io) {
-  std::vector<spool::PrinterInfo2> printers = spool::EnumPrinters();
-  std::sort(printers.begin(), printers.end(),
-            [](const auto& a, const auto& b) { return a.printerName < b.printerName; });
   struct Row {
     std::string name, port, device;
   };
   std::vector<Row> rows{{"NAME", "PORT", "DEVICE"}};
-  for (const auto& p : printers) {
-    spool::PrinterHandle handle;
-    std::optional<std::string> uri;
-    if (spool::OpenPrinter(p.printerName, handle)) uri = DeviceUriOf(handle);
-    rows.push_back({Printable(p.printerName), Printable(p.portName), uri ? Printable(*uri) : "-"});
-  }
+  for (const job_sender::QueueRow& q : job_sender::ListQueues())
+    rows.push_back({Printable(q.name), Printable(q.port), q.deviceUri ? Printable(*q.deviceUri) : "-"});
   std::size_t nameWidth = 0, portWidth = 0;
   for (const Row& r : rows) {
     nameWidth = std::max(nameWidth, r.name.size());
@@ -223,24 +128,19 @@ int Remove(const std::vector<std::string>& args, Io io) {
     return kExitUsage;
   }
   const std::string& name = args.front();
-  spool::PrinterHandle handle;
-  spool::PrinterInfo2 info;
-  if (!spool::OpenPrinter(name, handle) || !spool::GetPrinter2(handle, info)) {
-    io.err << "rh5k printer remove: no printer '" << Printable(name) << "'\n";
-    return kExitUsage;
+  std::string removed;
+  DWORD why = 0;
+  switch (job_sender::RemoveQueue(name, removed, why)) {
+    case job_sender::RemoveQueueResult::kRemoved:
+      break;
+    case job_sender::RemoveQueueResult::kNoSuchQueue:
+      io.err << "rh5k printer remove: no printer '" << Printable(name) << "'\n";
+      return kExitUsage;
+    case job_sender::RemoveQueueResult::kFailed:
+      io.err << "rh5k printer remove: cannot remove '" << Printable(name) << "' (error " << why << ")\n";
+      return kExitFailure;
   }
-  if (!spool::DeletePrinter(name)) {
-    io.err << "rh5k printer remove: cannot remove '" << Printable(name) << "' (error " << plat::GetLastError()
-           << ")\n";
-    return kExitFailure;
-  }
-  // The port goes with its last queue.
-  const std::vector<spool::PrinterInfo2> rest = spool::EnumPrinters();
-  const bool portUsed = std::any_of(rest.begin(), rest.end(), [&](const auto& p) {
-    return plat::text::EqualsNoCase(p.portName, info.portName);
-  });
-  if (!portUsed && !info.portName.empty()) spool::DeletePort(info.portName);
-  io.out << "removed " << Printable(info.printerName) << "\n";
+  io.out << "removed " << Printable(removed) << "\n";
   return kExitOk;
 }
 

@@ -7,9 +7,9 @@
 
 #include "foundation/log.h"
 #include "foundation/paths.h"
+#include "hosts/print/file_output.h"
 #include "hosts/cli/command.h"
-#include "hosts/cli/file_output.h"
-#include "hosts/cli/print_options.h"
+#include "hosts/cli/print_arguments.h"
 #include "settings/describe.h"
 #include "settings/metric.h"
 #include "settings/validate.h"
@@ -49,29 +49,6 @@ ENVIRONMENT Defaults(std::string_view printer) {
   ENVIRONMENT record;
   SetDefaultDevMode(record, printer, IsMetricCountry());
   return record;
-}
-
-// Refuses what the merge must never read: a record shorter than its header or
-// than the sizes it declares.
-bool CheckRecordBytes(std::span<const std::uint8_t> bytes, std::string& why) {
-  if (bytes.size() < kDevModeHeaderSize) {
-    why = std::to_string(bytes.size()) + " bytes, fewer than a record header (" +
-          std::to_string(kDevModeHeaderSize) + ")";
-    return false;
-  }
-  if (DevModeVersion(bytes) == 0) {
-    why = "dmSize " + std::to_string(Get(bytes, fld::dmSize)) + " and dmSpecVersion 0";
-    return false;
-  }
-  std::size_t declared = std::size_t{Get(bytes, fld::dmSize)} + Get(bytes, fld::dmDriverExtra);
-  if (declared > bytes.size()) {
-    why = "declares " + std::to_string(declared) + " bytes (dmSize " +
-          std::to_string(Get(bytes, fld::dmSize)) + " + dmDriverExtra " +
-          std::to_string(Get(bytes, fld::dmDriverExtra)) + ") but holds " +
-          std::to_string(bytes.size());
-    return false;
-  }
-  return true;
 }
 
 void InitLog() { LOG_Init(kLogModuleUI, MISC_SharedSettingsPath()); }
@@ -174,7 +151,7 @@ int RunSettings(const std::vector<std::string>& args, Io io) {
   io.out << "settings record (" << record.bytes().size() << " bytes):\n";
   PrintFields(io.out, record.bytes());
   if (!output.empty()) {
-    if (!WriteFileAtomically(output, record.bytes(), error)) {
+    if (!print::WriteFileAtomically(output, record.bytes(), error)) {
       io.err << "rh5k settings: " << error << "\n";
       return kExitFailure;
     }

@@ -5,15 +5,16 @@
 #include <unistd.h>
 
 #include "hosts/cli/command.h"
-#include "hosts/cli/file_output.h"
 #include "hosts/cli/print_common.h"
-#include "hosts/cli/print_options.h"
-#include "hosts/cli/print_watermark.h"
+#include "hosts/cli/print_arguments.h"
 #include "hosts/job_sender/job_sender.h"
 #include "hosts/print/print_job.h"
+#include "hosts/print/file_output.h"
+#include "hosts/print/watermark.h"
+#include "hosts/print/interrupt.h"
+#include "hosts/print/print_queue.h"
 #include "hosts/documents/test_page.h"
 #include "platform/spooler.h"
-#include "platform/text.h"
 #include "settings/metric.h"
 
 namespace rh5k::cli {
@@ -43,10 +44,6 @@ constexpr std::string_view kUsage =
     "\n"
     "print options:\n";
 
-bool Names(const PrintOption& option, std::string_view name) {
-  return plat::text::EqualsNoCase(option.name, name);
-}
-
 }  // namespace
 
 int RunTestPage(const std::vector<std::string>& args, Io io) {
@@ -70,14 +67,14 @@ int RunTestPage(const std::vector<std::string>& args, Io io) {
   request.pages = documents::MakeDisplayListSource({documents::BuildTestPage()});
   request.documentName = kJobName;
   if (!parsed.printer.empty()) request.printerName = parsed.printer;
-  if (!CheckPrintQueue(request.printerName, error)) {
+  if (!print::CheckPrintQueue(request.printerName, error)) {
     io.err << kCommand << ": " << error << "\n";
     return kExitUsage;
   }
   SetDefaultDevMode(request.settings, request.printerName, IsMetricCountry());
   bool twoColourAsked = false;
   for (const auto& option : parsed.options) {
-    if (Names(option, "JobBuild")) {
+    if (OptionIs(option, "JobBuild")) {
       io.err << kCommand << ": a test page does not join a job build\n";
       return kExitUsage;
     }
@@ -85,11 +82,11 @@ int RunTestPage(const std::vector<std::string>& args, Io io) {
       io.err << kCommand << ": " << error << "\n";
       return kExitUsage;
     }
-    if (Names(option, "TwinColor")) twoColourAsked = true;
+    if (OptionIs(option, "TwinColor")) twoColourAsked = true;
   }
-  WatermarkChoice watermark = WatermarkChoice::None;
+  print::WatermarkChoice watermark = print::WatermarkChoice::None;
   if (!SettleNupAndTwoColour(request.settings, twoColourAsked, error) ||
-      !ResolveWatermark(request.settings, watermark, error)) {
+      !print::ResolveWatermark(request.settings, watermark, error)) {
     io.err << kCommand << ": " << error << "\n";
     return kExitUsage;
   }
@@ -103,11 +100,11 @@ int RunTestPage(const std::vector<std::string>& args, Io io) {
 
   print::PrintResult result;
   {
-    InterruptGuard guard;
+    print::InterruptGuard guard;
     result = print::RunPrintJob(request);
   }
   if (result.status == print::PrintStatus::Ok && writeFile &&
-      !CopyFileAtomically(result.dataPath, output, error)) {
+      !print::CopyFileAtomically(result.dataPath, output, error)) {
     result.status = print::PrintStatus::Failed;
     result.error = error;
   }

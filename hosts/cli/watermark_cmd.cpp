@@ -12,12 +12,8 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "hosts/cli/command.h"
-#include "imaging/bmp_convert.h"
-#include "imaging/wm_store.h"
-#include "platform/folders.h"
-#include "platform/system.h"
-#include "platform/text.h"
-#include "settings/utf.h"
+#include "hosts/cli/printable.h"
+#include "imaging/wm_edit.h"
 
 namespace rh5k::cli {
 
@@ -51,24 +47,6 @@ constexpr std::string_view kUsage =
     "Names, texts and paths may not hold '|'. -h, --help shows this help.\n";
 
 constexpr std::string_view kCommand = "rh5k watermark";
-
-// Limits of the store, in UTF-16 units where they count characters.
-constexpr int kMaxTextEntries = kTextWMSlots - 1;
-constexpr int kMaxImageEntries = kImageWMSlots - 1;
-constexpr std::size_t kMaxNameUnits = kWMNameUnits - 1;
-constexpr std::size_t kMaxTextUnits = kWMStringUnits - 1;
-constexpr std::size_t kMaxFaceUnits = kWMFaceUnits - 1;
-constexpr std::size_t kMaxPathUnits = kWMPathUnits - 1;
-constexpr std::array<int, 5> kShades = {20, 40, 60, 80, 100};
-constexpr int kFontSizeMin = 1;
-constexpr int kFontSizeMax = 288;
-constexpr int kAngleMax = 360;
-constexpr int kImageDensityMax = 4;
-constexpr std::uint16_t kStyleBold = 0x1;
-constexpr std::uint16_t kStyleItalic = 0x2;
-constexpr std::uint16_t kPlacementRepeated = 1;
-constexpr char32_t kFirstPrintable = 0x20;
-constexpr char32_t kDelete = 0x7F;
 
 constexpr std::array<std::string_view, 3> kSizeWords = {"own", "tile", "fit"};
 constexpr std::array<std::string_view, 3> kSizeText = {"own size", "tiled", "fit to page"};
@@ -165,90 +143,23 @@ bool WordIn(const std::string& option, const std::string& text,
   return false;
 }
 
-// A text the store keeps as given: well-formed, one line, no field
-// separator, within its field.
-bool CheckText(std::string_view what, std::string_view text, std::size_t maxUnits,
-               std::string& error) {
-  if (text.empty()) {
-    error = std::string(what) + " is empty";
-    return false;
-  }
-  for (std::size_t pos = 0; pos < text.size();) {
-    const plat::text::Decoded d = plat::text::DecodeUtf8At(text, pos);
-    if (!d.valid) {
-      error = std::string(what) + " is not UTF-8 text";
-      return false;
-    }
-    if (d.cp < kFirstPrintable || d.cp == kDelete) {
-      error = std::string(what) + " holds a control character";
-      return false;
-    }
-    pos += d.length;
-  }
-  if (text.find('|') != std::string_view::npos) {
-    error = std::string(what) + " may not hold '|'";
-    return false;
-  }
-  const std::size_t units = utf::Utf8ToUtf16(text).size();
-  if (units > maxUnits) {
-    error = std::string(what) + " has " + std::to_string(units) + " characters, at most " +
-            std::to_string(maxUnits) + " fit";
-    return false;
-  }
-  return true;
-}
-
-// A name must also read back as written: the store trims blanks and
-// enclosing quotes from it.
-bool CheckName(std::string_view name, std::string& error) {
-  if (!CheckText("the name", name, kMaxNameUnits, error)) return false;
-  const bool quoted = name.size() >= 2 && name.front() == name.back() &&
-                      (name.front() == '"' || name.front() == '\'');
-  if (plat::text::Trim(name) != name || quoted) {
-    error = "the name may not begin or end with a blank or be quoted";
-    return false;
-  }
-  return true;
-}
-
 std::string_view KindWord(int kind) { return kind == kWMKindText ? "text" : "image"; }
-
-struct WmList {
-  int kind = kWMKindText;
-  std::vector<TyWM> slots;
-  int count = 1;  // filled slots + 1
-
-  std::span<const TyWM> entries() const {
-    return std::span<const TyWM>(slots).subspan(1, static_cast<std::size_t>(count - 1));
-  }
-};
-
-bool LoadList(int kind, WmList& list) {
-  list.kind = kind;
-  list.slots.assign(kind == kWMKindText ? kTextWMSlots : kImageWMSlots, WM_DefaultEntry(kind));
-  return WM_ReadWaterMark(kind, list.slots, list.count) != FALSE;
-}
 
 int StoreUnavailable(Io io) {
   io.err << kCommand << ": the watermark store cannot be opened\n";
   return kExitFailure;
 }
 
-// What the store holds may come from any editor: control characters would
-// reach the terminal as commands, so they are shown as '?'.
-std::string Printable(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte < kFirstPrintable || byte == kDelete) ch = '?';
-  }
-  return out;
+int StoreNotWritten(Io io) {
+  io.err << kCommand << ": the watermark store could not be written\n";
+  return kExitFailure;
 }
 
+// What the store holds may come from any editor: shown through Printable.
 std::string Quoted(std::string_view text) { return "\"" + Printable(text) + "\""; }
 
 std::string StyleText(std::uint16_t style) {
-  const bool bold = style & kStyleBold, italic = style & kStyleItalic;
+  const bool bold = style & kWMStyleBold, italic = style & kWMStyleItalic;
   if (bold && italic) return "bold italic";
   if (bold) return "bold";
   if (italic) return "italic";
@@ -262,7 +173,7 @@ std::string Describe(int kind, const TyWM& e) {
     line += "shade " + std::to_string(e.wDensity) + ", " + Printable(e.face) + " " +
             std::to_string(e.wFontSize) + ", " + StyleText(e.wStyle) + ", angle " +
             std::to_string(e.wAngleDegree) + ", " +
-            (e.wPlacement == kPlacementRepeated ? "repeated" : "once");
+            (e.wPlacement == kWMPlacementRepeated ? "repeated" : "once");
   } else {
     line += "density " + std::to_string(e.wDensity) + ", " +
             std::string(e.wResize() < kSizeText.size() ? kSizeText[e.wResize()] : "?") + ", " +
@@ -295,10 +206,10 @@ std::string JsonEntry(int kind, const TyWM& e) {
   if (kind == kWMKindText) {
     s += ", \"text\": " + Json(e.szString) + ", \"shade\": " + std::to_string(e.wDensity) +
          ", \"font\": " + Json(e.face) + ", \"size\": " + std::to_string(e.wFontSize) +
-         ", \"bold\": " + ((e.wStyle & kStyleBold) ? "true" : "false") +
-         ", \"italic\": " + ((e.wStyle & kStyleItalic) ? "true" : "false") +
+         ", \"bold\": " + ((e.wStyle & kWMStyleBold) ? "true" : "false") +
+         ", \"italic\": " + ((e.wStyle & kWMStyleItalic) ? "true" : "false") +
          ", \"angle\": " + std::to_string(e.wAngleDegree) +
-         ", \"repeat\": " + (e.wPlacement == kPlacementRepeated ? "true" : "false");
+         ", \"repeat\": " + (e.wPlacement == kWMPlacementRepeated ? "true" : "false");
   } else {
     s += ", \"picture\": " + Json(e.szString) + ", \"density\": " + std::to_string(e.wDensity) +
          ", \"size\": " + Json(e.wResize() < kSizeWords.size() ? kSizeWords[e.wResize()] : "?") +
@@ -313,11 +224,11 @@ int List(const Arguments& a, Io io) {
     io.err << kCommand << " list: unexpected argument '" << a.words.front() << "'\n";
     return kExitUsage;
   }
-  WmList text, image;
-  if (!LoadList(kWMKindText, text) || !LoadList(kWMKindImage, image)) return StoreUnavailable(io);
+  WMList text, image;
+  if (!LoadWMList(kWMKindText, text) || !LoadWMList(kWMKindImage, image)) return StoreUnavailable(io);
   if (HasFlag(a, "--json")) {
     std::vector<std::string> items;
-    for (const WmList* list : {&text, &image})
+    for (const WMList* list : {&text, &image})
       for (const TyWM& e : list->entries()) items.push_back(JsonEntry(list->kind, e));
     io.out << "[";
     for (std::size_t i = 0; i < items.size(); ++i) io.out << (i ? ",\n " : "\n ") << items[i];
@@ -328,33 +239,29 @@ int List(const Arguments& a, Io io) {
     io.out << "no watermarks stored\n";
     return kExitOk;
   }
-  for (const WmList* list : {&text, &image})
+  for (const WMList* list : {&text, &image})
     for (const TyWM& e : list->entries()) io.out << Describe(list->kind, e) << '\n';
   return kExitOk;
 }
 
 // Adds `entry` to its kind's list unless the list is full or has the name.
-int Add(int kind, TyWM entry, Io io) {
-  WmList list;
-  if (!LoadList(kind, list)) return StoreUnavailable(io);
-  const int most = kind == kWMKindText ? kMaxTextEntries : kMaxImageEntries;
-  if (list.count - 1 >= most) {
-    io.err << kCommand << ": the " << KindWord(kind) << " list is full (" << most
-           << " watermarks); remove one first\n";
-    return kExitUsage;
-  }
-  for (const TyWM& e : list.entries()) {
-    if (plat::text::EqualsNoCase(e.szName, entry.szName)) {
-      io.err << kCommand << ": a " << KindWord(kind) << " watermark named " << Quoted(e.szName)
+int Add(int kind, const TyWM& entry, Io io) {
+  std::string taken;
+  switch (AddWMEntry(kind, entry, taken)) {
+    case WMEditResult::kDone:
+      break;
+    case WMEditResult::kUnavailable:
+      return StoreUnavailable(io);
+    case WMEditResult::kFull:
+      io.err << kCommand << ": the " << KindWord(kind) << " list is full (" << WMMostEntries(kind)
+             << " watermarks); remove one first\n";
+      return kExitUsage;
+    case WMEditResult::kNameTaken:
+      io.err << kCommand << ": a " << KindWord(kind) << " watermark named " << Quoted(taken)
              << " exists\n";
       return kExitUsage;
-    }
-  }
-  entry.valid = 1;
-  list.slots[static_cast<std::size_t>(list.count)] = entry;
-  if (!WM_SaveWM(kind, list.slots)) {
-    io.err << kCommand << ": the watermark store could not be written\n";
-    return kExitFailure;
+    case WMEditResult::kWriteFailed:
+      return StoreNotWritten(io);
   }
   io.out << "added " << Describe(kind, entry) << '\n';
   return kExitOk;
@@ -369,23 +276,24 @@ int AddText(const Arguments& a, Io io) {
   TyWM entry = WM_DefaultEntry(kWMKindText);
   entry.szName = a.words[0];
   entry.szString = a.words[1];
-  bool ok = CheckName(entry.szName, error) && CheckText("the text", entry.szString, kMaxTextUnits, error);
+  bool ok = CheckWMName(entry.szName, error) &&
+            CheckWMText("the text", entry.szString, kWMMaxTextUnits, error);
   for (const auto& [option, value] : a.values) {
     if (!ok) break;
     int number = 0;
     if (option == "--shade") {
       ok = WholeNumber(value) &&
-           std::find(kShades.begin(), kShades.end(), *WholeNumber(value)) != kShades.end();
+           std::find(kWMShades.begin(), kWMShades.end(), *WholeNumber(value)) != kWMShades.end();
       if (!ok) error = "--shade takes 20, 40, 60, 80 or 100, not '" + value + "'";
       else entry.wDensity = static_cast<std::uint16_t>(*WholeNumber(value));
     } else if (option == "--font") {
-      ok = CheckText("the font", value, kMaxFaceUnits, error);
+      ok = CheckWMText("the font", value, kWMMaxFaceUnits, error);
       entry.face = value;
     } else if (option == "--size") {
-      ok = NumberIn(option, value, kFontSizeMin, kFontSizeMax, number, error);
+      ok = NumberIn(option, value, kWMFontSizeMin, kWMFontSizeMax, number, error);
       entry.wFontSize = static_cast<std::uint16_t>(number);
     } else if (option == "--angle") {
-      ok = NumberIn(option, value, 0, kAngleMax, number, error);
+      ok = NumberIn(option, value, 0, kWMAngleMax, number, error);
       entry.wAngleDegree = static_cast<std::uint16_t>(number);
     }
   }
@@ -393,36 +301,10 @@ int AddText(const Arguments& a, Io io) {
     io.err << kCommand << " add-text: " << error << "\n";
     return kExitUsage;
   }
-  if (HasFlag(a, "--bold")) entry.wStyle |= kStyleBold;
-  if (HasFlag(a, "--italic")) entry.wStyle |= kStyleItalic;
-  if (HasFlag(a, "--repeat")) entry.wPlacement = kPlacementRepeated;
+  if (HasFlag(a, "--bold")) entry.wStyle |= kWMStyleBold;
+  if (HasFlag(a, "--italic")) entry.wStyle |= kWMStyleItalic;
+  if (HasFlag(a, "--repeat")) entry.wPlacement = kWMPlacementRepeated;
   return Add(kWMKindText, entry, io);
-}
-
-// Removes the file when it goes out of scope.
-class TempFile {
- public:
-  explicit TempFile(std::string path) : path_(std::move(path)) {}
-  ~TempFile() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove(path_, ec);
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// A picture is usable when the imaging library can make a bitmap of it.
-bool PictureReadable(const std::string& picture) {
-  std::string temp;
-  const std::string dir = plat::KnownFolder(plat::Folder::Temp);
-  if (dir.empty() || plat::GetTempFileName(dir, "wm", temp) == 0) return false;
-  TempFile bitmapFile(temp);
-  iBitmap bitmap;
-  return iBitmap_ConvertToBmp(bitmap, picture, bitmapFile.path()) == kIBitmapOk;
 }
 
 int AddImage(const Arguments& a, Io io) {
@@ -436,13 +318,13 @@ int AddImage(const Arguments& a, Io io) {
   const std::filesystem::path absolute = std::filesystem::absolute(a.words[1], ec);
   entry.szString = ec ? a.words[1] : absolute.lexically_normal().string();
   std::string error;
-  bool ok = CheckName(entry.szName, error) &&
-            CheckText("the picture's path", entry.szString, kMaxPathUnits, error);
+  bool ok = CheckWMName(entry.szName, error) &&
+            CheckWMText("the picture's path", entry.szString, kWMMaxPathUnits, error);
   for (const auto& [option, value] : a.values) {
     if (!ok) break;
     int number = 0;
     if (option == "--density") {
-      ok = NumberIn(option, value, 0, kImageDensityMax, number, error);
+      ok = NumberIn(option, value, 0, kWMImageDensityMax, number, error);
       entry.wDensity = static_cast<std::uint16_t>(number);
     } else if (option == "--size") {
       ok = WordIn(option, value, kSizeWords, number, error);
@@ -456,7 +338,7 @@ int AddImage(const Arguments& a, Io io) {
     error = "no picture file " + entry.szString;
     ok = false;
   }
-  if (ok && !PictureReadable(entry.szString)) {
+  if (ok && !WMPictureReadable(entry.szString)) {
     error = "cannot read " + entry.szString + " as a picture (BMP, PNG, JPEG or TIFF)";
     ok = false;
   }
@@ -484,24 +366,19 @@ int Remove(const Arguments& a, Io io) {
 
   int removed = 0;
   for (int kind : kinds) {
-    WmList list;
-    if (!LoadList(kind, list)) return StoreUnavailable(io);
-    std::vector<TyWM> kept(list.slots.size(), WM_DefaultEntry(kind));
-    std::size_t next = 1;
-    std::vector<std::string> gone;
-    for (const TyWM& e : list.entries()) {
-      if (e.szName == name)
-        gone.push_back(Describe(kind, e));
-      else
-        kept[next++] = e;
+    std::vector<TyWM> removedEntries;
+    switch (RemoveWMEntries(kind, name, removedEntries)) {
+      case WMEditResult::kDone:
+        break;
+      case WMEditResult::kUnavailable:
+        return StoreUnavailable(io);
+      case WMEditResult::kFull:
+      case WMEditResult::kNameTaken:
+      case WMEditResult::kWriteFailed:
+        return StoreNotWritten(io);
     }
-    if (gone.empty()) continue;
-    if (!WM_SaveWM(kind, kept)) {
-      io.err << kCommand << ": the watermark store could not be written\n";
-      return kExitFailure;
-    }
-    for (const std::string& line : gone) io.out << "removed " << line << '\n';
-    removed += static_cast<int>(gone.size());
+    for (const TyWM& e : removedEntries) io.out << "removed " << Describe(kind, e) << '\n';
+    removed += static_cast<int>(removedEntries.size());
   }
   if (removed == 0) {
     io.err << kCommand << " remove: no " << (onlyText ? "text " : onlyImage ? "image " : "")

@@ -9,7 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "hosts/cli/print_options.h"
+#include "settings/options.h"
 #include "hosts/engine/eng.h"
 #include "hosts/print/print_job.h"
 #include "platform/spooler.h"
@@ -206,8 +206,8 @@ TEST_F(VectorTest, PatternBrushLiesWhereTheTilesDo) {
     EXPECT_TRUE(request.pages) << error;
     request.documentName = "drawing.pdf";
     SetDefaultDevMode(request.settings, kDefaultPrinter, true);
-    for (const cli::PrintOption& option : {cli::PrintOption{"TwinColor", "false"}, cli::PrintOption{"QualityMode", "0"}})
-      EXPECT_TRUE(cli::ApplyPrintOption(request.settings, option, error)) << error;
+    for (const PrintOption& option : {PrintOption{"TwinColor", "false"}, PrintOption{"QualityMode", "0"}})
+      EXPECT_TRUE(ApplyPrintOption(request.settings, option, error)) << error;
     const PrintResult result = RunPrintJob(request);
     EXPECT_EQ(result.status, PrintStatus::Ok) << result.error;
     std::vector<Page> pages;

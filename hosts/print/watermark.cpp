@@ -1,10 +1,10 @@
-#include "hosts/cli/print_watermark.h"
+#include "hosts/print/watermark.h"
 
 #include <vector>
 
 #include "imaging/wm_store.h"
 
-namespace rh5k::cli {
+namespace rh5k::print {
 
 namespace {
 
@@ -47,4 +47,4 @@ bool ResolveWatermark(ENVIRONMENT& record, WatermarkChoice& choice, std::string&
   return true;
 }
 
-}  // namespace rh5k::cli
+}  // namespace rh5k::print

@@ -1,7 +1,8 @@
 // Print options as people type them: CUPS `lp` names for the standard features
 // (-n 3, -o sides=two-sided-long-edge, -o number-up=4, ...) and PPD-style names
 // for the printer's own (Density=5, TonerSave=true, Duplex=Manual, ...), turned
-// into fields of a settings record. `rh5k settings` and `rh5k print` share them.
+// into fields of a settings record. Every host that takes job options (the
+// rh5k command, a CUPS filter, a preferences dialog) maps them here.
 #pragma once
 #include <string>
 #include <string_view>
@@ -9,14 +10,12 @@
 
 #include "settings/record.h"
 
-namespace rh5k::cli {
-
 struct PrintOption {
   std::string name;
   std::string value;
 };
 
-// One option the command line knows: its name, the values it takes (shown in
+// One option a job takes: its name, the values it takes (shown in
 // help and in errors) and what it does.
 struct PrintOptionInfo {
   std::string_view name;
@@ -35,26 +34,13 @@ bool SplitOptionArgument(std::string_view argument, std::vector<PrintOption>& ou
 // False with a message naming the valid values; the record is then unchanged.
 bool ApplyPrintOption(ENVIRONMENT& record, const PrintOption& option, std::string& error);
 
-// The help text listing every option and its values.
-std::string PrintOptionsHelp();
+// Whether the option is the one named, without regard to case.
+bool OptionIs(const PrintOption& option, std::string_view name);
 
-// The arguments the printing commands share: -n COPIES, -o NAME=VALUE (also
-// -nN, -oNAME=VALUE), --printer NAME, --output FILE; words that do not start
-// with '-' are positional; the flags named in `switches` (such as "--quiet")
-// are collected. -h/--help sets help.
-struct PrintArguments {
-  std::vector<PrintOption> options;
-  std::string printer;
-  std::string output;
-  std::vector<std::string> positional;
-  std::vector<std::string> switches;
-  bool help = false;
-  bool Has(std::string_view flag) const;
-};
-// False with a message on an unknown flag, a missing value, a malformed -o or
-// a printer name longer than a record holds.
-bool ParsePrintArguments(const std::vector<std::string>& args,
-                         const std::vector<std::string_view>& switches, PrintArguments& out,
-                         std::string& error);
+// Options that fix the paper of every page instead of the document's.
+bool FixesPaper(const PrintOption& option);
 
-}  // namespace rh5k::cli
+// The printer does not put several pages on a two-colour sheet: number-up
+// switches the two-colour default off, as the printer's own settings do; an
+// explicit request for both is refused.
+bool SettleNupAndTwoColour(ENVIRONMENT& record, bool twoColourAsked, std::string& error);

@@ -5,7 +5,7 @@
 
 #include "settings/record.h"
 
-namespace rh5k::cli {
+namespace rh5k::print {
 
 enum class WatermarkChoice { None, Image, Text };
 
@@ -14,4 +14,4 @@ enum class WatermarkChoice { None, Image, Text };
 // false with `error` set when no stored watermark has that name.
 bool ResolveWatermark(ENVIRONMENT& record, WatermarkChoice& choice, std::string& error);
 
-}  // namespace rh5k::cli
+}  // namespace rh5k::print

@@ -1,4 +1,4 @@
-#include "hosts/cli/file_output.h"
+#include "hosts/print/file_output.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace rh5k::cli {
+namespace rh5k::print {
 
 namespace {
 
@@ -85,4 +85,4 @@ bool CopyFileAtomically(const std::string& source, const std::string& path, std:
   return ok;
 }
 
-}  // namespace rh5k::cli
+}  // namespace rh5k::print

@@ -7,7 +7,7 @@
 
 #include "settings/record.h"
 
-namespace rh5k::cli {
+namespace rh5k::print {
 
 enum class JobBuildStep { None, Start, Add, Finish };
 
@@ -26,4 +26,4 @@ bool PrepareJobBuild(JobBuildStep step, const std::string& printer, ENVIRONMENT&
 // names none.
 void EndJobBuild(JobBuildStep step, const std::string& printer);
 
-}  // namespace rh5k::cli
+}  // namespace rh5k::print

@@ -1,4 +1,4 @@
-#include "hosts/cli/print_options.h"
+#include "settings/options.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,8 +8,6 @@
 
 #include "platform/text.h"
 #include "settings/tables.h"
-
-namespace rh5k::cli {
 
 namespace {
 
@@ -411,74 +409,22 @@ bool ApplyPrintOption(ENVIRONMENT& record, const PrintOption& option, std::strin
   return false;
 }
 
-std::string PrintOptionsHelp() {
-  std::string text;
-  for (const auto& o : Options()) {
-    text += "  -o " + std::string(o.info.name);
-    if (!o.info.values.empty()) text += "=" + std::string(o.info.values);
-    text += "\n";
-    text += "      " + std::string(o.info.help) + "\n";
-  }
-  return text;
+bool OptionIs(const PrintOption& option, std::string_view name) {
+  return EqualsNoCase(option.name, name);
 }
 
-bool PrintArguments::Has(std::string_view flag) const {
-  for (const auto& s : switches)
-    if (s == flag) return true;
+bool FixesPaper(const PrintOption& option) {
+  for (std::string_view name : {"media", "orientation-requested", "landscape", "portrait"})
+    if (OptionIs(option, name)) return true;
   return false;
 }
 
-bool ParsePrintArguments(const std::vector<std::string>& args,
-                         const std::vector<std::string_view>& switches, PrintArguments& out,
-                         std::string& error) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string_view flag) -> const std::string* {
-      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
-        error = std::string(flag) + " needs a value";
-        return nullptr;
-      }
-      return &args[++i];
-    };
-    if (a == "-h" || a == "--help") {
-      out.help = true;
-    } else if (a == "-n") {
-      const std::string* v = value("-n");
-      if (!v) return false;
-      out.options.push_back({"copies", *v});
-    } else if (a.rfind("-n", 0) == 0 && a.size() > 2) {
-      out.options.push_back({"copies", a.substr(2)});
-    } else if (a == "-o") {
-      const std::string* v = value("-o");
-      if (!v || !SplitOptionArgument(*v, out.options, error)) return false;
-    } else if (a.rfind("-o", 0) == 0 && a.size() > 2) {
-      if (!SplitOptionArgument(a.substr(2), out.options, error)) return false;
-    } else if (a == "--printer") {
-      const std::string* v = value("--printer");
-      if (!v) return false;
-      out.printer = *v;
-    } else if (a == "--output") {
-      const std::string* v = value("--output");
-      if (!v) return false;
-      out.output = *v;
-    } else if (std::find(switches.begin(), switches.end(), a) != switches.end()) {
-      out.switches.push_back(a);
-    } else if (a.empty() || a[0] != '-' || a == "-") {
-      out.positional.push_back(a);
-    } else {
-      error = "unexpected argument '" + a + "'";
-      return false;
-    }
+bool SettleNupAndTwoColour(ENVIRONMENT& record, bool twoColourAsked, std::string& error) {
+  if (record.Get(fld::NUP) <= 1 || record.Get(fld::TwinColorEnable) == 0) return true;
+  if (twoColourAsked) {
+    error = "number-up and two-colour printing (TwinColor=true) exclude each other";
+    return false;
   }
-  if (!out.printer.empty()) {
-    ENVIRONMENT probe;
-    probe.SetText(fld::dmDeviceName, out.printer);
-    if (probe.GetText(fld::dmDeviceName) != out.printer) {
-      error = "printer name '" + out.printer + "' is longer than 31 characters";
-      return false;
-    }
-  }
+  record.Set(fld::TwinColorEnable, 0);
   return true;
 }
-
-}  // namespace rh5k::cli

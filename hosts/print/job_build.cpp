@@ -1,4 +1,4 @@
-#include "hosts/cli/job_build.h"
+#include "hosts/print/job_build.h"
 
 #include <filesystem>
 #include <system_error>
@@ -9,7 +9,7 @@
 #include "platform/profile.h"
 #include "platform/text.h"
 
-namespace rh5k::cli {
+namespace rh5k::print {
 
 namespace {
 
@@ -30,7 +30,7 @@ std::string SeriesFileName(const std::string& printer) {
 // The queue's job-build switch (the driver reads it for every document).
 bool SetQueueJobBuild(const std::string& printer, bool on, std::string& error) {
   plat::spool::PrinterHandle queue;
-  if (!print::EnsurePrinter(printer, queue, error)) return false;
+  if (!EnsurePrinter(printer, queue, error)) return false;
   const DWORD rc = on ? plat::spool::SetPrinterData(queue, plat::spool::kPrinterDataJobBuild,
                                                     plat::spool::kTypeDword, {1, 0, 0, 0})
                       : plat::spool::DeletePrinterData(queue, plat::spool::kPrinterDataJobBuild);
@@ -103,4 +103,4 @@ void EndJobBuild(JobBuildStep step, const std::string& printer) {
   plat::WritePrivateProfileString(kSectionPrinterInformation, kKeyJobBuild, "", statusFile);
 }
 
-}  // namespace rh5k::cli
+}  // namespace rh5k::print

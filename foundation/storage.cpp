@@ -26,7 +26,6 @@ constexpr std::array<std::string_view, 6> kDwordValueNames = {
     "IsLSU", "AtmMode", "Language", "wmEnable", "wmPos", "wmDensity"};
 constexpr std::array<std::string_view, 1> kStringValueNames = {"wmFile"};
 
-constexpr std::string_view kXcvPortPrefix = ",XcvPort ";
 
 constexpr std::string_view kCustomWidthKey = "Custom width";
 constexpr std::string_view kCustomHeightKey = "Custom height";
@@ -69,23 +68,6 @@ bool OpenOrCreateChild(const plat::RegKey& parent, std::string_view fullPath,
   }
   created = true;
   return true;
-}
-
-// The port description a printer's standard TCP/IP port answers with.
-std::optional<plat::spool::PortDescription> QueryPort(const std::string& portName,
-                                                      plat::spool::PrinterHandle& xcv) {
-  const std::string xcvName = std::string(kXcvPortPrefix) + portName;
-  if (!plat::spool::OpenPrinter(xcvName, xcv)) {
-    LOG_Print(1, "OpenPrinter %s fail, err = %u", xcvName.c_str(), plat::GetLastError());
-    return std::nullopt;
-  }
-  plat::spool::PortDescription port;
-  const DWORD rc = plat::spool::XcvGetConfigInfo(xcv, port);
-  if (rc != plat::kErrorSuccess) {
-    LOG_Print(1, "GetConfigInfo fail, err = %u", rc);
-    return std::nullopt;
-  }
-  return port;
 }
 
 }  // namespace
@@ -222,63 +204,6 @@ BOOL MISC_SetRegString(int index, std::string_view text, std::string_view model)
   return SetModelValue(index, kStringValueNames.size(), model, [&](const plat::RegKey& key) {
     return plat::RegSetString(key, kStringValueNames[index], text);
   });
-}
-
-BOOL MISC_GetPrinterInfo(const plat::spool::PrinterHandle& printer, BOOL& network,
-                         std::string& portName, std::string& hostAddress) {
-  LOG_FUNCTION();
-  network = FALSE;
-  portName.clear();
-  hostAddress.clear();
-  plat::spool::PrinterInfo2 info;
-  if (!plat::spool::GetPrinter2(printer, info)) {
-    LOG_Print(kLogLevelError, "GetPrinter fail, err = %u", plat::GetLastError());
-    return FALSE;
-  }
-  portName = info.portName;
-  LOG_Print(1, "pwPortName = %s", portName.c_str());
-  if (info.attributes & plat::spool::kAttributeNetwork) network = TRUE;
-  if (info.attributes & plat::spool::kAttributeLocal) {
-    plat::spool::PrinterHandle xcv;
-    if (auto port = QueryPort(portName, xcv)) {
-      hostAddress = port->hostAddress;
-      LOG_Print(1, "pwPrinterIP = %s", hostAddress.c_str());
-      if (!hostAddress.empty()) {
-        network = TRUE;
-        LOG_Print(1, "check IP, Is network printer");
-      }
-    }
-  }
-  return TRUE;
-}
-
-BOOL MISC_ConfigPort(const plat::spool::PrinterHandle& printer, DWORD portNumber) {
-  LOG_FUNCTION();
-  plat::spool::PrinterInfo2 info;
-  if (!plat::spool::GetPrinter2(printer, info)) {
-    LOG_Print(kLogLevelError, "GetPrinter fail, err = %u", plat::GetLastError());
-    return FALSE;
-  }
-  LOG_Print(1, "pwPortName = %s", info.portName.c_str());
-  if (!(info.attributes & plat::spool::kAttributeLocal)) return FALSE;
-  plat::spool::PrinterHandle xcv;
-  auto port = QueryPort(info.portName, xcv);
-  if (!port) return FALSE;
-  LOG_Print(1, "protocol = %u, port number = %u", port->protocol, port->portNumber);
-  if (port->portNumber == portNumber) return TRUE;
-  if (port->protocol == plat::spool::kProtocolRaw)
-    port->portNumber = portNumber;
-  else if (port->protocol == plat::spool::kProtocolLpr)
-    port->portNumber = kLprPortNumber;
-  else
-    return TRUE;
-  const DWORD rc = plat::spool::XcvConfigPort(xcv, *port);
-  LOG_Print(1, "ConfigPort port number = %u, rc = %u", port->portNumber, rc);
-  if (rc != plat::kErrorSuccess) {
-    LOG_Print(kLogLevelError, "ConfigPort fail!");
-    return FALSE;
-  }
-  return TRUE;
 }
 
 BOOL MISC_WriteCustomPaper(int width, int height, int unit) {

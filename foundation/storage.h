@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/registry.h"
-#include "platform/spooler.h"
+#include "platform/ddi.h"
 #include "platform/types.h"
 
 // The model word every caller passes.
@@ -65,13 +65,13 @@ BOOL MISC_SetRegString(int index, std::string_view text, std::string_view model)
 // Port name and, for a printer on a standard TCP/IP port, its host address;
 // network is TRUE for a network printer or a port with a host address.
 // 0 when the printer's information cannot be read.
-BOOL MISC_GetPrinterInfo(const plat::spool::PrinterHandle& printer, BOOL& network,
-                         std::string& portName, std::string& hostAddress);
+BOOL MISC_GetPrinterInfo(HANDLE printer, BOOL& network, std::string& portName,
+                         std::string& hostAddress);
 // Puts a local printer's standard TCP/IP port on raw port `portNumber` (an LPR
 // port that is not on it goes to 515). 1 when the port description was read
 // and, where it needed a change, written back; 0 otherwise (no such port, not a
 // TCP/IP port, or a failed read or write).
-BOOL MISC_ConfigPort(const plat::spool::PrinterHandle& printer, DWORD portNumber = kRawPortNumber);
+BOOL MISC_ConfigPort(HANDLE printer, DWORD portNumber = kRawPortNumber);
 
 // Writes the custom paper size to section "Printer Information" of the shared
 // settings file: the inch keys for unit 2, else the millimetre keys.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "platform/winspool.h"
 
 namespace plat::spool {
 
@@ -19,17 +20,17 @@ namespace plat::spool {
 inline constexpr DWORD kAttributeQueued = 0x1;
 inline constexpr DWORD kAttributeDefault = 0x4;
 inline constexpr DWORD kAttributeShared = 0x8;
-inline constexpr DWORD kAttributeNetwork = 0x10;
-inline constexpr DWORD kAttributeLocal = 0x40;
+inline constexpr DWORD kAttributeNetwork = PRINTER_ATTRIBUTE_NETWORK;
+inline constexpr DWORD kAttributeLocal = PRINTER_ATTRIBUTE_LOCAL;
 
 // Printer data value types (the registry's).
-inline constexpr DWORD kTypeString = 1;
-inline constexpr DWORD kTypeBinary = 3;
-inline constexpr DWORD kTypeDword = 4;
+inline constexpr DWORD kTypeString = REG_SZ;
+inline constexpr DWORD kTypeBinary = REG_BINARY;
+inline constexpr DWORD kTypeDword = REG_DWORD;
 
 // Protocols of a standard TCP/IP port.
-inline constexpr DWORD kProtocolRaw = 1;
-inline constexpr DWORD kProtocolLpr = 2;
+inline constexpr DWORD kProtocolRaw = PROTOCOL_RAWTCP_TYPE;
+inline constexpr DWORD kProtocolLpr = PROTOCOL_LPR_TYPE;
 
 // Form flags.
 inline constexpr DWORD kFormUser = 0;
@@ -96,12 +97,12 @@ inline PrinterHandle* AsPrinterHandle(void* handle) { return static_cast<Printer
 // Job status bits (level-1 information).
 inline constexpr DWORD kJobStatusPaused = 0x1;
 inline constexpr DWORD kJobStatusError = 0x2;
-inline constexpr DWORD kJobStatusDeleting = 0x4;
+inline constexpr DWORD kJobStatusDeleting = JOB_STATUS_DELETING;
 inline constexpr DWORD kJobStatusSpooling = 0x8;
 inline constexpr DWORD kJobStatusPrinting = 0x10;
 inline constexpr DWORD kJobStatusPrinted = 0x80;
 inline constexpr DWORD kJobStatusDeleted = 0x100;
-inline constexpr DWORD kJobStatusRestart = 0x800;
+inline constexpr DWORD kJobStatusRestart = JOB_STATUS_RESTART;
 inline constexpr DWORD kJobStatusComplete = 0x1000;
 
 // A job of the store (level-1 information plus its size).
@@ -147,7 +148,7 @@ BOOL SetPrinter2(const PrinterHandle& printer, const PrinterInfo2& info);
 // Printer data value (a DWORD) that puts a queue's documents into a job-build
 // series while it is 1: the queue's own settings, which an application's
 // settings record never carries.
-inline constexpr std::string_view kPrinterDataJobBuild = "JobBuildEnable";
+inline constexpr std::string_view kPrinterDataJobBuild = ::kPrinterDataJobBuild;
 
 // Printer data values of a queue. Results are error numbers (kErrorSuccess,
 // kErrorFileNotFound for a missing value).

@@ -5,8 +5,8 @@
 
 #include "foundation/log.h"
 #include "foundation/paths.h"
+#include "foundation/spool_client.h"
 #include "platform/profile.h"
-#include "platform/spooler.h"
 #include "platform/system.h"
 #include "render/enable.h"
 #include "render/entry_points.h"
@@ -62,8 +62,7 @@ constexpr const char* kNoSpoolFolder =
 // A document that cannot start: the spooler job says why.
 BOOL FailDocument(PDEV& pdev, DWORD jobId, const char* why) {
   LOG_Print(kLogLevelError, "%s", why);
-  auto* printer = plat::spool::AsPrinterHandle(pdev.hPrinter);
-  if (printer && jobId != 0) plat::spool::SetJobStatusText(*printer, jobId, why);
+  if (pdev.hPrinter && jobId != 0) spool::SetJobStatusText(pdev.hPrinter, jobId, why);
   return FALSE;
 }
 

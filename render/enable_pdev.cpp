@@ -5,8 +5,8 @@
 
 #include "foundation/log.h"
 #include "foundation/paths.h"
+#include "foundation/spool_client.h"
 #include "platform/profile.h"
-#include "platform/spooler.h"
 #include "platform/system.h"
 #include "render/enable.h"
 #include "render/entry_points.h"
@@ -54,11 +54,10 @@ extern "C" DHPDEV DrvEnablePDEV(const BYTE* pdm, const WCHAR* /*pwszLogAddress*/
   pdev->DrvBlank = plat::GetPrivateProfileInt("Debug", "DrvBlank", 0, pdev->iniPath);
 
   std::string printerName;
-  auto* printer = plat::spool::AsPrinterHandle(hDriver);
-  plat::spool::PrinterInfo2 info;
-  if (printer && printer->valid() && plat::spool::GetPrinter2(*printer, info)) {
-    printerName = info.printerName;
-    pdev->bidiQueue = (info.attributes & prnt::kQueueAttribBidi) != 0;
+  if (const auto packed = hDriver ? spool::GetPrinter2(hDriver) : std::nullopt) {
+    const PRINTER_INFO_2A& info = *packed->As<PRINTER_INFO_2A>();
+    printerName = spool::Text(info.pPrinterName);
+    pdev->bidiQueue = (info.Attributes & prnt::kQueueAttribBidi) != 0;
   } else {
     printerName = Utf8Of(pwszDeviceName);
   }

@@ -4,9 +4,9 @@
 #include <array>
 
 #include "foundation/log.h"
+#include "foundation/spool_client.h"
 #include "foundation/storage.h"
 #include "platform/profile.h"
-#include "platform/spooler.h"
 #include "platform/system.h"
 #include "render/driver_rules.h"
 #include "render/driver_state.h"
@@ -96,14 +96,13 @@ namespace {
 // The queue's job-build switch: part of the printer's own settings, which an
 // application's record never carries.
 bool QueueJobBuild(const std::string& printerName) {
-  plat::spool::PrinterHandle queue;
-  if (printerName.empty() || !plat::spool::OpenPrinter(printerName, queue)) return false;
+  if (printerName.empty()) return false;
+  const spool::OwnedPrinter queue = spool::Open(printerName);
+  if (!queue) return false;
   DWORD type = 0;
-  std::vector<std::uint8_t> value;
-  if (plat::spool::GetPrinterData(queue, plat::spool::kPrinterDataJobBuild, type, value) !=
-      plat::kErrorSuccess)
-    return false;
-  return type == plat::spool::kTypeDword && !value.empty() && value[0] != 0;
+  const auto value = spool::GetPrinterData(queue.get(), kPrinterDataJobBuild, type);
+  if (!value) return false;
+  return type == REG_DWORD && !value->empty() && (*value)[0] != 0;
 }
 
 }  // namespace
@@ -127,10 +126,10 @@ int Enable_FillDevData(PDEV& pdev, std::span<const BYTE> devmode, const std::str
   pdev.JBig_order = prnt::kJbigOrder;
   pdev.JBig_options = prnt::kJbigOptions;
 
-  if (auto* printer = plat::spool::AsPrinterHandle(pdev.hPrinter); printer && printer->valid()) {
-    MISC_ConfigPort(*printer, kRawPortNumber);
+  if (pdev.hPrinter && spool::GetPrinter2(pdev.hPrinter)) {
+    MISC_ConfigPort(pdev.hPrinter, kRawPortNumber);
     BOOL network = FALSE;
-    MISC_GetPrinterInfo(*printer, network, pdev.portName, pdev.printerIp);
+    MISC_GetPrinterInfo(pdev.hPrinter, network, pdev.portName, pdev.printerIp);
     pdev.networkPrinter = network ? 1 : 0;
     if (pdev.portName.size() >= kPortNameChars) pdev.portName.clear();
   }

@@ -1,7 +1,7 @@
 // Per-page decisions about the job: the work paper, effective duplex, and
 // whether the spooler is deleting the job.
 #include "foundation/log.h"
-#include "platform/spooler.h"
+#include "foundation/spool_client.h"
 #include "render/instance_cache.h"
 #include "render/page_flow.h"
 #include "render/pdev.h"
@@ -57,11 +57,10 @@ void Page_DuplexEnableCheck(PDEV& pdev) {
 }
 
 bool Page_IsJobCancel(const PDEV& pdev) {
-  auto* printer = plat::spool::AsPrinterHandle(pdev.hPrinter);
-  if (!printer || pdev.jobId == 0) return false;
-  plat::spool::JobInfo1 info;
-  if (!plat::spool::GetJob1(*printer, pdev.jobId, info)) return false;
-  if ((info.status & plat::spool::kJobStatusDeleting) == 0) return false;
+  if (!pdev.hPrinter || pdev.jobId == 0) return false;
+  const auto packed = spool::GetJob1(pdev.hPrinter, pdev.jobId);
+  if (!packed) return false;
+  if ((packed->As<JOB_INFO_1A>()->Status & JOB_STATUS_DELETING) == 0) return false;
   LOG_Print(1, "Job cancel!!!");
   return true;
 }

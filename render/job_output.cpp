@@ -5,7 +5,7 @@
 
 #include "foundation/log.h"
 #include "pipeline/page_job.h"
-#include "platform/spooler.h"
+#include "foundation/spool_client.h"
 #include "render/pdev.h"
 
 namespace {
@@ -43,12 +43,12 @@ prnt::PrntJobInfo BuildJobInfo(const PDEV& pdev) {
   prnt::PrntJobInfo job;
   job.jobName = pdev.jobName;
   job.waitTimeout = env.Get(fld::WaitTimeout);
-  if (auto* printer = plat::spool::AsPrinterHandle(pdev.hPrinter); printer && pdev.jobId != 0) {
-    plat::spool::JobInfo1 info;
-    if (plat::spool::GetJob1(*printer, pdev.jobId, info)) {
-      job.documentName = info.document;
-      job.userName = info.userName;
-      job.machineName = info.machineName;
+  if (pdev.hPrinter && pdev.jobId != 0) {
+    if (const auto packed = spool::GetJob1(pdev.hPrinter, pdev.jobId)) {
+      const JOB_INFO_1A& info = *packed->As<JOB_INFO_1A>();
+      job.documentName = spool::Text(info.pDocument);
+      job.userName = spool::Text(info.pUserName);
+      job.machineName = spool::Text(info.pMachineName);
     } else {
       LOG_Print(kLogLevelError, "GetJob fail, error = %u", plat::GetLastError());
     }

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "foundation/log.h"
-#include "platform/spooler.h"
+#include "foundation/spool_client.h"
 #include "render/pdev.h"
 #include "render/threads.h"
 
@@ -52,8 +52,7 @@ bool Page_JobFailed(PDEV& pdev) {
       std::lock_guard lock(pdev.failureMutex);
       text = pdev.failureText;
     }
-    auto* printer = plat::spool::AsPrinterHandle(pdev.hPrinter);
-    if (printer && pdev.jobId != 0 && !plat::spool::SetJobStatusText(*printer, pdev.jobId, text))
+    if (pdev.hPrinter && pdev.jobId != 0 && !spool::SetJobStatusText(pdev.hPrinter, pdev.jobId, text))
       LOG_Print(kLogLevelError, "SetJob status fail, error = %u", plat::GetLastError());
   }
   return true;

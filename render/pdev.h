@@ -82,7 +82,7 @@ struct PDEV {
   DWORD flags = 0;
 
   // ---- job
-  HANDLE hPrinter = nullptr;  // a plat::spool::PrinterHandle*
+  HANDLE hPrinter = nullptr;  // the host's printer handle, opaque here
   std::string printerName;
   std::string pwDocName;      // the document name given at DrvStartDoc, after its last '\'
   BYTE renderMode = kRenderMono;

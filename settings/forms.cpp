@@ -4,6 +4,7 @@
 
 #include "foundation/log.h"
 #include "foundation/paths.h"
+#include "foundation/spool_client.h"
 #include "platform/profile.h"
 #include "settings/record.h"
 #include "settings/utf.h"
@@ -32,7 +33,14 @@ bool IsUserPaper(int code) { return code == kPaperUser || code == 0; }
 
 std::vector<FormEntry> GetDatabaseForms(std::span<const PAPERFORMAT> table) {
   LOG_FUNCTION();
-  const std::vector<plat::spool::FormInfo1> spooler = plat::spool::EnumForms();
+  const spool::Forms database = spool::EnumForms();
+  std::vector<plat::spool::FormInfo1> spooler;
+  for (DWORD i = 0; i < database.count; ++i) {
+    const FORM_INFO_1A& f = *database.buffer->As<FORM_INFO_1A>(i);
+    spooler.push_back(plat::spool::FormInfo1{f.Flags, spool::Text(f.pName), f.Size.cx, f.Size.cy,
+                                             f.ImageableArea.left, f.ImageableArea.top,
+                                             f.ImageableArea.right, f.ImageableArea.bottom});
+  }
   if (spooler.empty()) {
     LOG_Print(kLogLevelError, "ENUMFORMS");
     return {};

@@ -2,12 +2,15 @@
 #include <dlfcn.h>
 
 #include <fstream>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "engine/eng_test_util.h"
+#include "platform/winspool.h"
 
 namespace rh5k::eng::test {
 namespace {
@@ -57,6 +60,35 @@ TEST(EngineExports, ExactlyTheListedServicesAreExported) {
   EXPECT_GE(names, 16);
   EXPECT_FALSE(::dlsym(RTLD_DEFAULT, "_ZN4plat12GetLastErrorEv"));
   EXPECT_FALSE(::dlsym(RTLD_DEFAULT, "_ZN4rh5k3eng12CreateDeviceEv"));
+}
+
+// The spooler services, each checked against its documented type: the list
+// the host exports is exactly this table, and what dlsym finds is the
+// service itself.
+TEST(EngineExports, SpoolerServicesAreExactlyTheTypedTable) {
+  const std::map<std::string, void*> typed{
+      {"OpenPrinterA", reinterpret_cast<void*>(PFN_OpenPrinterA{&OpenPrinterA})},
+      {"ClosePrinter", reinterpret_cast<void*>(PFN_ClosePrinter{&ClosePrinter})},
+      {"GetPrinterA", reinterpret_cast<void*>(PFN_GetPrinterA{&GetPrinterA})},
+      {"GetPrinterDataA", reinterpret_cast<void*>(PFN_GetPrinterDataA{&GetPrinterDataA})},
+      {"GetJobA", reinterpret_cast<void*>(PFN_GetJobA{&GetJobA})},
+      {"SetJobA", reinterpret_cast<void*>(PFN_SetJobA{&SetJobA})},
+      {"EnumFormsA", reinterpret_cast<void*>(PFN_EnumFormsA{&EnumFormsA})},
+      {"XcvDataA", reinterpret_cast<void*>(PFN_XcvDataA{&XcvDataA})},
+  };
+  std::ifstream list(std::string(RH5K_SOURCE_DIR) + "/hosts/engine/spooler_exports.list");
+  ASSERT_TRUE(list);
+  std::set<std::string> listed;
+  for (std::string word; list >> word;) {
+    if (word == "{" || word == "};") continue;
+    word.pop_back();  // ';'
+    listed.insert(word);
+    ASSERT_TRUE(typed.count(word)) << word << " has no documented type";
+    EXPECT_EQ(::dlsym(RTLD_DEFAULT, word.c_str()), typed.at(word)) << word;
+  }
+  EXPECT_EQ(listed.size(), typed.size());
+  // The store's own C++ calls stay inside the host.
+  EXPECT_FALSE(::dlsym(RTLD_DEFAULT, "_ZN4plat5spool9EnumFormsEv"));
 }
 
 }  // namespace

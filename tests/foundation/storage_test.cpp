@@ -287,7 +287,7 @@ TEST_P(PrinterInfoTest, NetworkFlagPortAndHost) {
   BOOL network = 7;
   std::string port = "stale";
   std::string host = "stale";
-  ASSERT_EQ(MISC_GetPrinterInfo(printer, network, port, host), TRUE);
+  ASSERT_EQ(MISC_GetPrinterInfo(&printer, network, port, host), TRUE);
   EXPECT_EQ(network, c.network);
   EXPECT_EQ(port, portName);
   EXPECT_EQ(host, c.tcpPort && (c.attributes & plat::spool::kAttributeLocal) ? c.host : "");
@@ -306,8 +306,8 @@ TEST_F(PortTest, UnknownPrinterFails) {
   plat::spool::PrinterHandle nobody = QueueHandle("nobody");
   BOOL network = FALSE;
   std::string port, host;
-  EXPECT_EQ(MISC_GetPrinterInfo(nobody, network, port, host), FALSE);
-  EXPECT_EQ(MISC_ConfigPort(nobody), FALSE);
+  EXPECT_EQ(MISC_GetPrinterInfo(&nobody, network, port, host), FALSE);
+  EXPECT_EQ(MISC_ConfigPort(&nobody), FALSE);
 }
 
 struct ConfigCase {
@@ -322,9 +322,9 @@ class ConfigPortTest : public PortTest, public ::testing::WithParamInterface<Con
 
 TEST_P(ConfigPortTest, RawPortGoesTo9101) {
   const auto& c = GetParam();
-  const auto printer = AddTcpPrinter(c.protocol, c.before, plat::spool::kAttributeLocal);
+  auto printer = AddTcpPrinter(c.protocol, c.before, plat::spool::kAttributeLocal);
   auto& log = CaptureLog();
-  EXPECT_EQ(MISC_ConfigPort(printer, 9101), TRUE);
+  EXPECT_EQ(MISC_ConfigPort(&printer, 9101), TRUE);
   EXPECT_EQ(PortNow("IP_192.168.1.40").portNumber, c.after);
   EXPECT_EQ(log.HasLineEndingWith("ConfigPort port number = " + std::to_string(c.after) + ", rc = 0"),
             c.written);
@@ -343,7 +343,8 @@ INSTANTIATE_TEST_SUITE_P(Ports, ConfigPortTest,
 
 TEST_F(PortTest, PortsThatAreNotTcpAreLeftAlone) {
   plat::spool::AddPlainPort("USB001");
-  EXPECT_EQ(MISC_ConfigPort(AddPrinterOn("USB001", plat::spool::kAttributeLocal)), FALSE);
+  auto printer = AddPrinterOn("USB001", plat::spool::kAttributeLocal);
+  EXPECT_EQ(MISC_ConfigPort(&printer), FALSE);
 }
 
 // ---- Custom paper ---------------------------------------------------------------

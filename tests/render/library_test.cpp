@@ -2,7 +2,11 @@
 // three exported entry points, everything else through the function table.
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <fstream>
 #include <map>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +125,62 @@ TEST_F(LibraryTest, PrintsAPageThroughTheTable) {
   ASSERT_EQ(out.pages.size(), 1u);
   std::string where;
   EXPECT_EQ(CountDifferences(out.pages[0], pattern, &where), 0u) << where;
+}
+
+// The names a command prints one to a line (binutils' nm reads the library).
+std::set<std::string> SymbolsOf(const std::string& command) {
+  std::set<std::string> names;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  if (!pipe) return names;
+  char line[1024];
+  while (std::fgets(line, sizeof(line), pipe.get())) {
+    std::string name(line);
+    while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+    // A versioned name comes from a system library; the host's services
+    // carry no version.
+    if (!name.empty() && name.find('@') == std::string::npos) names.insert(name);
+  }
+  return names;
+}
+
+std::set<std::string> ListedServices(const char* list) {
+  std::set<std::string> names;
+  std::ifstream in(std::string(RH5K_SOURCE_DIR) + "/hosts/engine/" + list);
+  for (std::string word; in >> word;)
+    if (word != "{" && word != "};") names.insert(word.substr(0, word.size() - 1));
+  return names;
+}
+
+// What the driver takes from its host is exactly the documented services
+// (engine and spooler, C names only), and it carries no spooler of its own.
+TEST(LibraryImports, HostServicesAreExactlyTheDocumentedOnes) {
+  LoadedDriver lib;
+  ASSERT_NE(lib.handle(), nullptr) << dlerror();
+  const std::string library = RH5K_DRIVER_LIBRARY;
+  const std::set<std::string> imported =
+      SymbolsOf("nm -D --undefined-only --format=just-symbols " + library);
+  ASSERT_FALSE(imported.empty());
+  const std::set<std::string> engine = ListedServices("engine_exports.list");
+  const std::set<std::string> spooler = ListedServices("spooler_exports.list");
+  ASSERT_FALSE(engine.empty());
+  ASSERT_FALSE(spooler.empty());
+
+  Dl_info self{};
+  ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&SymbolsOf), &self));
+  std::set<std::string> fromHost;
+  for (const std::string& name : imported) {
+    void* address = dlsym(RTLD_DEFAULT, name.c_str());
+    Dl_info where{};
+    if (!address || !dladdr(address, &where) || where.dli_fbase != self.dli_fbase) continue;
+    fromHost.insert(name);
+    EXPECT_TRUE(engine.count(name) || spooler.count(name)) << name << " is no documented service";
+  }
+  for (const std::string& name : spooler) EXPECT_TRUE(fromHost.count(name)) << name;
+  EXPECT_TRUE(fromHost.count("EngWritePrinter"));
+
+  for (const std::string& name :
+       SymbolsOf("nm --defined-only --format=just-symbols " + library))
+    EXPECT_NE(name.rfind("_ZN4plat5spool", 0), 0u) << "private spooler code: " << name;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "foundation/log.h"
 #include "output/jbig.h"
 #include "output/stream.h"
-#include "settings/bytes.h"
+#include "foundation/bytes.h"
 
 namespace prnt {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "foundation/bytes.h"
 #include "foundation/log.h"
 
 namespace lm {
@@ -27,11 +28,6 @@ std::optional<std::size_t> Find(const StreamState& s, std::size_t end, std::stri
   return at;
 }
 
-std::uint32_t ReadU32(const BYTE* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 bool RecognisePage(StreamState& s, std::size_t textEnd) {
   const std::optional<std::size_t> start = Find(s, textEnd, wire::kPageStartText);
   if (!start) return false;
@@ -46,7 +42,7 @@ bool RecognisePage(StreamState& s, std::size_t textEnd) {
               record + wire::kPageHeaderSize);
     return false;
   }
-  const std::uint64_t dataLen = ReadU32(&s.buffer[record + wire::kOffDataLen]);
+  const std::uint64_t dataLen = le::Read<std::uint32_t>(s.buffer, record + wire::kOffDataLen);
   const std::uint64_t end = record + wire::kPageHeaderSize + dataLen;
   // A record larger than the whole buffer could never be held at once: it is
   // cleared now and streamed as its bytes arrive.

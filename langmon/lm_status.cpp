@@ -4,22 +4,12 @@
 #include <array>
 #include <utility>
 
+#include "foundation/bytes.h"
 #include "foundation/log.h"
 
 namespace lm {
 
 namespace {
-
-int ReadI16(std::span<const BYTE> r, std::size_t at) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(r[at] | r[at + 1] << 8));
-}
-unsigned ReadU16(std::span<const BYTE> r, std::size_t at) {
-  return static_cast<unsigned>(r[at] | r[at + 1] << 8);
-}
-std::uint32_t ReadU32(std::span<const BYTE> r, std::size_t at) {
-  return static_cast<std::uint32_t>(r[at]) | static_cast<std::uint32_t>(r[at + 1]) << 8 |
-         static_cast<std::uint32_t>(r[at + 2]) << 16 | static_cast<std::uint32_t>(r[at + 3]) << 24;
-}
 
 // The reply's types as the numbers the entries carry.
 constexpr int kTypeU8 = static_cast<int>(wire::ReplyType::kU8);
@@ -85,8 +75,8 @@ long long GetStatusValue(std::span<const BYTE> reply, int type, int count, int d
   const std::size_t at = static_cast<std::size_t>(data) + static_cast<std::size_t>(index) * size;
   if (at + static_cast<std::size_t>(size) > reply.size()) return 0;
   switch (type) {
-    case kTypeS16: return ReadI16(reply, at);
-    case kTypeU32: return ReadU32(reply, at);
+    case kTypeS16: return le::Read<std::int16_t>(reply, at);
+    case kTypeU32: return le::Read<std::uint32_t>(reply, at);
     default: return reply[at];
   }
 }
@@ -315,8 +305,8 @@ int LM_ParseStatus(StatusState& st, StreamState& s, std::span<const BYTE> reply,
     std::fill_n(st.trayQuantity.begin(), n, 0);
     std::fill_n(st.trayOpen.begin(), n, 0);
   }
-  if (reply.size() < wire::kReplyMinBytes || ReadU16(reply, wire::kReplyAtKind) != wire::kReplyKindStatus) return 0;
-  const int entries = ReadI16(reply, wire::kReplyAtCount);
+  if (reply.size() < wire::kReplyMinBytes || le::Read<std::uint16_t>(reply, wire::kReplyAtKind) != wire::kReplyKindStatus) return 0;
+  const int entries = le::Read<std::int16_t>(reply, wire::kReplyAtCount);
   if (entries > 0 &&
       wire::kReplyAtEntries + wire::kReplyEntryBytes * static_cast<std::size_t>(entries) > reply.size())
     return 0;
@@ -324,10 +314,10 @@ int LM_ParseStatus(StatusState& st, StreamState& s, std::span<const BYTE> reply,
   int lastTag = -1;
   for (int i = 0; i < entries; ++i) {
     const std::size_t at = wire::kReplyAtEntries + wire::kReplyEntryBytes * static_cast<std::size_t>(i);
-    const int tag = ReadI16(reply, at + wire::kEntryAtTag);
-    const int type = static_cast<int>(ReadU16(reply, at + wire::kEntryAtType));
-    const int count = static_cast<int>(ReadU16(reply, at + wire::kEntryAtCount));
-    const int data = ReadI16(reply, at + wire::kEntryAtData);
+    const int tag = le::Read<std::int16_t>(reply, at + wire::kEntryAtTag);
+    const int type = static_cast<int>(le::Read<std::uint16_t>(reply, at + wire::kEntryAtType));
+    const int count = static_cast<int>(le::Read<std::uint16_t>(reply, at + wire::kEntryAtCount));
+    const int data = le::Read<std::int16_t>(reply, at + wire::kEntryAtData);
     lastTag = tag;
     LOG_Print(1, "tag = %d", tag);
     LOG_Print(1, "type = %d", type);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/bytes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "langmon/lm_exchange.h"
@@ -126,7 +127,7 @@ int LM_QueryStatus(LmPort& port, std::vector<BYTE>& reply) {
       break;
     }
     got = std::min<DWORD>(got, wire::kReplyMaxBytes);
-    if (got >= wire::kReplyMinBytes && (buffer[2] | buffer[3] << 8) == wire::kReplyKindStatus) {
+    if (got >= wire::kReplyMinBytes && le::Read<std::uint16_t>(buffer, wire::kReplyAtKind) == wire::kReplyKindStatus) {
       if (LOG_IsEnabled()) {
         if (plat::File file{std::fopen(SavedReplyPath().c_str(), "wb")})
           std::fwrite(buffer.data(), 1, got, file.get());

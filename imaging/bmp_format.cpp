@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/bits.h"
 #include "foundation/bytes.h"
 #include "foundation/log.h"
 #include "platform/file_handle.h"
@@ -141,7 +142,7 @@ size_t BmpUnpaddedLineBytes(int bitDepth, int width) {
   if (width < 0) return 0;
   const auto w = static_cast<size_t>(width);
   switch (bitDepth) {
-    case 1: return (w + 7) / 8;
+    case 1: return BytesPerLine1bpp(w);
     case 4: return (w + 1) / 2;
     case 8: return w;
     case 16: return 2 * w;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "output/jbig.h"
 #include "output/stream.h"
@@ -14,7 +15,6 @@ namespace prnt {
 
 namespace {
 
-constexpr unsigned kBitsPerByte = 8;
 constexpr char kTemplateSpace = ' ';
 
 std::size_t PageBytes(const PrntPageInfo& page) {

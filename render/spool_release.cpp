@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "output/page_order.h"
@@ -83,7 +84,7 @@ BOOL WriteStoredPage(PDEV& pdev, const PAGE_JOB& job, DWORD n, bool emptySide,
   prnt::PrntPageInfo page = BuildPageInfo(job);
   page.width = header.width;
   page.height = header.height;
-  page.widthBytes = (header.width + 7) / 8;
+  page.widthBytes = BytesPerLine1bpp(header.width);
   page.paperCode = static_cast<std::uint8_t>(header.paper);
   std::vector<std::uint8_t> record;
   if (!prnt::Prnt_BuildPageRecord(prnt::Prnt_PageHeaderFields(page, header.dataLen, header.blackDots),

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "imaging/bilevel_line.h"
 #include "imaging/bmp_blocks.h"
@@ -40,7 +41,7 @@ int OneBitTargetOfGray(const imaging::BmpSource& source, imaging::BmpSource& kep
 template <typename Pack>
 void PackBlock(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, size_t width,
                size_t inLineBytes, size_t outLineBytes, int firstLine, int lines, Pack pack) {
-  const size_t packed = (width + 7) / 8;
+  const size_t packed = BytesPerLine1bpp(width);
   for (int k = 0; k < lines; ++k) {
     std::uint8_t* line = out.data() + static_cast<size_t>(k) * outLineBytes;
     pack(in.data() + static_cast<size_t>(k) * inLineBytes, firstLine + k, line);

@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "foundation/bits.h"
+#include "foundation/bytes.h"
 #include "foundation/log.h"
 #include "platform/file_handle.h"
 
@@ -15,21 +17,6 @@ constexpr int kMillimetresPerTenInches = 254;
 constexpr int kMetreInTenthsOfMillimetre = 10'000;
 
 using File = plat::File;
-
-void Put16(std::uint8_t* at, std::uint16_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-void Put32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-std::uint16_t Get16(const std::uint8_t* at) {
-  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
-std::uint32_t Get32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-         (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-}
 
 // Grey ramps: 1 bit black then white; 4 bits 0, 16, ..., 224 and 255 last;
 // 8 bits 0..255.
@@ -155,7 +142,7 @@ size_t BmpUnpaddedLineBytes(int bitDepth, int width) {
   if (width < 0) return 0;
   const auto w = static_cast<size_t>(width);
   switch (bitDepth) {
-    case 1: return (w + 7) / 8;
+    case 1: return BytesPerLine1bpp(w);
     case 4: return (w + 1) / 2;
     case 8: return w;
     case 16: return 2 * w;
@@ -191,42 +178,41 @@ int BmpDpiFromPelsPerMeter(std::int32_t pelsPerMeter) {
 
 std::array<std::uint8_t, kBmpHeadersBytes> EncodeBmpHeaders(const BmpHeaders& h) {
   std::array<std::uint8_t, kBmpHeadersBytes> bytes{};
-  std::uint8_t* b = bytes.data();
-  Put16(b + 0, h.signature);
-  Put32(b + 2, h.fileSize);
-  Put32(b + 6, 0);
-  Put32(b + 10, h.pixelDataOffset);
-  Put32(b + 14, h.infoSize);
-  Put32(b + 18, static_cast<std::uint32_t>(h.width));
-  Put32(b + 22, static_cast<std::uint32_t>(h.height));
-  Put16(b + 26, h.planes);
-  Put16(b + 28, h.bitCount);
-  Put32(b + 30, h.compression);
-  Put32(b + 34, h.imageSize);
-  Put32(b + 38, static_cast<std::uint32_t>(h.xPelsPerMeter));
-  Put32(b + 42, static_cast<std::uint32_t>(h.yPelsPerMeter));
-  Put32(b + 46, h.colorsUsed);
-  Put32(b + 50, h.colorsImportant);
+  const std::span<std::uint8_t> b(bytes);
+  le::Write<std::uint16_t>(b, 0, h.signature);
+  le::Write<std::uint32_t>(b, 2, h.fileSize);
+  le::Write<std::uint32_t>(b, 6, 0u);
+  le::Write<std::uint32_t>(b, 10, h.pixelDataOffset);
+  le::Write<std::uint32_t>(b, 14, h.infoSize);
+  le::Write<std::uint32_t>(b, 18, static_cast<std::uint32_t>(h.width));
+  le::Write<std::uint32_t>(b, 22, static_cast<std::uint32_t>(h.height));
+  le::Write<std::uint16_t>(b, 26, h.planes);
+  le::Write<std::uint16_t>(b, 28, h.bitCount);
+  le::Write<std::uint32_t>(b, 30, h.compression);
+  le::Write<std::uint32_t>(b, 34, h.imageSize);
+  le::Write<std::uint32_t>(b, 38, static_cast<std::uint32_t>(h.xPelsPerMeter));
+  le::Write<std::uint32_t>(b, 42, static_cast<std::uint32_t>(h.yPelsPerMeter));
+  le::Write<std::uint32_t>(b, 46, h.colorsUsed);
+  le::Write<std::uint32_t>(b, 50, h.colorsImportant);
   return bytes;
 }
 
 BmpHeaders DecodeBmpHeaders(std::span<const std::uint8_t, kBmpHeadersBytes> bytes) {
-  const std::uint8_t* b = bytes.data();
   BmpHeaders h;
-  h.signature = Get16(b + 0);
-  h.fileSize = Get32(b + 2);
-  h.pixelDataOffset = Get32(b + 10);
-  h.infoSize = Get32(b + 14);
-  h.width = static_cast<std::int32_t>(Get32(b + 18));
-  h.height = static_cast<std::int32_t>(Get32(b + 22));
-  h.planes = Get16(b + 26);
-  h.bitCount = Get16(b + 28);
-  h.compression = Get32(b + 30);
-  h.imageSize = Get32(b + 34);
-  h.xPelsPerMeter = static_cast<std::int32_t>(Get32(b + 38));
-  h.yPelsPerMeter = static_cast<std::int32_t>(Get32(b + 42));
-  h.colorsUsed = Get32(b + 46);
-  h.colorsImportant = Get32(b + 50);
+  h.signature = le::Read<std::uint16_t>(bytes, 0);
+  h.fileSize = le::Read<std::uint32_t>(bytes, 2);
+  h.pixelDataOffset = le::Read<std::uint32_t>(bytes, 10);
+  h.infoSize = le::Read<std::uint32_t>(bytes, 14);
+  h.width = static_cast<std::int32_t>(le::Read<std::uint32_t>(bytes, 18));
+  h.height = static_cast<std::int32_t>(le::Read<std::uint32_t>(bytes, 22));
+  h.planes = le::Read<std::uint16_t>(bytes, 26);
+  h.bitCount = le::Read<std::uint16_t>(bytes, 28);
+  h.compression = le::Read<std::uint32_t>(bytes, 30);
+  h.imageSize = le::Read<std::uint32_t>(bytes, 34);
+  h.xPelsPerMeter = static_cast<std::int32_t>(le::Read<std::uint32_t>(bytes, 38));
+  h.yPelsPerMeter = static_cast<std::int32_t>(le::Read<std::uint32_t>(bytes, 42));
+  h.colorsUsed = le::Read<std::uint32_t>(bytes, 46);
+  h.colorsImportant = le::Read<std::uint32_t>(bytes, 50);
   return h;
 }
 

@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "imaging/bmp_convert.h"
 #include "imaging/bmp_format.h"
@@ -22,7 +23,6 @@ namespace {
 
 // Pictures larger than this are refused before they are decoded.
 constexpr std::int64_t kPictureMaxPixels = std::int64_t{1} << 28;
-constexpr int kBitsPerByte = 8;
 constexpr int kTrueColorDepth = 24;
 constexpr int kGreyDepth = 8;
 constexpr double kCentimetresPerInch = 2.54;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "platform/file_handle.h"
 
@@ -17,7 +18,6 @@ static_assert(kBmpColorEntryBytes == 4, "a colour table entry is blue, green, re
 
 namespace {
 
-constexpr int kBitsPerByte = 8;
 
 using File = plat::File;
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -159,7 +160,7 @@ void Line24(const std::uint8_t* in, std::uint8_t* out, size_t width) {
 // Bytes of one unpadded source line; 0 for a depth without pixels.
 size_t SourceLineBytes(int bitDepth, size_t width) {
   switch (bitDepth) {
-    case 1: return (width + 7) / 8;
+    case 1: return BytesPerLine1bpp(width);
     case 4: return (width + 1) / 2;
     case 8: return width;
     case 16: return 2 * width;

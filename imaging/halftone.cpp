@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "imaging/bilevel_line.h"
 #include "imaging/gamma.h"
@@ -38,7 +39,7 @@ int iBitmap_GrayToHalftone(iBitmap& /*bitmap*/, std::span<std::uint8_t> image, i
 
   const size_t tableSize = static_cast<size_t>(tableWidth) * static_cast<size_t>(tableHeight);
   const size_t lineWidth = static_cast<size_t>(width);
-  const size_t outBytes = (lineWidth + 7) / 8;
+  const size_t outBytes = BytesPerLine1bpp(lineWidth);
   std::vector<std::uint8_t> thresholds;
   std::vector<std::uint8_t> line;
   try {

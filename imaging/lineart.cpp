@@ -5,12 +5,13 @@
 #include <new>
 #include <vector>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "imaging/bilevel_line.h"
 
 namespace {
 
-// `line` holds (width + 7) / 8 bytes; the first packedBytes of them are kept.
+// `line` holds BytesPerLine1bpp(width) bytes; the first packedBytes of them are kept.
 void ConvertLine(const std::uint8_t* grey, size_t width, std::uint8_t* line, size_t packedBytes,
                  size_t outLineBytes, std::uint8_t* out) {
   imaging::ThresholdLevel(grey, width, static_cast<std::uint8_t>(kLineartThreshold + 1), line);
@@ -32,10 +33,10 @@ int iBitmap_GrayToLineart(iBitmap& /*bitmap*/, std::span<std::uint8_t> image, in
   }
   LOG_Print(1, "threshold = %d", kLineartThreshold);
 
-  const size_t packedBytes = std::min((inLine + 7) / 8, outLine);
+  const size_t packedBytes = std::min(BytesPerLine1bpp(inLine), outLine);
   std::vector<std::uint8_t> line;
   try {
-    line.resize((inLine + 7) / 8);
+    line.resize(BytesPerLine1bpp(inLine));
   } catch (const std::bad_alloc&) {
     LOG_Print(kLogLevelError, "alloc memory fail!");
     return kIBitmapFail;

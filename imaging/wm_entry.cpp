@@ -2,6 +2,7 @@
 // stored text watermark.
 #include <vector>
 
+#include "foundation/bytes.h"
 #include "foundation/log.h"
 #include "imaging/wm_store.h"
 #include "imaging/wm_text.h"
@@ -47,15 +48,6 @@ constexpr long kStyleMax = 3;
 constexpr long kAngleMax = 360;
 constexpr long kPlacementMax = 1;
 
-void Put16(std::array<std::uint8_t, kTyWMBytes>& bytes, std::size_t at, std::uint16_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value);
-  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-std::uint16_t Get16(std::span<const std::uint8_t, kTyWMBytes> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
 // At most units-1 UTF-16 units, never half a surrogate pair; the rest zero.
 void PutText(std::array<std::uint8_t, kTyWMBytes>& bytes, std::size_t at, std::size_t units,
              std::string_view text) {
@@ -68,7 +60,7 @@ void PutText(std::array<std::uint8_t, kTyWMBytes>& bytes, std::size_t at, std::s
 std::string GetText(std::span<const std::uint8_t, kTyWMBytes> bytes, std::size_t at,
                     std::size_t units) {
   std::size_t length = 0;
-  while (length < units && Get16(bytes, at + length * kUnitBytes) != 0) ++length;
+  while (length < units && le::Read<std::uint16_t>(bytes, at + length * kUnitBytes) != 0) ++length;
   const auto* first = reinterpret_cast<const char*>(bytes.data() + at);
   return plat::text::Utf8FromUtf16Le(std::string_view(first, length * kUnitBytes));
 }
@@ -93,41 +85,41 @@ TyWM WM_DefaultEntry(int kind) {
 
 std::array<std::uint8_t, kTyWMBytes> WM_EncodeEntry(const TyWM& entry) {
   std::array<std::uint8_t, kTyWMBytes> bytes{};
-  Put16(bytes, kOffValid, static_cast<std::uint16_t>(entry.valid));
+  le::Write<std::uint16_t>(bytes, kOffValid, static_cast<std::uint16_t>(entry.valid));
   PutText(bytes, kOffName, kWMNameUnits, entry.szName);
   PutText(bytes, kOffString, kWMStringUnits, entry.szString);
-  Put16(bytes, kOffKind, entry.kind);
-  Put16(bytes, kOffDensity, entry.wDensity);
+  le::Write<std::uint16_t>(bytes, kOffKind, entry.kind);
+  le::Write<std::uint16_t>(bytes, kOffDensity, entry.wDensity);
   PutText(bytes, kOffFace, kWMFaceUnits, entry.face);
-  Put16(bytes, kOffFontSize, entry.wFontSize);
-  Put16(bytes, kOffStyle, entry.wStyle);
-  Put16(bytes, kOffAngle, entry.wAngleDegree);
-  Put16(bytes, kOffPlacement, entry.wPlacement);
+  le::Write<std::uint16_t>(bytes, kOffFontSize, entry.wFontSize);
+  le::Write<std::uint16_t>(bytes, kOffStyle, entry.wStyle);
+  le::Write<std::uint16_t>(bytes, kOffAngle, entry.wAngleDegree);
+  le::Write<std::uint16_t>(bytes, kOffPlacement, entry.wPlacement);
   PutText(bytes, kOffThumbnail, kWMPathUnits, entry.thumbnail);
-  Put16(bytes, kOffThumbnailDensity, entry.wThumbnailDensity);
-  Put16(bytes, kOffThumbnailResize, entry.wThumbnailResize);
-  Put16(bytes, kOffXShift, static_cast<std::uint16_t>(entry.xShift));
-  Put16(bytes, kOffYShift, static_cast<std::uint16_t>(entry.yShift));
+  le::Write<std::uint16_t>(bytes, kOffThumbnailDensity, entry.wThumbnailDensity);
+  le::Write<std::uint16_t>(bytes, kOffThumbnailResize, entry.wThumbnailResize);
+  le::Write<std::uint16_t>(bytes, kOffXShift, static_cast<std::uint16_t>(entry.xShift));
+  le::Write<std::uint16_t>(bytes, kOffYShift, static_cast<std::uint16_t>(entry.yShift));
   return bytes;
 }
 
 TyWM WM_DecodeEntry(std::span<const std::uint8_t, kTyWMBytes> bytes) {
   TyWM entry;
-  entry.valid = static_cast<std::int16_t>(Get16(bytes, kOffValid));
+  entry.valid = static_cast<std::int16_t>(le::Read<std::uint16_t>(bytes, kOffValid));
   entry.szName = GetText(bytes, kOffName, kWMNameUnits);
   entry.szString = GetText(bytes, kOffString, kWMStringUnits);
-  entry.kind = Get16(bytes, kOffKind);
-  entry.wDensity = Get16(bytes, kOffDensity);
+  entry.kind = le::Read<std::uint16_t>(bytes, kOffKind);
+  entry.wDensity = le::Read<std::uint16_t>(bytes, kOffDensity);
   entry.face = GetText(bytes, kOffFace, kWMFaceUnits);
-  entry.wFontSize = Get16(bytes, kOffFontSize);
-  entry.wStyle = Get16(bytes, kOffStyle);
-  entry.wAngleDegree = Get16(bytes, kOffAngle);
-  entry.wPlacement = Get16(bytes, kOffPlacement);
+  entry.wFontSize = le::Read<std::uint16_t>(bytes, kOffFontSize);
+  entry.wStyle = le::Read<std::uint16_t>(bytes, kOffStyle);
+  entry.wAngleDegree = le::Read<std::uint16_t>(bytes, kOffAngle);
+  entry.wPlacement = le::Read<std::uint16_t>(bytes, kOffPlacement);
   entry.thumbnail = GetText(bytes, kOffThumbnail, kWMPathUnits);
-  entry.wThumbnailDensity = Get16(bytes, kOffThumbnailDensity);
-  entry.wThumbnailResize = Get16(bytes, kOffThumbnailResize);
-  entry.xShift = static_cast<std::int16_t>(Get16(bytes, kOffXShift));
-  entry.yShift = static_cast<std::int16_t>(Get16(bytes, kOffYShift));
+  entry.wThumbnailDensity = le::Read<std::uint16_t>(bytes, kOffThumbnailDensity);
+  entry.wThumbnailResize = le::Read<std::uint16_t>(bytes, kOffThumbnailResize);
+  entry.xShift = static_cast<std::int16_t>(le::Read<std::uint16_t>(bytes, kOffXShift));
+  entry.yShift = static_cast<std::int16_t>(le::Read<std::uint16_t>(bytes, kOffYShift));
   return entry;
 }
 

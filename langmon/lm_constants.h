@@ -7,6 +7,8 @@
 
 #include "foundation/paths.h"
 #include "platform/types.h"
+#include "wire/status.h"
+#include "wire/stream.h"
 
 namespace lm {
 
@@ -51,53 +53,22 @@ inline constexpr unsigned kSeenHeader = 0x1;
 inline constexpr unsigned kSeenJobEnd = 0x2;
 inline constexpr unsigned kSeenPage = 0x4;
 
-// Pieces of the printer data stream.
-inline constexpr std::string_view kUel = "\x1b%-12345X"sv;
-inline constexpr std::string_view kCapabilityQuery =
-    "\x1b%-12345X@PJL\r\n@PJL INFO CONFIG\r\n\x1b%-12345X"sv;
-inline constexpr std::string_view kEnterLanguage = "@PJL ENTER LANGUAGE=OVGDI\r\n"sv;
-// The magic with the reset in front: "OVGDI" in a following job header (manual
-// duplex) must not pass for a page.
-inline constexpr std::string_view kPageStart = "\x1b" "EGDI"sv;
-inline constexpr std::size_t kPageResetSize = 2;
-inline constexpr std::string_view kEndOfJob = "@PJL EOJ"sv;
-// Offsets from the page magic ("GDI" sits 2 bytes into the 34-byte record).
-inline constexpr std::size_t kPageHeaderFromMagic = 32;
-inline constexpr std::size_t kPageDataLenFromMagic = 16;
-inline constexpr std::size_t kPagePaperFromMagic = 24;
-inline constexpr std::size_t kPageTrayFromMagic = 26;
-
+// Header settings the monitor looks for (the stream's layout is wire/stream.h).
 inline constexpr std::string_view kDuplexOn = "DUPLEX=ON"sv;
 inline constexpr std::string_view kAutoSelectOn = "@PJL SET AUTOSELECT=ON"sv;
 inline constexpr std::string_view kStoreJob = "TYPE=STOREPRN"sv;
 inline constexpr std::string_view kJobNameKey = "JOBNAME="sv;
 inline constexpr std::size_t kMaxNameChars = 259;
 
-// Commands of the monitor's own.
-inline constexpr std::string_view kCancelCommand =
-    "\x1b" "E\x1b%-12345X@PJL CANCEL\r\n@PJL EOJ\r\n\x1b%-12345X"sv;
-inline constexpr std::string_view kEndCommand = "\x1b" "E\x1b%-12345X@PJL EOJ\r\n\x1b%-12345X"sv;
-static_assert(kCancelCommand.size() == 43);
-static_assert(kEndCommand.size() == 30);
-static_assert(kCapabilityQuery.size() == 42);
+// The monitor's note of the spooler's queue length.
 inline constexpr const char* kSpoolerJobsFormat = "@PJL SET SPOOLERJOB = %03d\r\n";
 
-// Status query and reply.
-inline constexpr std::string_view kStatusQuery = "\x0b\x05\x31\x00\xbf LM 06/08/10"sv;
-static_assert(kStatusQuery.size() == 17);
-inline constexpr std::size_t kStatusQueryTextOffset = 5;  // where its text part starts
-inline constexpr std::size_t kStatusReplyMax = 512;
-inline constexpr std::size_t kStatusReplyMin = 7;
-inline constexpr std::uint16_t kStatusReplyKind = 10;
-inline constexpr std::size_t kReplyHeaderSize = 6;
-inline constexpr std::size_t kReplyEntrySize = 8;
+// Status query (its layout and the reply's are wire/status.h).
 inline constexpr int kStatusQueryAttempts = 3;
 inline constexpr DWORD kStatusReplyWaitMs = 250;
 
 // Tray tables.
-inline constexpr int kTrayTableSize = 6;
-inline constexpr int kFirmwareNoTray = 255;
-inline constexpr int kFirmwareNoPaper = 128;
+inline constexpr int kTrayTableSize = static_cast<int>(wire::kMaxTrays);  // as the reply's arrays
 inline constexpr DWORD kMismatchGraceMs = 30000;
 
 // Status list text.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "foundation/bytes.h"
 #include "foundation/log.h"
 
 namespace lm {
@@ -27,26 +28,22 @@ std::optional<std::size_t> Find(const StreamState& s, std::size_t end, std::stri
   return at;
 }
 
-std::uint32_t ReadU32(const BYTE* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 bool RecognisePage(StreamState& s, std::size_t textEnd) {
-  const std::optional<std::size_t> start = Find(s, textEnd, kPageStart);
+  const std::optional<std::size_t> start = Find(s, textEnd, wire::kPageStartText);
   if (!start) return false;
   // A page behind the job's end belongs to the next job of the document
   // (manual duplex): the job end goes first, on its own.
-  if (const auto eoj = Find(s, textEnd, kEndOfJob); eoj && *eoj < *start && Find(s, textEnd, kUel, *eoj))
+  if (const auto eoj = Find(s, textEnd, wire::kPjlEoj);
+      eoj && *eoj < *start && Find(s, textEnd, wire::kUel, *eoj))
     return false;
-  const std::size_t g = *start + kPageResetSize;
-  if (s.fill < g + kPageHeaderFromMagic) {
+  const std::size_t record = *start;
+  if (s.fill < record + wire::kPageHeaderSize) {
     LOG_Print(1, "GDI page data lenght deficient! current=%zu need=%zu", s.fill,
-              g + kPageHeaderFromMagic);
+              record + wire::kPageHeaderSize);
     return false;
   }
-  const std::uint64_t dataLen = ReadU32(&s.buffer[g + kPageDataLenFromMagic]);
-  const std::uint64_t end = g + kPageHeaderFromMagic + dataLen;
+  const std::uint64_t dataLen = le::Read<std::uint32_t>(s.buffer, record + wire::kOffDataLen);
+  const std::uint64_t end = record + wire::kPageHeaderSize + dataLen;
   // A record larger than the whole buffer could never be held at once: it is
   // cleared now and streamed as its bytes arrive.
   const bool oversize = end > s.buffer.size();
@@ -60,8 +57,8 @@ bool RecognisePage(StreamState& s, std::size_t textEnd) {
   s.state = kRasterImageCmd;
   s.pageDataLen = static_cast<std::size_t>(end);
   s.pending = oversize ? s.fill : static_cast<std::size_t>(end);
-  s.paperId = s.buffer[g + kPagePaperFromMagic];
-  if (s.pageCount == 0) s.curTray = s.buffer[g + kPageTrayFromMagic];
+  s.paperId = s.buffer[record + wire::kOffPaper];
+  if (s.pageCount == 0) s.curTray = s.buffer[record + wire::kOffTray];
   ++s.pageCount;
   LOG_Print(1, "g_PageDataLen = %zu", s.pageDataLen);
   LOG_Print(1, "g_PaperId = %d", s.paperId);
@@ -110,18 +107,18 @@ void LM_ParsePJL(StreamState& s, std::string_view header) {
 int LM_ParseCommandEx(StreamState& s) {
   const std::size_t textEnd = TextEnd(s);
   bool got = false;
-  if (const auto query = Find(s, textEnd, kCapabilityQuery)) {
+  if (const auto query = Find(s, textEnd, wire::kCapabilityQuery)) {
     LOG_Print(1, "Capability_CMD got");
     s.state = kCapabilityCmd;
-    s.pending = *query + kCapabilityQuery.size();
+    s.pending = *query + wire::kCapabilityQuery.size();
     got = true;
   }
   if (!got && !(s.seen & kSeenHeader)) {
-    if (const auto lang = Find(s, textEnd, kEnterLanguage)) {
+    if (const auto lang = Find(s, textEnd, wire::kEnterLanguageLine)) {
       LOG_Print(1, "PJL header got");
       s.seen |= kSeenHeader;
       s.state = kStartJobCmd;
-      s.pending = *lang + kEnterLanguage.size();
+      s.pending = *lang + wire::kEnterLanguageLine.size();
       LM_ParsePJL(s, std::string_view(reinterpret_cast<const char*>(s.buffer.data()), s.pending));
       s.pageDataLen = 0;
       // A new job in the same document (manual duplex) has not ended yet.
@@ -132,12 +129,12 @@ int LM_ParseCommandEx(StreamState& s) {
   }
   if (!got && (s.seen & kSeenHeader)) got = RecognisePage(s, textEnd);
   if (!got && (s.seen & kSeenHeader)) {
-    if (const auto eoj = Find(s, textEnd, kEndOfJob)) {
-      if (const auto uel = Find(s, textEnd, kUel, *eoj + kEndOfJob.size())) {
+    if (const auto eoj = Find(s, textEnd, wire::kPjlEoj)) {
+      if (const auto uel = Find(s, textEnd, wire::kUel, *eoj + wire::kPjlEoj.size())) {
         LOG_Print(1, "END_JOB_CMD got");
         s.seen |= kSeenJobEnd;
         s.state = kEndJobCmd;
-        s.pending = *uel + kUel.size();
+        s.pending = *uel + wire::kUel.size();
         got = true;
       }
     }

@@ -47,8 +47,8 @@ struct StatusState {
   std::array<int, kTrayTableSize> trayQuantity{};
   std::array<int, kTrayTableSize> trayOpen{};
   int trayCount = 0;
-  int firmwareTray = kFirmwareNoTray;
-  int firmwarePaper = kFirmwareNoPaper;
+  int firmwareTray = wire::kNoFirmwareTray;
+  int firmwarePaper = wire::kNoFirmwarePaper;
   bool printerCancel = false;
   bool renamed = false;
   bool renameSeen = false;

@@ -4,29 +4,26 @@
 #include <array>
 #include <utility>
 
+#include "foundation/bytes.h"
 #include "foundation/log.h"
 
 namespace lm {
 
 namespace {
 
-int ReadI16(std::span<const BYTE> r, std::size_t at) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(r[at] | r[at + 1] << 8));
-}
-unsigned ReadU16(std::span<const BYTE> r, std::size_t at) {
-  return static_cast<unsigned>(r[at] | r[at + 1] << 8);
-}
-std::uint32_t ReadU32(std::span<const BYTE> r, std::size_t at) {
-  return static_cast<std::uint32_t>(r[at]) | static_cast<std::uint32_t>(r[at + 1]) << 8 |
-         static_cast<std::uint32_t>(r[at + 2]) << 16 | static_cast<std::uint32_t>(r[at + 3]) << 24;
-}
+// The reply's types as the numbers the entries carry.
+constexpr int kTypeU8 = static_cast<int>(wire::ReplyType::kU8);
+constexpr int kTypeText = static_cast<int>(wire::ReplyType::kText);
+constexpr int kTypeS16 = static_cast<int>(wire::ReplyType::kS16);
+constexpr int kTypeU32 = static_cast<int>(wire::ReplyType::kU32);
+constexpr int kTagStoreName = static_cast<int>(wire::Tag::kStoreName);
 
 int ElementSize(int type) {
   switch (type) {
-    case 1:
-    case 2: return 1;
-    case 3: return 2;
-    case 4: return 4;
+    case kTypeU8:
+    case kTypeText: return 1;
+    case kTypeS16: return 2;
+    case kTypeU32: return 4;
     default: return 2;
   }
 }
@@ -71,15 +68,15 @@ void Code(int& code, int value, const char* name) {
 }  // namespace
 
 long long GetStatusValue(std::span<const BYTE> reply, int type, int count, int data, int index) {
-  if (type < 1 || type > 4) return 0;
+  if (type < kTypeU8 || type > kTypeU32) return 0;
   const int size = ElementSize(type);
-  if (size * count <= 2) return data;
+  if (size * count <= static_cast<int>(wire::kInlineValueBytes)) return data;
   if (data < 0 || index < 0) return 0;
   const std::size_t at = static_cast<std::size_t>(data) + static_cast<std::size_t>(index) * size;
   if (at + static_cast<std::size_t>(size) > reply.size()) return 0;
   switch (type) {
-    case 3: return ReadI16(reply, at);
-    case 4: return ReadU32(reply, at);
+    case kTypeS16: return le::Read<std::int16_t>(reply, at);
+    case kTypeU32: return le::Read<std::uint32_t>(reply, at);
     default: return reply[at];
   }
 }
@@ -220,7 +217,7 @@ void LM_AutoSelectErrCheck(StatusState& st, StreamState& s) {
       chosen = lastUnusable >= 0 ? lastUnusable : st.trayCount - 1;
     }
   }
-  if (st.firmwareTray != kFirmwareNoTray) {
+  if (st.firmwareTray != wire::kNoFirmwareTray) {
     s.curTray = static_cast<BYTE>(st.firmwareTray);
     s.paperId = static_cast<BYTE>(st.firmwarePaper);
     LOG_Print(1, "firmware control modify to tray %d, paper size to %d", st.firmwareTray,
@@ -308,26 +305,26 @@ int LM_ParseStatus(StatusState& st, StreamState& s, std::span<const BYTE> reply,
     std::fill_n(st.trayQuantity.begin(), n, 0);
     std::fill_n(st.trayOpen.begin(), n, 0);
   }
-  if (reply.size() < kStatusReplyMin || ReadU16(reply, 2) != kStatusReplyKind) return 0;
-  const int entries = ReadI16(reply, 4);
+  if (reply.size() < wire::kReplyMinBytes || le::Read<std::uint16_t>(reply, wire::kReplyAtKind) != wire::kReplyKindStatus) return 0;
+  const int entries = le::Read<std::int16_t>(reply, wire::kReplyAtCount);
   if (entries > 0 &&
-      kReplyHeaderSize + kReplyEntrySize * static_cast<std::size_t>(entries) > reply.size())
+      wire::kReplyAtEntries + wire::kReplyEntryBytes * static_cast<std::size_t>(entries) > reply.size())
     return 0;
 
   int lastTag = -1;
   for (int i = 0; i < entries; ++i) {
-    const std::size_t at = kReplyHeaderSize + kReplyEntrySize * static_cast<std::size_t>(i);
-    const int tag = ReadI16(reply, at);
-    const int type = static_cast<int>(ReadU16(reply, at + 2));
-    const int count = static_cast<int>(ReadU16(reply, at + 4));
-    const int data = ReadI16(reply, at + 6);
+    const std::size_t at = wire::kReplyAtEntries + wire::kReplyEntryBytes * static_cast<std::size_t>(i);
+    const int tag = le::Read<std::int16_t>(reply, at + wire::kEntryAtTag);
+    const int type = static_cast<int>(le::Read<std::uint16_t>(reply, at + wire::kEntryAtType));
+    const int count = static_cast<int>(le::Read<std::uint16_t>(reply, at + wire::kEntryAtCount));
+    const int data = le::Read<std::int16_t>(reply, at + wire::kEntryAtData);
     lastTag = tag;
     LOG_Print(1, "tag = %d", tag);
     LOG_Print(1, "type = %d", type);
     LOG_Print(1, "count = %d", count);
     LOG_Print(1, "data = %d", data);
-    if (type == 2) {
-      if (tag != 21) continue;
+    if (type == kTypeText) {
+      if (tag != kTagStoreName) continue;
       if (data != 0) {
         LOG_Print(1, "eFW_STORE_JOBNAME has name");
         std::string name;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/bytes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "langmon/lm_exchange.h"
@@ -86,23 +87,23 @@ int LM_QueryStatus(LmPort& port, std::vector<BYTE>& reply) {
     LOG_Print(1, "not usb port!");
     return 1;
   }
-  LOG_Print(1, "query str = %s", std::string(kStatusQuery.substr(kStatusQueryTextOffset)).c_str());
+  LOG_Print(1, "query str = %s", std::string(wire::kStatusQuery.substr(wire::kStatusQueryTextOffset)).c_str());
   if (m.simulate) {
     LOG_Print(1, "Simulate status read");
     if (LOG_IsEnabled()) {
       if (plat::File file{std::fopen(SavedReplyPath().c_str(), "rb")}) {
-        reply.resize(kStatusReplyMax);
-        reply.resize(std::fread(reply.data(), 1, kStatusReplyMax, file.get()));
+        reply.resize(wire::kReplyMaxBytes);
+        reply.resize(std::fread(reply.data(), 1, wire::kReplyMaxBytes, file.get()));
       }
     }
     return 1;
   }
-  std::vector<BYTE> buffer(kStatusReplyMax + 1, 0);  // room for the terminating zero
+  std::vector<BYTE> buffer(wire::kReplyMaxBytes + 1, 0);  // room for the terminating zero
   if (m.status.replyOwed) {
     // The answer to an earlier query may have come late: read it away, or the
     // next query would be answered with it.
     DWORD late = 0;
-    port.monitor.pfnReadPort(port.monitorHandle, buffer.data(), static_cast<DWORD>(kStatusReplyMax), &late);
+    port.monitor.pfnReadPort(port.monitorHandle, buffer.data(), static_cast<DWORD>(wire::kReplyMaxBytes), &late);
     LOG_Print(1, "late reply drained, %u bytes", late);
     m.status.replyOwed = false;
   }
@@ -110,8 +111,8 @@ int LM_QueryStatus(LmPort& port, std::vector<BYTE>& reply) {
   DWORD got = 0;
   for (int attempt = 0; attempt < kStatusQueryAttempts; ++attempt) {
     DWORD written = 0;
-    if (!LM_WritePortNoAlignment(port, reinterpret_cast<const BYTE*>(kStatusQuery.data()),
-                                 static_cast<DWORD>(kStatusQuery.size()), written)) {
+    if (!LM_WritePortNoAlignment(port, reinterpret_cast<const BYTE*>(wire::kStatusQuery.data()),
+                                 static_cast<DWORD>(wire::kStatusQuery.size()), written)) {
       LOG_Error(__func__, "write query command err = %u", plat::GetLastError());
       port.flags |= kPortFlagError;
       continue;
@@ -120,13 +121,13 @@ int LM_QueryStatus(LmPort& port, std::vector<BYTE>& reply) {
     got = 0;
     std::fill(buffer.begin(), buffer.end(), 0);
     readOk = port.monitor.pfnReadPort(port.monitorHandle, buffer.data(),
-                                      static_cast<DWORD>(kStatusReplyMax), &got);
+                                      static_cast<DWORD>(wire::kReplyMaxBytes), &got);
     if (!readOk) {
       m.status.replyOwed = true;
       break;
     }
-    got = std::min<DWORD>(got, kStatusReplyMax);
-    if (got >= kStatusReplyMin && (buffer[2] | buffer[3] << 8) == kStatusReplyKind) {
+    got = std::min<DWORD>(got, wire::kReplyMaxBytes);
+    if (got >= wire::kReplyMinBytes && le::Read<std::uint16_t>(buffer, wire::kReplyAtKind) == wire::kReplyKindStatus) {
       if (LOG_IsEnabled()) {
         if (plat::File file{std::fopen(SavedReplyPath().c_str(), "wb")})
           std::fwrite(buffer.data(), 1, got, file.get());
@@ -134,7 +135,7 @@ int LM_QueryStatus(LmPort& port, std::vector<BYTE>& reply) {
       port.flags &= ~kPortFlagError;
       break;
     }
-    if (got < kStatusReplyMin)
+    if (got < wire::kReplyMinBytes)
       LOG_Error(__func__, "error! no response!");
     else
       LOG_Error(__func__, "not status info! retry!");
@@ -216,7 +217,7 @@ void LM_WriteExtraInfo(LmPort& port) {
   const Monitor& m = Instance();
   char note[64];
   std::snprintf(note, sizeof note, kSpoolerJobsFormat, std::max(QueuedJobs(m.printerName) - 1, 0));
-  const std::string_view pieces[] = {kUel, note, kUel};
+  const std::string_view pieces[] = {wire::kUel, note, wire::kUel};
   for (std::string_view piece : pieces) {
     DWORD written = 0;
     if (!LM_WritePortNoAlignment(port, reinterpret_cast<const BYTE*>(piece.data()),
@@ -369,13 +370,13 @@ void PL_EndDocPort(LmPort& port) {
   const bool printerCancel = m.status.printerCancel;
   if (unfinished) {
     LOG_Print(1, "send cancel command!");
-    LM_WritePortNoAlignment(port, reinterpret_cast<const BYTE*>(kCancelCommand.data()),
-                            static_cast<DWORD>(kCancelCommand.size()), written);
+    LM_WritePortNoAlignment(port, reinterpret_cast<const BYTE*>(wire::kCancelSequence.data()),
+                            static_cast<DWORD>(wire::kCancelSequence.size()), written);
   } else if (printerCancel) {
     m.status.printerCancel = false;
     LOG_Print(1, "hardware cancel job!");
-    LM_WritePortNoAlignment(port, reinterpret_cast<const BYTE*>(kEndCommand.data()),
-                            static_cast<DWORD>(kEndCommand.size()), written);
+    LM_WritePortNoAlignment(port, reinterpret_cast<const BYTE*>(wire::kEndSequence.data()),
+                            static_cast<DWORD>(wire::kEndSequence.size()), written);
   }
   LM_ExchangeEndDoc(unfinished || printerCancel);
   m.stream = StreamState{};

@@ -8,6 +8,7 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 
 namespace prnt {
@@ -20,7 +21,6 @@ constexpr int kLowestLayer = 0;  // DL
 constexpr int kHighestLayer = 0; // DH
 constexpr int kAtMaxX = 0;       // MX: no adaptive-template moves
 constexpr int kAtMaxY = 0;       // MY
-constexpr unsigned kBitsPerByte = 8;
 
 std::mutex& CompressorMutex() {
   static std::mutex mutex;
@@ -91,7 +91,7 @@ JbigResult JBIG_EncodePage(std::uint32_t width, std::uint32_t height,
                            int order, int options) {
   LOG_FUNCTION();
   JbigResult result;
-  const std::size_t lineBytes = (std::size_t{width} + kBitsPerByte - 1) / kBitsPerByte;
+  const std::size_t lineBytes = BytesPerLine1bpp(std::size_t{width});
   const std::size_t pageBytes = lineBytes * height;
   if (width == 0 || height == 0 || bits.size() < pageBytes) {
     LOG_Print(kLogLevelError, "bad page %u x %u, %zu bytes", width, height, bits.size());

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "output/jbig.h"
 #include "output/stream.h"
-#include "settings/bytes.h"
+#include "foundation/bytes.h"
 
 namespace prnt {
 
 namespace {
 
-constexpr unsigned kBitsPerByte = 8;
 constexpr char kTemplateSpace = ' ';
 
 std::size_t PageBytes(const PrntPageInfo& page) {

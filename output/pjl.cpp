@@ -178,7 +178,7 @@ int PJL_BuildStartJob(const PrntJobInfo& job, std::vector<std::uint8_t>& out,
   // 18
   auto jobName = PJL_JobName(job);
   if (!jobName) return fail("secure-print ID");
-  pjl.Line("@PJL SET JOBNAME=\"" + PjlSafe(*jobName) + "\"");
+  pjl.Line(std::string(kPjlSetJobName) + "\"" + PjlSafe(*jobName) + "\"");
   // 19-20: job accounting
   if (job.accountingEnabled) {
     auto name = MISC_ToAnsi(job.actName, kSecureBufferBytes);

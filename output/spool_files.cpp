@@ -17,7 +17,7 @@
 
 #include "foundation/log.h"
 #include "platform/file_handle.h"
-#include "settings/bytes.h"
+#include "foundation/bytes.h"
 
 namespace prnt {
 

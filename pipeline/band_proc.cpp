@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "pipeline/band.h"
 #include "pipeline/band_internal.h"
@@ -42,7 +43,7 @@ int GreyToBilevel(PAGE_JOB& job, DWORD outWidth, DWORD outHeight) {
 int PlaceSinglePage(PAGE_JOB& job, DWORD outWidth, DWORD outHeight) {
   if (band::HasImage(job) && (job.fmWidth > outWidth || job.fmHeight > outHeight)) {
     const DWORD width = std::min(job.fmWidth, outWidth);
-    band::CropPage(job, width, std::min(job.fmHeight, outHeight), (width + 7) / 8);
+    band::CropPage(job, width, std::min(job.fmHeight, outHeight), BytesPerLine1bpp(width));
   }
   LOG_Print(1, "before adjust");
   if (!Band_WholePageAdjust(job)) return Fail(job, "Band_WholePageOut fail!");

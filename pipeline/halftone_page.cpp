@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "imaging/halftone.h"
 #include "imaging/halftone_file.h"
@@ -53,7 +54,7 @@ bool Band_Gray2Halftone(PAGE_JOB& job) {
     LOG_Print(kLogLevelError, "iBitmap_GrayToHalftone fail!");
     return false;
   }
-  job.fmWidthBytes = (job.fmWidth + 7) / 8;
+  job.fmWidthBytes = BytesPerLine1bpp(job.fmWidth);
   job.CurPageDataLen = job.fmWidthBytes * job.fmHeight;
   LOG_Print(1, "iBitmap_GrayToHalftone succ");
   return true;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "pipeline/band.h"
 #include "pipeline/band_internal.h"
@@ -14,16 +15,15 @@
 
 namespace {
 
-DWORD LineBytesOf(DWORD width) { return (width + 7) / 8; }
 
 // Copies n pixels of a source line into a white target line starting at
 // pixel dstX; the bits around them stay white.
 void CopyLineShifted(const std::uint8_t* source, std::uint8_t* target, DWORD dstX, DWORD n) {
   std::uint8_t* to = target + dstX / 8;
   const unsigned shift = dstX % 8;
-  const DWORD sourceBytes = LineBytesOf(n);
+  const DWORD sourceBytes = BytesPerLine1bpp<DWORD>(n);
   const DWORD end = shift + n;  // bit after the last copied pixel, counted from `to`
-  const DWORD written = LineBytesOf(end);
+  const DWORD written = BytesPerLine1bpp<DWORD>(end);
   if (shift == 0) {
     std::memcpy(to, source, sourceBytes);
   } else {
@@ -72,7 +72,7 @@ void NUP_WholeNupFrame(const std::uint8_t* source, DWORD sourceWidth, DWORD sour
   LOG_Print(1, "DstY : %d", static_cast<int>(dstY));
   LOG_Print(1, "headMask = %x", headMask);
 
-  const DWORD targetLineBytes = LineBytesOf(targetWidth);
+  const DWORD targetLineBytes = BytesPerLine1bpp<DWORD>(targetWidth);
   std::memset(target, 0xFF, std::size_t{targetLineBytes} * targetHeight);
   const DWORD pixels = std::min({sourceWidth, targetWidth, sourceLineBytes * 8});
   const DWORD lines = std::min(sourceHeight, targetHeight);
@@ -91,7 +91,7 @@ bool NUP_AdjustToWholePage(PAGE_JOB& job) {
     LOG_Print(kLogLevelError, "page data buffer is NULL!");
     return false;
   }
-  const DWORD cellLineBytes = LineBytesOf(job.NUPWidth);
+  const DWORD cellLineBytes = BytesPerLine1bpp<DWORD>(job.NUPWidth);
   PageBuffer cell;
   if (job.NUPWidth == 0 || job.NUPHeight == 0 ||
       !cell.Allocate(std::size_t{cellLineBytes} * job.NUPHeight)) {
@@ -180,7 +180,7 @@ int NUP_PrintOneBand(PAGE_JOB& job) {
   }
   if (job.fmWidth > tw || job.fmHeight > th) {
     const DWORD width = std::min(job.fmWidth, tw);
-    band::CropPage(job, width, std::min(job.fmHeight, th), LineBytesOf(width));
+    band::CropPage(job, width, std::min(job.fmHeight, th), BytesPerLine1bpp<DWORD>(width));
   }
   DrawFrame(job);
   if (!NUP_AdjustToWholePage(job)) {

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "imaging/filter.h"
 #include "imaging/lineart.h"
@@ -15,7 +16,7 @@ int MISC_QualityFilter(std::uint8_t* grey, DWORD width, DWORD height) {
   const std::span<std::uint8_t> image(grey, std::size_t{width} * height);
   const auto w = static_cast<int>(width);
   const auto h = static_cast<int>(height);
-  const auto maskLineBytes = static_cast<int>((width + 7) / 8);
+  const auto maskLineBytes = static_cast<int>(BytesPerLine1bpp(width));
   iBitmap bitmap;
   LOG_Print(1, "apply filter");
   if (iBitmap_ApplyFilter3x3(bitmap, image, w, h, kQualityEdgeKernel) == 0) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 
 namespace {
@@ -32,13 +33,13 @@ bool Band_Rotate90(std::span<const std::uint8_t> source, std::span<std::uint8_t>
   LOG_Print(1, "dir = %d", direction);
   const std::uint64_t needSource = std::uint64_t{sourceLineBytes} * height;
   const std::uint64_t needTarget = std::uint64_t{targetLineBytes} * width;
-  if (sourceLineBytes < (width + 7) / 8 || targetLineBytes < (height + 7) / 8 ||
+  if (sourceLineBytes < BytesPerLine1bpp(width) || targetLineBytes < BytesPerLine1bpp(height) ||
       source.size() < needSource || target.size() < needTarget) {
     LOG_Print(kLogLevelError, "buffer too small for %u x %u", width, height);
     return false;
   }
   std::memset(target.data(), kWhite, needTarget);
-  const std::uint32_t columnBytes = (width + 7) / 8;
+  const std::uint32_t columnBytes = BytesPerLine1bpp(width);
   const std::uint32_t groups = (height + kBlock - 1) / kBlock;
   for (std::uint32_t g = 0; g < groups; ++g) {
     // Target column byte g holds source lines height-1-8g (bit 7) upwards.

@@ -1,3 +1,4 @@
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "pipeline/band.h"
 #include "pipeline/band_internal.h"
@@ -17,7 +18,7 @@ int Band_RotatePage(PAGE_JOB& job, int direction) {
   }
   const DWORD width = job.fmWidth;
   const DWORD height = job.fmHeight;
-  const DWORD targetLineBytes = (height + 7) / 8;
+  const DWORD targetLineBytes = BytesPerLine1bpp(height);
   const std::size_t pageBytes = std::size_t{width} * targetLineBytes;
   const std::size_t bufferBytes = pageBytes + kRotateSlackBytes;
   LOG_Print(1, "x = %d", static_cast<int>(width));

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "imaging/bmp_format.h"
 #include "imaging/bmp_read.h"
@@ -21,7 +22,6 @@ namespace {
 
 using File = plat::File;
 
-constexpr size_t kBitsPerByte = 8;
 constexpr size_t kBfSizeOffset = 2;
 constexpr size_t kBfOffBitsOffset = 10;
 constexpr size_t kBiSizeOffset = 14;

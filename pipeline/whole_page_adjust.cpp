@@ -2,6 +2,7 @@
 #include <cstring>
 #include <utility>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "pipeline/band.h"
 #include "pipeline/band_internal.h"
@@ -70,7 +71,7 @@ int Band_WholePageAdjust(PAGE_JOB& job) {
     return 1;
   }
 
-  const std::size_t lineBytes = static_cast<std::size_t>((dstW + 7) / 8);
+  const std::size_t lineBytes = static_cast<std::size_t>(BytesPerLine1bpp(dstW));
   const std::size_t sheetBytes = lineBytes * static_cast<std::size_t>(dstH);
   PageBuffer sheet;
   if (!sheet.Allocate(sheetBytes)) {
@@ -91,9 +92,9 @@ int Band_WholePageAdjust(PAGE_JOB& job) {
 
   // Only the image's own bytes are pasted; the bits of its last byte beyond
   // the width stay white.
-  const std::size_t imageBytes = std::min<std::size_t>((job.fmWidth + 7) / 8, job.fmWidthBytes);
+  const std::size_t imageBytes = std::min<std::size_t>(BytesPerLine1bpp(job.fmWidth), job.fmWidthBytes);
   const std::size_t copyBytes = shiftBytes < lineBytes ? std::min(imageBytes, lineBytes - shiftBytes) : 0;
-  const bool partialLastByte = job.fmWidth % 8 != 0 && copyBytes == (job.fmWidth + 7) / 8;
+  const bool partialLastByte = job.fmWidth % kBitsPerByte != 0 && copyBytes == BytesPerLine1bpp(job.fmWidth);
   const auto padBits = static_cast<std::uint8_t>(0xFFu >> (job.fmWidth % 8));
   const std::size_t lines =
       static_cast<std::size_t>(std::clamp<std::int64_t>(dstH - dstY, 0, job.fmHeight));

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "imaging/gray.h"
 #include "render/driver_rules.h"
@@ -61,7 +62,7 @@ void Page_FillBandBuffers(PDEV& pdev) {
 
 BOOL Page_1BitProcessAndSave(PDEV& pdev) {
   BandTimer timer(pdev.copyBandSeconds);
-  const DWORD lineBytes = (pdev.outXPhys() + 7) / 8;
+  const DWORD lineBytes = BytesPerLine1bpp(pdev.outXPhys());
   const DWORD lines = static_cast<DWORD>(pdev.bandSize.cy);
   AppendLines(pdev.bandBuf, pdev.stripeBytes, lines, pdev.pageImage, lineBytes, pdev.pageLines);
   if (pdev.TwinColorEnable)

@@ -13,7 +13,7 @@
 #include "render/instance_cache.h"
 #include "render/pdev.h"
 #include "render/threads.h"
-#include "settings/bytes.h"
+#include "foundation/bytes.h"
 #include "settings/utf.h"
 
 namespace {

@@ -2,8 +2,11 @@
 // driver directly (escape support query, copy count, raw data, and the
 // private device-context hand-over).
 #include <algorithm>
+#include <concepts>
 #include <cstring>
+#include <span>
 
+#include "foundation/bytes.h"
 #include "foundation/log.h"
 #include "render/brush_class.h"
 #include "render/entry_points.h"
@@ -19,16 +22,15 @@ constexpr ULONG kPassthroughLengthBytes = 2;
 constexpr ULONG kHdcBytes = 8;
 constexpr ULONG kErrorInvalidFunction = 1;
 
-ULONG ReadLe(const void* p, ULONG bytes) {
-  const auto* b = static_cast<const std::uint8_t*>(p);
-  ULONG v = 0;
-  for (ULONG i = bytes; i-- > 0;) v = (v << 8) | b[i];
-  return v;
+// The little-endian number of `bytes` bytes at the start of the input.
+template <std::unsigned_integral T>
+T ReadIn(const void* pvIn, ULONG bytes) {
+  return le::Read<T>(std::span(static_cast<const std::uint8_t*>(pvIn), bytes), 0);
 }
 
 ULONG QueryEscSupport(ULONG cjIn, const void* pvIn) {
   if (cjIn != kEscapeCodeBytes || !pvIn) return FALSE;
-  const ULONG code = ReadLe(pvIn, kEscapeCodeBytes);
+  const ULONG code = ReadIn<std::uint32_t>(pvIn, kEscapeCodeBytes);
   return code == QUERYESCSUPPORT || code == SETCOPYCOUNT || code == PASSTHROUGH ? TRUE : FALSE;
 }
 
@@ -37,13 +39,13 @@ ULONG SetCopyCount(PDEV& pdev, ULONG cjIn, const void* pvIn, ULONG cjOut, void* 
     EngSetLastError(plat::kErrorInvalidParameter);
     return FALSE;
   }
-  const ULONG count = ReadLe(pvIn, kCopyCountBytes);
+  const ULONG count = ReadIn<std::uint32_t>(pvIn, kCopyCountBytes);
   if (count != 0) pdev.cCopies = static_cast<std::int16_t>(std::min(count, kMaxCopies));
   if (pvOut) {
     const std::uint32_t used = static_cast<std::uint32_t>(pdev.cCopies);
-    std::uint8_t le[kCopyCountBytes];
-    for (ULONG i = 0; i < kCopyCountBytes; ++i) le[i] = static_cast<std::uint8_t>(used >> (8 * i));
-    std::memcpy(pvOut, le, std::min(cjOut, kCopyCountBytes));
+    std::uint8_t bytes[kCopyCountBytes];
+    le::Write<std::uint32_t>(bytes, 0, used);
+    std::memcpy(pvOut, bytes, std::min(cjOut, kCopyCountBytes));
   }
   return TRUE;
 }
@@ -58,7 +60,7 @@ ULONG Passthrough(PDEV& pdev, SURFOBJ* pso, ULONG cjIn, void* pvIn) {
     EngSetLastError(plat::kErrorInvalidParameter);
     return 0;
   }
-  const ULONG count = ReadLe(pvIn, kPassthroughLengthBytes);
+  const ULONG count = ReadIn<std::uint16_t>(pvIn, kPassthroughLengthBytes);
   if (count == 0 || count > cjIn - kPassthroughLengthBytes) {
     LOG_Print(kLogLevelError, "(PASSTHROUGH): cjIn to small OR wCount is zero/too big");
     EngSetLastError(plat::kErrorInvalidData);
@@ -91,10 +93,7 @@ extern "C" ULONG DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULO
       return Passthrough(*pdev, pso, cjIn, pvIn);
     case kEscapeSaveHdc:
       if (cjIn >= kHdcBytes && pvIn) {
-        const auto* b = static_cast<const std::uint8_t*>(pvIn);
-        std::uint64_t hdc = 0;
-        for (ULONG i = kHdcBytes; i-- > 0;) hdc = (hdc << 8) | b[i];
-        pdev->hdcOverlay = hdc;
+        pdev->hdcOverlay = ReadIn<std::uint64_t>(pvIn, kHdcBytes);
         LOG_Print(1, "save HDC for overlay or watermark");
       }
       return 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "pipeline/band.h"
 #include "pipeline/nup.h"
@@ -116,7 +117,7 @@ void Page_AddBlankNUP(PDEV& pdev) {
   PAGE_JOB job;
   job.fmWidth = pdev.outXPhys();
   job.fmHeight = pdev.outYPhys();
-  job.fmWidthBytes = (job.fmWidth + 7) / 8;
+  job.fmWidthBytes = BytesPerLine1bpp(job.fmWidth);
   job.CurPageDataLen = job.fmWidthBytes * job.fmHeight;
   if (!job.lpRawData.Allocate(job.CurPageDataLen)) {
     LOG_Print(kLogLevelError, "alloc memory Fail!");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "pipeline/band.h"
 #include "platform/system.h"
@@ -53,7 +54,7 @@ void TwinSheetGeometry(const PAGE_JOB& job, SheetBuffer& sheet) {
   if (placedTurned) std::swap(width, height);
   if (Lib_IsNeedRotate(job.feeding, job.CurrentOri, static_cast<int>(nup))) std::swap(width, height);
   sheet.height = 2 * static_cast<DWORD>(std::max(height, 0));
-  sheet.widthBytes = (static_cast<DWORD>(std::max(width, 0)) + 7) / 8;
+  sheet.widthBytes = BytesPerLine1bpp(static_cast<DWORD>(std::max(width, 0)));
 }
 
 }  // namespace
@@ -139,7 +140,7 @@ BOOL Page_GetMemPage(PDEV& pdev, PAGE_JOB& job, DWORD image) {
   const bool oneBit = pdev.is1Bit();
   job.fmWidth = oneBit ? pdev.outXPhys() : pdev.XPhys();
   job.fmHeight = oneBit ? pdev.outYPhys() : pdev.YPhys();
-  job.fmWidthBytes = oneBit ? (job.fmWidth + 7) / 8 : job.fmWidth;
+  job.fmWidthBytes = oneBit ? BytesPerLine1bpp(job.fmWidth) : job.fmWidth;
   job.CurPageDataLen = job.fmWidthBytes * job.fmHeight;
   while (!job.lpRawData.Allocate(job.CurPageDataLen)) {
     LOG_Print(kLogLevelError, "alloc memory Fail! retry...");
@@ -208,7 +209,7 @@ BOOL Page_SendBlankPage(PDEV& pdev, DWORD image) {
   job.epType = kEpType1Bit | (job.epType & ~kEpTypeFormatMask);
   job.fmWidth = pdev.outXPhys();
   job.fmHeight = pdev.outYPhys();
-  job.fmWidthBytes = (job.fmWidth + 7) / 8;
+  job.fmWidthBytes = BytesPerLine1bpp(job.fmWidth);
   job.CurPageDataLen = job.fmWidthBytes * job.fmHeight;
   if (!job.lpRawData.Allocate(job.CurPageDataLen)) {
     LOG_Print(kLogLevelError, "alloc memory Fail!");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "output/page_order.h"
@@ -28,7 +29,6 @@ constexpr std::int16_t kCollateOtherParity = 52;
 constexpr DWORD kManualDuplexPollMs = 50;
 constexpr DWORD kManualDuplexWaitMs = 5000;
 constexpr std::size_t kEmptyStripeLen = prnt::kEmptyStripe.size();
-constexpr std::size_t kChecksumBytes = 4;
 constexpr unsigned kKeepPageFilesLevel = 2;
 
 bool JobBuild(const PDEV& pdev) { return pdev.JobBuildEnable != 0; }
@@ -83,7 +83,7 @@ BOOL WriteStoredPage(PDEV& pdev, const PAGE_JOB& job, DWORD n, bool emptySide,
   prnt::PrntPageInfo page = BuildPageInfo(job);
   page.width = header.width;
   page.height = header.height;
-  page.widthBytes = (header.width + 7) / 8;
+  page.widthBytes = BytesPerLine1bpp(header.width);
   page.paperCode = static_cast<std::uint8_t>(header.paper);
   std::vector<std::uint8_t> record;
   if (!prnt::Prnt_BuildPageRecord(prnt::Prnt_PageHeaderFields(page, header.dataLen, header.blackDots),
@@ -287,7 +287,7 @@ BOOL SP_AddBlankPage(PDEV& pdev, DWORD n) {
     if (!StoredData(pdev, n, header, stored)) return FALSE;
   }
   std::vector<std::uint8_t> data(prnt::kEmptyStripe.begin(), prnt::kEmptyStripe.end());
-  if (prnt::ModeHasChecksum(job.compressMode)) data.resize(data.size() + kChecksumBytes, 0);
+  if (prnt::ModeHasChecksum(job.compressMode)) data.resize(data.size() + prnt::kChecksumSize, 0);
   header.dataLen = static_cast<std::uint32_t>(data.size());
   header.blackDots = 0;
   return WriteStoredPage(pdev, job, n, true, header, data);

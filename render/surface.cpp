@@ -1,6 +1,7 @@
 // DrvEnableSurface / DrvDisableSurface: band buffers and their engine
 // bitmaps, the whole-page images and the device surface; and the checks that
 // find a live instance behind an engine surface.
+#include "foundation/bits.h"
 #include "foundation/log.h"
 #include "render/enable.h"
 #include "render/entry_points.h"
@@ -129,7 +130,7 @@ extern "C" HSURF DrvEnableSurface(DHPDEV dhpdev) {
     const std::size_t width = std::max(d.outXPhys(), d.XPhys());
     const std::size_t height = std::max(d.outYPhys(), d.YPhys());
     const std::size_t bytes =
-        d.is1Bit() ? height * ((width + 7) / 8) * kScaleRoom : width * height;
+        d.is1Bit() ? height * BytesPerLine1bpp(width) * kScaleRoom : width * height;
     if (!d.pageImage.Allocate(bytes) || (d.TwinColorEnable && !d.twinPageImage.Allocate(bytes))) {
       LOG_Print(kLogLevelError, "MEMALLOC for feedingBuf Fail!");
       ok = false;

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "settings/bytes.h"
+#include "foundation/bytes.h"
 #include "settings/record_layout.h"
 
 // ---- Field access on any byte span holding a record -------------------------

@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "foundation/log.h"
-#include "settings/bytes.h"
+#include "foundation/bytes.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/text.h"
-#include "settings/bytes.h"
+#include "foundation/bytes.h"
 
 namespace utf {
 namespace {

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "foundation/bits.h"
 #include "hosts/documents/raster.h"
 
 namespace rh5k::documents {
@@ -18,7 +19,6 @@ namespace {
 
 constexpr double kPointsPerInch = 72;
 constexpr std::uint8_t kWhiteByte = 0xFF;  // white in both formats
-constexpr int kBitsPerByte = 8;
 constexpr int kRgb24BytesPerPixel = 3;
 // Readers accept a PDF header anywhere in the first kilobyte.
 constexpr std::size_t kSniffBytes = 1024;
@@ -65,7 +65,7 @@ PixelSize PagePixels(const PageInfo& page, int dpi) {
 
 std::size_t RowBytes(Format format, int width) {
   const auto pixels = static_cast<std::size_t>(std::max(width, 0));
-  return format == Format::Mono1 ? (pixels + kBitsPerByte - 1) / kBitsPerByte : pixels * kRgb24BytesPerPixel;
+  return format == Format::Mono1 ? BytesPerLine1bpp(pixels) : pixels * kRgb24BytesPerPixel;
 }
 
 Document::Document(DocumentType type, std::vector<PageInfo> pages) : type_(type), pages_(std::move(pages)) {}

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <optional>
 
+#include "foundation/bits.h"
+
 namespace rh5k::documents {
 
 namespace {
@@ -25,7 +27,6 @@ constexpr double kMaxEmPixels = 16384.0;
 // Pens are placed to a quarter pixel; the matrix is told apart to 1/1024.
 constexpr double kPenSteps = 4.0;
 constexpr double kMatrixSteps = 1024.0;
-constexpr int kBitsPerByte = 8;
 constexpr unsigned kSimpleFontCodes = 256;
 
 struct FaceCloser {
@@ -182,7 +183,7 @@ std::shared_ptr<const GlyphBitmap> PdfGlyphs::Glyph(GfxFont& font, XRef* xref, u
     if (FT_Load_Glyph(face, gid, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0 &&
         FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) == 0) {
       const FT_Bitmap& bm = face->glyph->bitmap;
-      const std::size_t rowBytes = (bm.width + kBitsPerByte - 1) / kBitsPerByte;
+      const std::size_t rowBytes = BytesPerLine1bpp(bm.width);
       if (bm.pixel_mode == FT_PIXEL_MODE_MONO && bm.width && bm.rows &&
           static_cast<std::size_t>(std::abs(bm.pitch)) >= rowBytes) {
         glyph->origin = POINTL{face->glyph->bitmap_left, -face->glyph->bitmap_top};

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/bits.h"
+
 namespace rh5k::documents {
 
 namespace {
@@ -15,7 +17,6 @@ struct ContextCloser {
   void operator()(cairo_t* c) const { cairo_destroy(c); }
 };
 
-constexpr int kBitsPerByte = 8;
 
 bool Bit(const unsigned char* row, int x) {
   // cairo's A1 rows hold 32-bit words whose bits count from the least

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "foundation/bits.h"
 #include "hosts/documents/raster.h"
 
 namespace rh5k::documents {
@@ -106,7 +107,7 @@ bool DecodePnm(std::span<const std::uint8_t> data, Raster& out, std::string& err
   // plain bits may run together, plain numbers need a separator each.
   std::uint64_t needed = 0;
   if (kind == 4) {
-    needed = (std::uint64_t{width} + 7) / 8 * height;
+    needed = BytesPerLine1bpp(std::uint64_t{width}) * height;
   } else if (!plain) {
     needed = samples * (maxval > kOneByteMaxval ? 2 : 1);
   } else {
@@ -128,7 +129,7 @@ bool DecodePnm(std::span<const std::uint8_t> data, Raster& out, std::string& err
 
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(samples));
   if (kind == 4) {
-    const std::size_t rowBytes = (width + 7) / 8;
+    const std::size_t rowBytes = BytesPerLine1bpp(width);
     const auto raw = reader.Rest();
     for (std::size_t y = 0; y < height; ++y)
       for (std::size_t x = 0; x < width; ++x) {

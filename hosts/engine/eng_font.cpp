@@ -1,4 +1,5 @@
 // Faces through fontconfig and FreeType, and glyph runs of 1-bit bitmaps.
+#include "foundation/bits.h"
 #include "hosts/engine/font.h"
 
 #include <fontconfig/fontconfig.h>
@@ -20,7 +21,6 @@ namespace {
 
 constexpr long kF26Dot6One = 64;
 constexpr int kPointsPerInch = 72;
-constexpr int kBitsPerByte = 8;
 
 struct LibraryCloser {
   void operator()(FT_Library lib) const { FT_Done_FreeType(lib); }
@@ -134,7 +134,7 @@ GlyphRun::GlyphRun(Font& font, std::string_view utf8, POINTL origin, bool kernin
       const FT_GlyphSlot slot = face->glyph;
       if (!rendered.count(index)) {
         const FT_Bitmap& bm = slot->bitmap;
-        const std::size_t rowBytes = (bm.width + kBitsPerByte - 1) / kBitsPerByte;
+        const std::size_t rowBytes = BytesPerLine1bpp(bm.width);
         // Rows top first at a pitch of at least a row; anything else is not ours to read.
         const bool readable = bm.pixel_mode == FT_PIXEL_MODE_MONO && bm.pitch >= 0 && std::size_t(bm.pitch) >= rowBytes;
         if (bm.width && bm.rows && !readable) {

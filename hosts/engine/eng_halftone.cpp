@@ -4,6 +4,7 @@
 // of a second.
 #include <cstddef>
 
+#include "foundation/bits.h"
 #include "hosts/engine/eng_stretch.h"
 
 namespace rh5k::eng::detail {
@@ -11,7 +12,6 @@ namespace rh5k::eng::detail {
 namespace {
 
 constexpr BYTE kPlainThreshold = 128;
-constexpr int kBitsPerByte = 8;
 constexpr ULONG kGreyPerNibble = 17;
 
 std::int64_t Mod(std::int64_t v, std::int64_t m) {

@@ -3,12 +3,13 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/bits.h"
+
 namespace rh5k::eng::detail {
 
 namespace {
 
 constexpr std::int64_t kWholePlane = std::int64_t{1} << 40;
-constexpr int kBitsPerByte = 8;
 constexpr BYTE kHighBit = 0x80;
 constexpr BYTE kNibble = 0x0F;
 constexpr ULONG kGreyPerNibble = 17;  // 15 * 17 = 255

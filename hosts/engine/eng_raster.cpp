@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "foundation/bits.h"
 #include "hosts/engine/eng_objects.h"
 
 namespace rh5k::eng::detail {
@@ -19,7 +20,6 @@ constexpr double kFixOne = 16.0;                             // 28.4 units per p
 constexpr double kPixelCentre = 0.5;                         // integer coordinates sit on pixel centres
 constexpr std::int64_t kMaxTileWidth = 4096;                 // well below cairo's image size limit
 constexpr std::int64_t kStripBytes = std::int64_t{1} << 20;  // all tiles of one strip
-constexpr int kBitsPerByte = 8;
 constexpr double kSqrt2 = 1.4142135623730951;
 
 struct SurfaceCloser {
@@ -92,7 +92,7 @@ BOOL RasterShape(const Box& shape, const Box& limit, const DrawShape& draw, cons
   if (box.Empty() || shape.Empty()) return TRUE;
   if (!WithinReach(shape, box)) return Fail(kErrorNotSupported);
 
-  const std::int64_t rowBytes = (box.Width() + kBitsPerByte - 1) / kBitsPerByte;
+  const std::int64_t rowBytes = BytesPerLine1bpp(box.Width());
   const std::int64_t stripRows = std::max<std::int64_t>(1, kStripBytes / rowBytes);
   constexpr bool kLsbFirst = std::endian::native == std::endian::little;  // cairo's A1 bit order
   try {

@@ -7,11 +7,12 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/bits.h"
+
 namespace rh5k::eng::detail {
 
 namespace {
 
-constexpr int kBitsPerByte = 8;
 constexpr MIX kMixCodeMask = 0xFF;
 constexpr MIX kFirstMix = 1;
 constexpr MIX kLastMix = 16;

@@ -2,6 +2,7 @@
 // device and the banding mark.
 #include <cstring>
 
+#include "foundation/bits.h"
 #include "foundation/no_throw.h"
 #include "hosts/engine/eng.h"
 #include "hosts/engine/eng_objects.h"
@@ -10,7 +11,6 @@ namespace {
 
 using rh5k::eng::detail::Fail;
 
-constexpr std::uint64_t kBitsPerByte = 8;
 constexpr std::uint64_t kRowAlignBytes = 4;  // the engine's own strides are DWORD-aligned
 
 bool ValidSize(SIZEL sizl) {

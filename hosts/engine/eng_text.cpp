@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/bits.h"
 #include "foundation/no_throw.h"
 #include "hosts/engine/eng_path_draw.h"
 
@@ -16,7 +17,6 @@ namespace rh5k::eng::detail {
 
 namespace {
 
-constexpr int kBitsPerByte = 8;
 constexpr std::uint8_t kHighBit = 0x80;
 constexpr std::int64_t kStripBytes = std::int64_t{1} << 20;
 constexpr MIX kOpaqueMix = R2_COPYPEN | (R2_COPYPEN << 8);
@@ -52,7 +52,7 @@ void SetBits(std::uint8_t* row, std::int64_t x0, std::int64_t x1) {
 BOOL PaintMask(const TextMask& mask, const Box& limit, const CoverageSink& sink) {
   const Box box = Intersect(mask.bounds, limit);
   if (!mask.any || box.Empty()) return TRUE;
-  const std::int64_t rowBytes = (box.Width() + kBitsPerByte - 1) / kBitsPerByte;
+  const std::int64_t rowBytes = BytesPerLine1bpp(box.Width());
   const std::int64_t stripRows = std::max<std::int64_t>(1, kStripBytes / rowBytes);
   std::vector<std::uint8_t> bits;
   Coverage strip;
@@ -69,7 +69,7 @@ BOOL PaintMask(const TextMask& mask, const Box& limit, const CoverageSink& sink)
     for (const GlyphBox& g : mask.glyphs) {
       const Box part = Intersect(g.box, band);
       if (part.Empty()) continue;
-      const std::int64_t srcBytes = (g.bits->sizlBitmap.cx + kBitsPerByte - 1) / kBitsPerByte;
+      const std::int64_t srcBytes = BytesPerLine1bpp(g.bits->sizlBitmap.cx);
       for (std::int64_t y = part.top; y < part.bottom; ++y) {
         const BYTE* src = g.bits->aj + (y - g.box.top) * srcBytes;
         std::uint8_t* dst = row(y);

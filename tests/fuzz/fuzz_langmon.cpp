@@ -71,7 +71,7 @@ void SettleUel() {
   Device& d = g_device;
   if (!d.uelPending) return;
   d.uelPending = false;
-  Check(MatchStream(reinterpret_cast<const BYTE*>(lm::kUel.data()), lm::kUel.size()));
+  Check(MatchStream(reinterpret_cast<const BYTE*>(wire::kUel.data()), wire::kUel.size()));
 }
 
 BOOL DeviceOpen(const char*, plat::mon::PortHandle* handle) {
@@ -89,7 +89,7 @@ BOOL DeviceWrite(plat::mon::PortHandle, const BYTE* data, DWORD size, DWORD* wri
     d.afterNoteLine = true;
     return TRUE;
   }
-  if (Is(lm::kUel, data, size)) {
+  if (Is(wire::kUel, data, size)) {
     if (d.afterNoteLine) {
       d.afterNoteLine = false;
       return TRUE;
@@ -101,8 +101,8 @@ BOOL DeviceWrite(plat::mon::PortHandle, const BYTE* data, DWORD size, DWORD* wri
   SettleUel();
   d.afterNoteLine = false;
   // Not the stream's next bytes: only what the monitor sends of its own.
-  Check(MatchStream(data, size) || Is(lm::kStatusQuery, data, size) ||
-        Is(lm::kCancelCommand, data, size) || Is(lm::kEndCommand, data, size));
+  Check(MatchStream(data, size) || Is(wire::kStatusQuery, data, size) ||
+        Is(wire::kCancelSequence, data, size) || Is(wire::kEndSequence, data, size));
   return TRUE;
 }
 BOOL DeviceRead(plat::mon::PortHandle, BYTE* buffer, DWORD size, DWORD* read) {

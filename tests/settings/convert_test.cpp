@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "settings/bytes.h"
+#include "foundation/bytes.h"
 #include "settings/record.h"
 #include "settings_test_util.h"
 

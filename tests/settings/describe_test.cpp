@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "settings/bytes.h"
+#include "foundation/bytes.h"
 #include "settings_test_util.h"
 
 namespace rh5k::test {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "settings/bytes.h"
+#include "foundation/bytes.h"
 #include "settings/utf.h"
 #include "settings_test_util.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "settings/bytes.h"
+#include "foundation/bytes.h"
 #include "settings/describe.h"
 #include "settings_test_util.h"
 

@@ -1,3 +1,8 @@
+// This reader is written on its own from the stream's format: it includes
+// neither wire/ nor output/, and reads its numbers with its own helpers rather
+// than foundation/bytes.h. A fault in a shared definition would be made the
+// same way by the writer and by a reader built on it; an independent reading
+// catches it, and the tests lean on that.
 #include "tools/decode/stream_reader.h"
 
 // JBIG-KIT's header declares C functions without a C++ guard.

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/emulator/wire.h"
+#include "wire/status.h"
 
 namespace rh5k::emulator {
+
+// The reply's layout is the wire's; the emulator names it as its own.
+using namespace ::wire;
 
 // Firmware paper codes the default trays hold.
 inline constexpr std::uint8_t kPaperA4 = 2;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "tools/emulator/wire.h"
+#include "foundation/bytes.h"
 
 namespace rh5k::emulator {
 
@@ -12,7 +12,6 @@ namespace {
 
 // Consumed bytes are dropped from the front of the buffer once this many pile up.
 constexpr std::size_t kCompactBytes = 64 * 1024;
-constexpr std::string_view kSetJobName = "@PJL SET JOBNAME=";
 
 bool IsPrefixOf(std::span<const std::uint8_t> have, std::string_view whole) {
   const std::size_t n = std::min(have.size(), whole.size());
@@ -29,8 +28,8 @@ std::string Hex(std::uint8_t b) {
 // The value of "@PJL SET JOBNAME=", unquoted.
 std::string JobNameOf(const std::vector<std::string>& lines) {
   for (const auto& l : lines) {
-    if (l.rfind(kSetJobName, 0) != 0) continue;
-    std::string_view v = std::string_view(l).substr(kSetJobName.size());
+    if (l.rfind(kPjlSetJobName, 0) != 0) continue;
+    std::string_view v = std::string_view(l).substr(kPjlSetJobName.size());
     if (!v.empty() && v.front() == '"') {
       v.remove_prefix(1);
       v = v.substr(0, v.find('"'));
@@ -140,24 +139,24 @@ std::optional<Event> StreamParser::AtBoundary(bool& again) {
   if (IsPrefixOf(a, kPageStart) && a.size() < kPageStart.size() && !finished_)
     return std::nullopt;  // ESC "E" may begin a page record or PJL
   if (IsPrefixOf(a, kPageStart) && a.size() >= kPageStart.size()) {
-    if (a.size() < kPageHeaderBytes)
+    if (a.size() < kPageHeaderSize)
       return finished_ ? Broken("connection ends inside a page header") : std::nullopt;
     if (!inJob_) return Broken("page record outside a job");
-    const auto h = a.first(kPageHeaderBytes);
+    const auto h = a.first(kPageHeaderSize);
     page_ = {};
-    page_.width = Le32(h, kPageAtWidth);
-    page_.height = Le32(h, kPageAtHeight);
-    page_.dataLen = Le32(h, kPageAtDataLen);
-    page_.paper = h[kPageAtPaper];
-    page_.media = h[kPageAtMedia];
-    page_.tray = h[kPageAtTray];
-    page_.compression = h[kPageAtCompression];
-    if (job_.size() + kPageHeaderBytes + page_.dataLen > kMaxJobBytes)
+    page_.width = le::Read<std::uint32_t>(h, kOffWidth);
+    page_.height = le::Read<std::uint32_t>(h, kOffHeight);
+    page_.dataLen = le::Read<std::uint32_t>(h, kOffDataLen);
+    page_.paper = h[kOffPaper];
+    page_.media = h[kOffMedia];
+    page_.tray = h[kOffTray];
+    page_.compression = h[kOffCompression];
+    if (job_.size() + kPageHeaderSize + page_.dataLen > kMaxJobBytes)
       return Broken("page data of " + std::to_string(page_.dataLen) +
                     " bytes is more than the printer takes in one job");
     pageOffset_ = offset_;
     pageLeft_ = page_.dataLen;
-    Consume(kPageHeaderBytes, &job_);
+    Consume(kPageHeaderSize, &job_);
     mode_ = Mode::kPageData;
     again = true;
     return std::nullopt;
@@ -243,7 +242,7 @@ std::optional<Event> StreamParser::InBlock(bool& again) {
   if (len < kCrLf.size() || raw[len - 2] != '\r' ||
       raw.find(static_cast<char>(kEsc)) != std::string::npos)
     return Broken("PJL line not ended by CR LF");
-  if (raw.rfind("@PJL", 0) != 0) return Broken("not a PJL line");
+  if (raw.rfind(kPjl, 0) != 0) return Broken("not a PJL line");
   if (block_.size() + len > kMaxPjlBlockBytes) return Broken("PJL block too long");
   Consume(len, &block_);
   auto e = BlockLineDone(raw.substr(0, len - kCrLf.size()));
@@ -253,10 +252,10 @@ std::optional<Event> StreamParser::InBlock(bool& again) {
 
 std::optional<Event> StreamParser::BlockLineDone(const std::string& line) {
   lines_.push_back(line);
-  lastWasEoj_ = line == kPjlEojLine;
+  lastWasEoj_ = line == kPjlEoj;
   if (line.rfind(kEnterLanguagePrefix, 0) != 0) return std::nullopt;
   const std::string language = line.substr(kEnterLanguagePrefix.size());
-  if (language != kOurLanguage) return Broken("enters language " + language + ", not OVGDI");
+  if (language != kLanguageName) return Broken("enters language " + language + ", not OVGDI");
   if (inJob_) return Broken("job header inside a job");
   job_.clear();
   if (!AddToJob(block_)) return Broken("job header too long");
@@ -268,7 +267,7 @@ std::optional<Event> StreamParser::BlockLineDone(const std::string& line) {
 std::optional<Event> StreamParser::BlockUelDone() {
   if (lastWasEoj_) {
     lastWasEoj_ = false;
-    if (blockReset_ && lines_.size() == 2 && lines_[0] == kPjlCancelLine) {
+    if (blockReset_ && lines_.size() == 2 && lines_[0] == kPjlCancel) {
       cancelPending_ = true;
       return std::nullopt;
     }

@@ -11,7 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "wire/status.h"
+#include "wire/stream.h"
+
 namespace rh5k::emulator {
+
+// The stream's layout is the wire's; the emulator names it as its own.
+using namespace ::wire;
+
+// ---- Limits the printer sets itself ------------------------------------------------
+inline constexpr std::size_t kMaxPjlLineBytes = 4096;
+inline constexpr std::size_t kMaxPjlBlockBytes = 256 * 1024;
+inline constexpr std::size_t kMaxJobBytes = std::size_t{512} << 20;
 
 struct PageFields {
   std::uint32_t width = 0, height = 0, dataLen = 0;

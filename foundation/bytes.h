@@ -1,7 +1,7 @@
-// Little-endian readers and writers on byte spans. Every on-disk and on-wire
-// record of the settings model goes through these; an access that does not fit
-// the span reads as zero and writes nothing, so a short or hostile record can
-// never cause an over-read or over-write.
+// Little-endian readers and writers on byte spans: the one way numbers of a
+// record, a file or the printer's wire are read and written in this tree. An
+// access that does not fit the span reads as zero and writes nothing, so a
+// short or hostile record can never cause an over-read or over-write.
 #pragma once
 #include <concepts>
 #include <cstddef>

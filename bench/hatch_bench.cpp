@@ -30,9 +30,9 @@ class DriverBand {
     if (!rh5k::print::EnsurePrinter(kPrinter, printer_, error)) return;
     ENVIRONMENT env;
     SetDefaultDevMode(env, kPrinter, true);
-    env.Set(fld::QualityMode, 0);
-    env.Set(fld::TwinColorEnable, 0);
-    const std::u16string name = utf::Utf8ToUtf16(kPrinter);
+    env.Set(rh5k::settings::fld::QualityMode, 0);
+    env.Set(rh5k::settings::fld::TwinColorEnable, 0);
+    const std::u16string name = rh5k::settings::utf::Utf8ToUtf16(kPrinter);
     pdev_ = DrvEnablePDEV(env.bytes().data(), nullptr, 0, nullptr, sizeof(GDIINFO),
                           reinterpret_cast<ULONG*>(&gdi_), sizeof(DEVINFO), &devinfo_,
                           device_.get(), name.c_str(), &printer_);
@@ -54,7 +54,7 @@ class DriverBand {
 
  private:
   std::string root_;
-  plat::spool::PrinterHandle printer_;
+  rh5k::platform::spool::PrinterHandle printer_;
   rh5k::eng::Device device_;
   GDIINFO gdi_{};
   DEVINFO devinfo_{};

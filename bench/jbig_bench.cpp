@@ -61,12 +61,12 @@ const std::vector<std::uint8_t>& Page() {
 
 void BM_JbigEncodeDenseTextPage(benchmark::State& state) {
   const auto& page = Page();
-  std::vector<std::uint8_t> dest(page.size() + prnt::kPageDataGrowth);
+  std::vector<std::uint8_t> dest(page.size() + rh5k::output::kPageDataGrowth);
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const prnt::JbigResult r = prnt::JBIG_EncodePage(kWidth, kHeight, page, dest, prnt::kJbigOrder,
-                                                     prnt::kJbigOptions);
-    if (r.status != prnt::JbigStatus::kOk) state.SkipWithError("encoding failed");
+    const rh5k::output::JbigResult r = rh5k::output::JBIG_EncodePage(kWidth, kHeight, page, dest, rh5k::output::kJbigOrder,
+                                                     rh5k::output::kJbigOptions);
+    if (r.status != rh5k::output::JbigStatus::kOk) state.SkipWithError("encoding failed");
     bytes = r.bytes;
     benchmark::DoNotOptimize(dest.data());
   }
@@ -79,15 +79,15 @@ BENCHMARK(BM_JbigEncodeDenseTextPage)->Unit(benchmark::kMillisecond);
 // The whole page record in mode 3: black dots, checksum, JBIG, header.
 void BM_PageRecordMode3(benchmark::State& state) {
   const auto& page = Page();
-  prnt::PrntPageInfo info;
+  rh5k::output::PrntPageInfo info;
   info.width = kWidth;
   info.height = kHeight;
   info.widthBytes = kLineBytes;
-  info.compressMode = prnt::kCompressJbigStripeSum;
+  info.compressMode = rh5k::output::kCompressJbigStripeSum;
   std::vector<std::uint8_t> record;
   for (auto _ : state) {
     record.clear();
-    if (!prnt::Prnt_WriteOneBandData(info, page, record)) state.SkipWithError("page failed");
+    if (!rh5k::output::Prnt_WriteOneBandData(info, page, record)) state.SkipWithError("page failed");
     benchmark::DoNotOptimize(record.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));

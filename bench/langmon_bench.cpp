@@ -44,23 +44,23 @@ struct Setup {
     char dir[] = "/tmp/rh5k-langmon-bench-XXXXXX";
     root = mkdtemp(dir);
     setenv("RH5K_ROOT", root.c_str(), 1);
-    MISC_CreateUniFile(plat::KnownFolder(plat::Folder::CommonDocuments) + "/Tanu4k.ini");
-    plat::spool::PrinterInfo2 queue;
+    MISC_CreateUniFile(rh5k::platform::KnownFolder(rh5k::platform::Folder::CommonDocuments) + "/Tanu4k.ini");
+    rh5k::platform::spool::PrinterInfo2 queue;
     queue.printerName = kPrinter;
     queue.portName = "USB001";
-    plat::spool::AddPrinter(queue);
+    rh5k::platform::spool::AddPrinter(queue);
     lmtest::FakeDevice& device = lmtest::Device();
     device.countOnly = true;  // a 1000-page job is 66 MB
     device.idleReply = lmtest::Trays(9, 9, 9).Build();
-    lm::LM_SetClockForTesting([](DWORD ms) { gNow += ms; }, [] { return gNow.load(); });
-    table = lm::LM_InitializePrintMonitor(kRegistryPath);
+    rh5k::langmon::LM_SetClockForTesting([](DWORD ms) { gNow += ms; }, [] { return gNow.load(); });
+    table = rh5k::langmon::LM_InitializePrintMonitor(kRegistryPath);
   }
   ~Setup() {
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
   }
   std::string root;
-  plat::mon::MonitorTable* table = nullptr;
+  rh5k::platform::mon::MonitorTable* table = nullptr;
 };
 
 Setup& Env() {
@@ -68,7 +68,7 @@ Setup& Env() {
   return setup;
 }
 
-void Feed(const plat::mon::MonitorFunctions& f, plat::mon::PortHandle port, const std::string& bytes) {
+void Feed(const rh5k::platform::mon::MonitorFunctions& f, rh5k::platform::mon::PortHandle port, const std::string& bytes) {
   for (std::size_t at = 0; at < bytes.size(); at += kSpoolerChunk) {
     const DWORD n = static_cast<DWORD>(std::min(kSpoolerChunk, bytes.size() - at));
     DWORD written = 0;
@@ -80,25 +80,25 @@ void Feed(const plat::mon::MonitorFunctions& f, plat::mon::PortHandle port, cons
 void BM_MonitorJob(benchmark::State& state) {
   Setup& env = Env();
   const auto pages = static_cast<std::size_t>(state.range(0));
-  const plat::mon::MonitorFunctions& f = env.table->functions;
-  plat::mon::MonitorFunctions device = lmtest::FakeTable();
-  plat::mon::PortHandle port = nullptr;
+  const rh5k::platform::mon::MonitorFunctions& f = env.table->functions;
+  rh5k::platform::mon::MonitorFunctions device = lmtest::FakeTable();
+  rh5k::platform::mon::PortHandle port = nullptr;
   if (!f.pfnOpenPortEx("USB001", kPrinter, &port, &device)) {
     state.SkipWithError("the monitor did not open the port");
     return;
   }
-  plat::spool::PrinterHandle queue;
-  plat::spool::OpenPrinter(kPrinter, queue);
+  rh5k::platform::spool::PrinterHandle queue;
+  rh5k::platform::spool::OpenPrinter(kPrinter, queue);
   const std::string header = lmtest::Header();
   const std::string page = lmtest::Page(kPageDataBytes);
   const std::string trailer = lmtest::Trailer();
   std::uint64_t jobBytes = 0;
   DWORD pacedMs = 0;
   for (auto _ : state) {
-    plat::spool::DocInfo1 doc;
+    rh5k::platform::spool::DocInfo1 doc;
     doc.docName = "bench";
-    const DWORD jobId = plat::spool::StartDocPrinter(queue, doc);
-    plat::spool::EndDocPrinter(queue);
+    const DWORD jobId = rh5k::platform::spool::StartDocPrinter(queue, doc);
+    rh5k::platform::spool::EndDocPrinter(queue);
     const DWORD start = gNow;
     lmtest::Device().bytesWritten = 0;
     f.pfnStartDocPort(port, kPrinter, jobId, 1, &doc);

@@ -9,7 +9,7 @@
 #include <span>
 #include <type_traits>
 
-namespace le {
+namespace rh5k::foundation::le {
 
 template <std::integral T>
 constexpr bool Fits(std::span<const std::uint8_t> bytes, std::size_t offset) {
@@ -35,4 +35,4 @@ constexpr void Write(std::span<std::uint8_t> bytes, std::size_t offset, T value)
     bytes[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
 }
 
-}  // namespace le
+}  // namespace rh5k::foundation::le

@@ -112,7 +112,7 @@ void SendToDebugger(std::string_view line) {
   }
 }
 
-using Fd = plat::UniqueFd;
+using Fd = rh5k::platform::UniqueFd;
 
 // Opened and closed per line so several processes can share the file; one
 // write per line keeps their lines whole.
@@ -148,7 +148,7 @@ void AppendFormatted(std::string& line, const char* format, va_list args) {
 
 UINT ReadDebugKey(std::string_view key, UINT current, const std::string& file) {
   if (file.empty()) return current;
-  return plat::GetPrivateProfileInt(kDebugSection, key, static_cast<int>(current), file);
+  return rh5k::platform::GetPrivateProfileInt(kDebugSection, key, static_cast<int>(current), file);
 }
 
 }  // namespace

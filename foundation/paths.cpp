@@ -97,7 +97,7 @@ constexpr DWORD kMinorWinMe = 90;
 
 std::atomic<PathFlavor> gFlavor{PathFlavor::Native64};
 
-using File = plat::File;
+using File = rh5k::platform::File;
 
 File OpenFile(const std::string& path, const char* mode) {
   return File(std::fopen(path.c_str(), mode));
@@ -126,14 +126,14 @@ std::string CommonDocumentsOrTemp() {
       os != kOsQueryFailed &&
       (gFlavor.load() != PathFlavor::StatusMonitor || os > kOsWinMe);
   if (useCommonDocuments) {
-    plat::RegKey key;
-    if (plat::RegOpenKey(nullptr, plat::kShellFoldersKey, key) != plat::kErrorSuccess) return {};
+    rh5k::platform::RegKey key;
+    if (rh5k::platform::RegOpenKey(nullptr, rh5k::platform::kShellFoldersKey, key) != rh5k::platform::kErrorSuccess) return {};
     std::string dir;
-    if (plat::RegQueryString(key, plat::kCommonDocumentsValue, dir) != plat::kErrorSuccess)
+    if (rh5k::platform::RegQueryString(key, rh5k::platform::kCommonDocumentsValue, dir) != rh5k::platform::kErrorSuccess)
       return {};
     return dir;
   }
-  std::string temp = plat::KnownFolder(plat::Folder::Temp);
+  std::string temp = rh5k::platform::KnownFolder(rh5k::platform::Folder::Temp);
   if (temp.empty()) LOG_Print(kLogLevelError, "get temp path fail!!");
   return temp;
 }
@@ -148,35 +148,35 @@ std::string BaseDirectory(DWORD base) {
       break;
     case kBaseWindowsTemp:
       // The system's own Windows\temp, which the platform keeps under the Windows folder.
-      dir = plat::KnownFolder(plat::Folder::WindowsTemp);
+      dir = rh5k::platform::KnownFolder(rh5k::platform::Folder::WindowsTemp);
       break;
     case kBaseSystem:
-      dir = plat::KnownFolder(plat::Folder::System);
+      dir = rh5k::platform::KnownFolder(rh5k::platform::Folder::System);
       break;
     case kBaseWindows:
-      dir = plat::KnownFolder(plat::Folder::Windows);
+      dir = rh5k::platform::KnownFolder(rh5k::platform::Folder::Windows);
       break;
     case kBaseCurrent:
-      dir = plat::CurrentDirectory();
+      dir = rh5k::platform::CurrentDirectory();
       break;
     case kBaseDriver:
       if (gFlavor.load() == PathFlavor::StatusMonitor) {
-        dir = WithSlash(plat::KnownFolder(plat::Folder::System));
+        dir = WithSlash(rh5k::platform::KnownFolder(rh5k::platform::Folder::System));
         if (!dir.empty()) dir += kDriverTail32;
       } else {
         // The installed driver directory exists as a known folder of the system.
-        dir = plat::KnownFolder(plat::Folder::DriverDir);
+        dir = rh5k::platform::KnownFolder(rh5k::platform::Folder::DriverDir);
       }
       break;
     case kBaseTemp:
-      dir = plat::KnownFolder(plat::Folder::Temp);
+      dir = rh5k::platform::KnownFolder(rh5k::platform::Folder::Temp);
       break;
     default:
       return {};
   }
   if (dir.empty()) return {};
   MISC_AddBackslash(dir);
-  if (!plat::IsDirectory(dir)) {
+  if (!rh5k::platform::IsDirectory(dir)) {
     LOG_Print(kLogLevelError, "directory %s not exist", dir.c_str());
     return {};
   }
@@ -212,18 +212,18 @@ int RandomOneTo99(DWORD seed) {
 
 // Serialises temporary names across processes; retries without limit, as the
 // holder always finishes its name in a bounded time.
-std::unique_ptr<plat::NamedMutex> AcquireTempMutex() {
+std::unique_ptr<rh5k::platform::NamedMutex> AcquireTempMutex() {
   for (;;) {
     LOG_Print(1, "CreateMutex");
-    DWORD error = plat::kErrorSuccess;
-    auto mutex = plat::NamedMutex::Create(kTempMutexName, error);
+    DWORD error = rh5k::platform::kErrorSuccess;
+    auto mutex = rh5k::platform::NamedMutex::Create(kTempMutexName, error);
     if (mutex) return mutex;
-    if (error == plat::kErrorAlreadyExists)
+    if (error == rh5k::platform::kErrorAlreadyExists)
       LOG_Print(1, "ERROR_ALREADY_EXISTS, %x", 0u);
     else
       LOG_Print(1, "ERROR_ACCESS_DENIED %x", 0u);
     LOG_Print(1, "Sleep 100 for next time");
-    plat::Sleep(kMutexRetryMs);
+    rh5k::platform::Sleep(kMutexRetryMs);
   }
 }
 
@@ -231,24 +231,24 @@ bool MakeTempName(const std::string& baseDir, DWORD fileId, std::string& name) {
   auto mutex = AcquireTempMutex();
 
   const int r1 = RandomOneTo99(static_cast<DWORD>(std::time(nullptr)));
-  plat::Sleep(static_cast<DWORD>(r1) * kRandomDelayUnitMs);
-  const int r2 = RandomOneTo99(plat::GetTickCount());
+  rh5k::platform::Sleep(static_cast<DWORD>(r1) * kRandomDelayUnitMs);
+  const int r2 = RandomOneTo99(rh5k::platform::GetTickCount());
 
-  const plat::LocalTime now = plat::GetLocalTime();
+  const rh5k::platform::LocalTime now = rh5k::platform::GetLocalTime();
   std::array<char, 64> piece{};
   std::snprintf(piece.data(), piece.size(), "%d_%d_%d_%d_%d", now.minute, now.second,
                 now.millisecond, r1, r2);
 
   std::string temp;
-  if (plat::GetTempFileName(baseDir, kTempPrefix, temp) == 0) {
-    const std::string tempDir = plat::KnownFolder(plat::Folder::Temp);
-    if (tempDir.empty() || plat::GetTempFileName(tempDir, kTempPrefix, temp) == 0) {
+  if (rh5k::platform::GetTempFileName(baseDir, kTempPrefix, temp) == 0) {
+    const std::string tempDir = rh5k::platform::KnownFolder(rh5k::platform::Folder::Temp);
+    if (tempDir.empty() || rh5k::platform::GetTempFileName(tempDir, kTempPrefix, temp) == 0) {
       LOG_Print(kLogLevelError, "create temp file name fail!");
       LOG_Print(1, "CloseHandle Mutex");
       return false;
     }
   }
-  if (MISC_FileExists(temp)) plat::DeleteFile(temp);
+  if (MISC_FileExists(temp)) rh5k::platform::DeleteFile(temp);
   if (const auto dot = temp.rfind('.'); dot != std::string::npos) temp.resize(dot);
   temp += piece.data();
 
@@ -341,7 +341,7 @@ int MISC_CheckUniFile(const std::string& path) {
   LOG_FUNCTION();
   int rc = -1;
   for (int attempt = 0; attempt < kUniCheckAttempts; ++attempt) {
-    if (attempt > 0) plat::Sleep(kUniCheckRetryMs);
+    if (attempt > 0) rh5k::platform::Sleep(kUniCheckRetryMs);
     File file = OpenFile(path, "rb");
     if (!file) {
       rc = -1;
@@ -373,14 +373,14 @@ int MISC_CreateUniFile(const std::string& path) {
 int MISC_Remove(const std::string& path) {
   LOG_FUNCTION();
   LOG_Print(1, "remove file %s", path.c_str());
-  const DWORD start = plat::GetTickCount();
-  while (!plat::DeleteFile(path)) {
+  const DWORD start = rh5k::platform::GetTickCount();
+  while (!rh5k::platform::DeleteFile(path)) {
     // Retrying helps with a file another process still holds, never with
     // one that is not there.
-    const DWORD error = plat::GetLastError();
-    if (error == plat::kErrorFileNotFound || error == plat::kErrorPathNotFound) break;
-    if (plat::GetTickCount() - start >= kRemoveGiveUpMs) break;
-    plat::Sleep(kRemoveRetryMs);
+    const DWORD error = rh5k::platform::GetLastError();
+    if (error == rh5k::platform::kErrorFileNotFound || error == rh5k::platform::kErrorPathNotFound) break;
+    if (rh5k::platform::GetTickCount() - start >= kRemoveGiveUpMs) break;
+    rh5k::platform::Sleep(kRemoveRetryMs);
   }
   return 1;
 }
@@ -436,7 +436,7 @@ BOOL MISC_GetDirectory(std::string& buffer) {
   LOG_FUNCTION();
   if (MISC_GetPathName(buffer, kMaxPathChars, kBaseCommonDocuments | kFileDirectory)) return TRUE;
   LOG_Print(1, "Dir doesn't exist. (%s)", buffer.c_str());
-  buffer = plat::KnownFolder(plat::Folder::System);
+  buffer = rh5k::platform::KnownFolder(rh5k::platform::Folder::System);
   if (buffer.empty()) return FALSE;
   MISC_AddBackslash(buffer);
   return TRUE;
@@ -446,7 +446,7 @@ BOOL MISC_CheckString(std::string_view text, size_t length) {
   LOG_FUNCTION();
   const std::string copy(text);
   LOG_Print(1, "%s", copy.c_str());
-  plat::Sleep(kCheckStringSleepMs);
+  rh5k::platform::Sleep(kCheckStringSleepMs);
   const std::string_view head = text.substr(0, std::min(length, text.size()));
   return head.find('|') == std::string_view::npos ? TRUE : FALSE;
 }
@@ -471,8 +471,8 @@ void MISC_AddBackslash(std::string& path) {
 
 DWORD MISC_GetOSVersion() {
   LOG_FUNCTION();
-  plat::OsVersion version{};
-  if (!plat::GetOsVersion(version)) return kOsQueryFailed;
+  rh5k::platform::OsVersion version{};
+  if (!rh5k::platform::GetOsVersion(version)) return kOsQueryFailed;
   DWORD code = kOsOtherNonNt;
   switch (version.platformId) {
     case kPlatformWin32s:

@@ -15,21 +15,21 @@ constexpr std::string_view kXcvPortPrefix = ",XcvPort ";
 
 // The port's transceive handle and its description, for a standard TCP/IP port.
 struct PortQuery {
-  spool::OwnedPrinter xcv;
-  spool::Packed description;
+  rh5k::foundation::spool::OwnedPrinter xcv;
+  rh5k::foundation::spool::Packed description;
   const PORT_DATA_1A& port() const { return *description.As<PORT_DATA_1A>(); }
 };
 
 std::optional<PortQuery> QueryPort(const std::string& portName) {
   const std::string xcvName = std::string(kXcvPortPrefix) + portName;
-  spool::OwnedPrinter xcv = spool::Open(xcvName);
+  rh5k::foundation::spool::OwnedPrinter xcv = rh5k::foundation::spool::Open(xcvName);
   if (!xcv) {
-    LOG_Print(1, "OpenPrinter %s fail, err = %u", xcvName.c_str(), plat::GetLastError());
+    LOG_Print(1, "OpenPrinter %s fail, err = %u", xcvName.c_str(), rh5k::platform::GetLastError());
     return std::nullopt;
   }
-  std::optional<spool::Packed> description;
-  const DWORD rc = spool::XcvGetConfigInfo(xcv.get(), description);
-  if (rc != plat::kErrorSuccess || !description) {
+  std::optional<rh5k::foundation::spool::Packed> description;
+  const DWORD rc = rh5k::foundation::spool::XcvGetConfigInfo(xcv.get(), description);
+  if (rc != rh5k::platform::kErrorSuccess || !description) {
     LOG_Print(1, "GetConfigInfo fail, err = %u", rc);
     return std::nullopt;
   }
@@ -37,9 +37,9 @@ std::optional<PortQuery> QueryPort(const std::string& portName) {
 }
 
 // The queue's level-2 information, logged when it cannot be read.
-std::optional<spool::Packed> PrinterInfo(HANDLE printer) {
-  auto info = spool::GetPrinter2(printer);
-  if (!info) LOG_Print(kLogLevelError, "GetPrinter fail, err = %u", plat::GetLastError());
+std::optional<rh5k::foundation::spool::Packed> PrinterInfo(HANDLE printer) {
+  auto info = rh5k::foundation::spool::GetPrinter2(printer);
+  if (!info) LOG_Print(kLogLevelError, "GetPrinter fail, err = %u", rh5k::platform::GetLastError());
   return info;
 }
 
@@ -54,12 +54,12 @@ BOOL MISC_GetPrinterInfo(HANDLE printer, BOOL& network, std::string& portName,
   const auto packed = PrinterInfo(printer);
   if (!packed) return FALSE;
   const PRINTER_INFO_2A& info = *packed->As<PRINTER_INFO_2A>();
-  portName = spool::Text(info.pPortName);
+  portName = rh5k::foundation::spool::Text(info.pPortName);
   LOG_Print(1, "pwPortName = %s", portName.c_str());
   if (info.Attributes & PRINTER_ATTRIBUTE_NETWORK) network = TRUE;
   if (info.Attributes & PRINTER_ATTRIBUTE_LOCAL) {
     if (const auto query = QueryPort(portName)) {
-      hostAddress = spool::Text(query->port().pHostAddress);
+      hostAddress = rh5k::foundation::spool::Text(query->port().pHostAddress);
       LOG_Print(1, "pwPrinterIP = %s", hostAddress.c_str());
       if (!hostAddress.empty()) {
         network = TRUE;
@@ -75,7 +75,7 @@ BOOL MISC_ConfigPort(HANDLE printer, DWORD portNumber) {
   const auto packed = PrinterInfo(printer);
   if (!packed) return FALSE;
   const PRINTER_INFO_2A& info = *packed->As<PRINTER_INFO_2A>();
-  const std::string portName = spool::Text(info.pPortName);
+  const std::string portName = rh5k::foundation::spool::Text(info.pPortName);
   LOG_Print(1, "pwPortName = %s", portName.c_str());
   if (!(info.Attributes & PRINTER_ATTRIBUTE_LOCAL)) return FALSE;
   const auto query = QueryPort(portName);
@@ -89,9 +89,9 @@ BOOL MISC_ConfigPort(HANDLE printer, DWORD portNumber) {
     port.dwPortNumber = kLprPortNumber;
   else
     return TRUE;
-  const DWORD rc = spool::XcvConfigPort(query->xcv.get(), port);
+  const DWORD rc = rh5k::foundation::spool::XcvConfigPort(query->xcv.get(), port);
   LOG_Print(1, "ConfigPort port number = %u, rc = %u", port.dwPortNumber, rc);
-  if (rc != plat::kErrorSuccess) {
+  if (rc != rh5k::platform::kErrorSuccess) {
     LOG_Print(kLogLevelError, "ConfigPort fail!");
     return FALSE;
   }

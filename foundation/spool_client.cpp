@@ -2,7 +2,7 @@
 
 #include "platform/types.h"
 
-namespace spool {
+namespace rh5k::foundation::spool {
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr int kSizeTries = 3;  // the store may grow between asking and reading
 // The host's last error, as this side's.
 template <class R>
 R Failed(R result) {
-  plat::SetLastError(EngGetLastError());
+  rh5k::platform::SetLastError(EngGetLastError());
   return result;
 }
 
@@ -21,7 +21,7 @@ std::optional<Packed> Read(Call call) {
   DWORD needed = 0;
   if (call(nullptr, 0, &needed)) return Packed(0);
   for (int i = 0; i < kSizeTries; ++i) {
-    if (EngGetLastError() != plat::kErrorInsufficientBuffer) break;
+    if (EngGetLastError() != rh5k::platform::kErrorInsufficientBuffer) break;
     Packed buffer(needed);
     if (call(buffer.data(), buffer.size(), &needed)) return buffer;
   }
@@ -74,12 +74,12 @@ std::optional<std::vector<std::uint8_t>> GetPrinterData(HANDLE printer, const ch
     value.resize(needed);
     const DWORD rc = ::GetPrinterDataA(printer, valueName, &type, value.data(),
                                        static_cast<DWORD>(value.size()), &needed);
-    if (rc == plat::kErrorSuccess) {
+    if (rc == rh5k::platform::kErrorSuccess) {
       value.resize(needed);
       return value;
     }
-    if (rc != plat::kErrorMoreData) {
-      plat::SetLastError(rc);
+    if (rc != rh5k::platform::kErrorMoreData) {
+      rh5k::platform::SetLastError(rc);
       return std::nullopt;
     }
   }
@@ -88,14 +88,14 @@ std::optional<std::vector<std::uint8_t>> GetPrinterData(HANDLE printer, const ch
 
 DWORD XcvGetConfigInfo(HANDLE xcv, std::optional<Packed>& out) {
   out.reset();
-  DWORD needed = 0, status = plat::kErrorSuccess;
+  DWORD needed = 0, status = rh5k::platform::kErrorSuccess;
   for (int i = 0; i < kSizeTries; ++i) {
     Packed buffer(needed);
     if (!::XcvDataA(xcv, "GetConfigInfo", nullptr, 0, buffer.data(), buffer.size(), &needed,
                     &status))
       return Failed(EngGetLastError());
-    if (status != plat::kErrorInsufficientBuffer) {
-      if (status == plat::kErrorSuccess) out = std::move(buffer);
+    if (status != rh5k::platform::kErrorInsufficientBuffer) {
+      if (status == rh5k::platform::kErrorSuccess) out = std::move(buffer);
       return status;
     }
   }
@@ -104,11 +104,11 @@ DWORD XcvGetConfigInfo(HANDLE xcv, std::optional<Packed>& out) {
 
 DWORD XcvConfigPort(HANDLE xcv, const PORT_DATA_1A& port) {
   PORT_DATA_1A in = port;
-  DWORD needed = 0, status = plat::kErrorSuccess;
+  DWORD needed = 0, status = rh5k::platform::kErrorSuccess;
   if (!::XcvDataA(xcv, "ConfigPort", reinterpret_cast<BYTE*>(&in), sizeof(in), nullptr, 0,
                   &needed, &status))
     return Failed(EngGetLastError());
   return status;
 }
 
-}  // namespace spool
+}  // namespace rh5k::foundation::spool

@@ -12,7 +12,7 @@
 
 #include "platform/winspool.h"
 
-namespace spool {
+namespace rh5k::foundation::spool {
 
 struct PrinterCloser {
   void operator()(void* handle) const { ::ClosePrinter(handle); }
@@ -63,4 +63,4 @@ DWORD XcvConfigPort(HANDLE xcv, const PORT_DATA_1A& port);
 // The text of a packed string member (null reads as empty).
 inline std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
 
-}  // namespace spool
+}  // namespace rh5k::foundation::spool

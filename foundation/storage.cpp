@@ -57,11 +57,11 @@ std::string ModelKeyPath(std::string_view model) {
 }
 
 // Opens parent\name, creating it under parent when missing.
-bool OpenOrCreateChild(const plat::RegKey& parent, std::string_view fullPath,
-                       std::string_view name, plat::RegKey& out, bool& created) {
+bool OpenOrCreateChild(const rh5k::platform::RegKey& parent, std::string_view fullPath,
+                       std::string_view name, rh5k::platform::RegKey& out, bool& created) {
   created = false;
-  if (plat::RegOpenKey(nullptr, fullPath, out) == plat::kErrorSuccess) return true;
-  if (plat::RegCreateKey(&parent, name, out) != plat::kErrorSuccess) {
+  if (rh5k::platform::RegOpenKey(nullptr, fullPath, out) == rh5k::platform::kErrorSuccess) return true;
+  if (rh5k::platform::RegCreateKey(&parent, name, out) != rh5k::platform::kErrorSuccess) {
     const std::string path(fullPath);
     LOG_Print(kLogLevelError, "create key %s fail!", path.c_str());
     return false;
@@ -73,7 +73,7 @@ bool OpenOrCreateChild(const plat::RegKey& parent, std::string_view fullPath,
 }  // namespace
 
 std::string MISC_B64Encode(std::span<const std::uint8_t> bytes) {
-  return plat::base64::Encode(bytes);
+  return rh5k::platform::base64::Encode(bytes);
 }
 
 std::size_t MISC_B64Decode(std::string_view text, std::span<std::uint8_t> out) {
@@ -99,7 +99,7 @@ BOOL MISC_WritePrivateProfileStruct(std::string_view key, std::span<const std::u
   LOG_Print(1, "MISC_B64Encode finish");
   BOOL rc = FALSE;
   for (int attempt = 0; attempt < kProfileWriteTries && !rc; ++attempt)
-    rc = plat::WritePrivateProfileString(kJobInformationSection, key, text, file);
+    rc = rh5k::platform::WritePrivateProfileString(kJobInformationSection, key, text, file);
   LOG_Print(1, "out rc = %d", rc);
   return rc;
 }
@@ -110,7 +110,7 @@ BOOL MISC_GetPrivateProfileStruct(std::string_view section, std::string_view key
   LOG_Print(1, "uSizeStruct = %d!", static_cast<int>(out.size()));
   const DWORD maxChars = static_cast<DWORD>(EncodedLength(out.size()));
   std::string text;
-  if (plat::GetPrivateProfileString(section, key, "", text, maxChars + 1, file) == 0) {
+  if (rh5k::platform::GetPrivateProfileString(section, key, "", text, maxChars + 1, file) == 0) {
     LOG_Print(kLogLevelError, "read INI fail!");
     return FALSE;
   }
@@ -119,13 +119,13 @@ BOOL MISC_GetPrivateProfileStruct(std::string_view section, std::string_view key
   return TRUE;
 }
 
-BOOL MISC_OpenRegKey(std::string_view model, plat::RegKey& out) {
+BOOL MISC_OpenRegKey(std::string_view model, rh5k::platform::RegKey& out) {
   LOG_FUNCTION();
   out = {};
-  plat::RegKey vendor;
-  if (plat::RegOpenKey(nullptr, kVendorKey, vendor) != plat::kErrorSuccess) {
-    plat::RegKey software;
-    if (plat::RegOpenKey(nullptr, kSoftwareKey, software) != plat::kErrorSuccess) {
+  rh5k::platform::RegKey vendor;
+  if (rh5k::platform::RegOpenKey(nullptr, kVendorKey, vendor) != rh5k::platform::kErrorSuccess) {
+    rh5k::platform::RegKey software;
+    if (rh5k::platform::RegOpenKey(nullptr, kSoftwareKey, software) != rh5k::platform::kErrorSuccess) {
       const std::string name(kSoftwareKey);
       LOG_Print(kLogLevelError, "open key %s fail!", name.c_str());
       return FALSE;
@@ -134,11 +134,11 @@ BOOL MISC_OpenRegKey(std::string_view model, plat::RegKey& out) {
     if (!OpenOrCreateChild(software, kVendorKey, kVendorName, vendor, created)) return FALSE;
     if (created) LOG_Print(1, "NordData key create succ");
   }
-  plat::RegKey printer;
+  rh5k::platform::RegKey printer;
   bool created = false;
   if (!OpenOrCreateChild(vendor, kModelKeyParent, kPrinterName, printer, created)) return FALSE;
   if (created) LOG_Print(1, "Printer key create succ");
-  plat::RegKey modelKey;
+  rh5k::platform::RegKey modelKey;
   if (!OpenOrCreateChild(printer, ModelKeyPath(model), model, modelKey, created)) return FALSE;
   out = std::move(modelKey);
   return TRUE;
@@ -148,13 +148,13 @@ BOOL MISC_GetRegValue(int index, DWORD& value, std::string_view model) {
   LOG_FUNCTION();
   value = 0;
   if (index < 0 || index >= static_cast<int>(kDwordValueNames.size())) {
-    LOG_Print(kLogLevelError, "Errcode = %d", static_cast<int>(plat::kErrorInvalidParameter));
+    LOG_Print(kLogLevelError, "Errcode = %d", static_cast<int>(rh5k::platform::kErrorInvalidParameter));
     return FALSE;
   }
-  plat::RegKey key;
-  LONG rc = plat::RegOpenKey(nullptr, ModelKeyPath(model), key);
-  if (rc == plat::kErrorSuccess) rc = plat::RegQueryDword(key, kDwordValueNames[index], value);
-  if (rc != plat::kErrorSuccess) {
+  rh5k::platform::RegKey key;
+  LONG rc = rh5k::platform::RegOpenKey(nullptr, ModelKeyPath(model), key);
+  if (rc == rh5k::platform::kErrorSuccess) rc = rh5k::platform::RegQueryDword(key, kDwordValueNames[index], value);
+  if (rc != rh5k::platform::kErrorSuccess) {
     value = 0;
     LOG_Print(kLogLevelError, "Errcode = %d", static_cast<int>(rc));
     return FALSE;
@@ -174,12 +174,12 @@ BOOL SetModelValue(int index, std::size_t tableSize, std::string_view model, Wri
     LOG_Print(kLogLevelError, "NO value to read!");
     return FALSE;
   }
-  plat::RegKey key;
+  rh5k::platform::RegKey key;
   if (!MISC_OpenRegKey(model, key)) {
     LOG_Print(kLogLevelError, "Open key Fail!");
     return FALSE;
   }
-  if (write(key) != plat::kErrorSuccess) {
+  if (write(key) != rh5k::platform::kErrorSuccess) {
     LOG_Print(kLogLevelError, "NO value to read!");
     return FALSE;
   }
@@ -192,8 +192,8 @@ BOOL SetModelValue(int index, std::size_t tableSize, std::string_view model, Wri
 BOOL MISC_SetRegValue(int index, DWORD value, std::string_view model) {
   LOG_FUNCTION();
   LOG_Print(1, "value = %d", static_cast<int>(value));
-  return SetModelValue(index, kDwordValueNames.size(), model, [&](const plat::RegKey& key) {
-    return plat::RegSetDword(key, kDwordValueNames[index], value);
+  return SetModelValue(index, kDwordValueNames.size(), model, [&](const rh5k::platform::RegKey& key) {
+    return rh5k::platform::RegSetDword(key, kDwordValueNames[index], value);
   });
 }
 
@@ -201,8 +201,8 @@ BOOL MISC_SetRegString(int index, std::string_view text, std::string_view model)
   LOG_FUNCTION();
   const std::string copy(text);
   LOG_Print(1, "in, string = %s", copy.c_str());
-  return SetModelValue(index, kStringValueNames.size(), model, [&](const plat::RegKey& key) {
-    return plat::RegSetString(key, kStringValueNames[index], text);
+  return SetModelValue(index, kStringValueNames.size(), model, [&](const rh5k::platform::RegKey& key) {
+    return rh5k::platform::RegSetString(key, kStringValueNames[index], text);
   });
 }
 
@@ -211,10 +211,10 @@ BOOL MISC_WriteCustomPaper(int width, int height, int unit) {
   const std::string file = MISC_SharedSettingsPath();
   if (file.empty()) return FALSE;
   const bool inch = unit == kPaperUnitInch;
-  const BOOL wroteWidth = plat::WritePrivateProfileString(
+  const BOOL wroteWidth = rh5k::platform::WritePrivateProfileString(
       kSectionPrinterInformation, inch ? kCustomWidthInchKey : kCustomWidthKey,
       std::to_string(width), file);
-  const BOOL wroteHeight = plat::WritePrivateProfileString(
+  const BOOL wroteHeight = rh5k::platform::WritePrivateProfileString(
       kSectionPrinterInformation, inch ? kCustomHeightInchKey : kCustomHeightKey,
       std::to_string(height), file);
   LOG_Print(1, "width = %d, height = %d, unit = %d", width, height, unit);

@@ -54,7 +54,7 @@ BOOL MISC_GetPrivateProfileStruct(std::string_view section, std::string_view key
                                   std::span<std::uint8_t> out, const std::string& file);
 
 // Opens the model's key, creating "NordData", "Printer" and the model key where missing.
-BOOL MISC_OpenRegKey(std::string_view model, plat::RegKey& out);
+BOOL MISC_OpenRegKey(std::string_view model, rh5k::platform::RegKey& out);
 // Reads the DWORD named by index; value is 0 when it cannot be read.
 BOOL MISC_GetRegValue(int index, DWORD& value, std::string_view model);
 // Writes the DWORD named by index, creating the key path as needed.

@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace imaging {
+namespace rh5k::imaging {
 
 // Byte with its bit order reversed: a SIMD mask has the first pixel in the
 // lowest bit, a 1-bit line in the highest.
@@ -92,4 +92,4 @@ inline void ThresholdLevel(const std::uint8_t* grey, size_t width, std::uint8_t 
   detail::ThresholdTail(grey, x, width, &level, 1, 0, out);
 }
 
-}  // namespace imaging
+}  // namespace rh5k::imaging

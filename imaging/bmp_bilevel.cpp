@@ -13,7 +13,7 @@ namespace {
 constexpr int kGrayDepth = 8;
 constexpr int kBilevelDepth = 1;
 
-constexpr imaging::BmpBlockMessages MessagesWithTargetNameFirst(bool nameFirst) {
+constexpr rh5k::imaging::BmpBlockMessages MessagesWithTargetNameFirst(bool nameFirst) {
   return {
       .fileHeader = "fread fail!",
       .infoHeader = "fread fail!",
@@ -27,7 +27,7 @@ constexpr imaging::BmpBlockMessages MessagesWithTargetNameFirst(bool nameFirst) 
 }
 
 // Grey sources only: another depth would be read as grey bytes.
-int OneBitTargetOfGray(const imaging::BmpSource& source, imaging::BmpSource& kept) {
+int OneBitTargetOfGray(const rh5k::imaging::BmpSource& source, rh5k::imaging::BmpSource& kept) {
   if (source.headers.bitCount != kGrayDepth) {
     LOG_Print(kLogLevelError, "bit depth %d error!", source.headers.bitCount);
     return kIBitmapSizeError;
@@ -69,16 +69,16 @@ int iBitmap_BMPGrayToHalftone(iBitmap& bitmap, const std::string& source,
     rc = kIBitmapNameError;
   }
   if (rc == kIBitmapOk) {
-    imaging::BmpSource info;
-    rc = imaging::ConvertBmpBlocks(
+    rh5k::imaging::BmpSource info;
+    rc = rh5k::imaging::ConvertBmpBlocks(
         bitmap, source, target, MessagesWithTargetNameFirst(false),
-        [&info](const imaging::BmpSource& s) { return OneBitTargetOfGray(s, info); },
+        [&info](const rh5k::imaging::BmpSource& s) { return OneBitTargetOfGray(s, info); },
         [&](std::span<const std::uint8_t> in, std::span<std::uint8_t> out, int firstLine, int lines) {
           const auto width = static_cast<size_t>(info.headers.width);
           PackBlock(in, out, width, info.lineBytes, BmpLineBytes(kBilevelDepth, info.headers.width),
                     firstLine, lines, [&](const std::uint8_t* grey, int line, std::uint8_t* bits) {
                       const size_t row = static_cast<size_t>(line % tableHeight);
-                      imaging::ThresholdRow(grey, width,
+                      rh5k::imaging::ThresholdRow(grey, width,
                                             table.data() + row * static_cast<size_t>(tableWidth),
                                             static_cast<size_t>(tableWidth), bits);
                     });
@@ -91,15 +91,15 @@ int iBitmap_BMPGrayToHalftone(iBitmap& bitmap, const std::string& source,
 int iBitmap_BMPGrayToLineart(iBitmap& bitmap, const std::string& source,
                              const std::string& target) {
   LOG_FUNCTION();
-  imaging::BmpSource info;
-  const int rc = imaging::ConvertBmpBlocks(
+  rh5k::imaging::BmpSource info;
+  const int rc = rh5k::imaging::ConvertBmpBlocks(
       bitmap, source, target, MessagesWithTargetNameFirst(true),
-      [&info](const imaging::BmpSource& s) { return OneBitTargetOfGray(s, info); },
+      [&info](const rh5k::imaging::BmpSource& s) { return OneBitTargetOfGray(s, info); },
       [&](std::span<const std::uint8_t> in, std::span<std::uint8_t> out, int firstLine, int lines) {
         const auto width = static_cast<size_t>(info.headers.width);
         PackBlock(in, out, width, info.lineBytes, BmpLineBytes(kBilevelDepth, info.headers.width),
                   firstLine, lines, [&](const std::uint8_t* grey, int, std::uint8_t* bits) {
-                    imaging::ThresholdLevel(grey, width,
+                    rh5k::imaging::ThresholdLevel(grey, width,
                                             static_cast<std::uint8_t>(kBmpLineartThreshold), bits);
                   });
       });

@@ -10,13 +10,13 @@
 #include "imaging/bmp_read.h"
 #include "platform/file_handle.h"
 
-namespace imaging {
+namespace rh5k::imaging {
 namespace {
 
 constexpr size_t kMaxColorEntries = 256;
 constexpr int kMaxIndexedDepth = 8;
 
-using File = plat::File;
+using File = rh5k::platform::File;
 
 bool Seek(std::FILE* file, size_t offset) {
   return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
@@ -161,4 +161,4 @@ int ConvertBmpBlocks(iBitmap& bitmap, const std::string& sourcePath, const std::
   return kIBitmapOk;
 }
 
-}  // namespace imaging
+}  // namespace rh5k::imaging

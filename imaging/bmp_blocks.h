@@ -13,7 +13,7 @@
 #include "imaging/bmp_format.h"
 #include "imaging/ibitmap.h"
 
-namespace imaging {
+namespace rh5k::imaging {
 
 // Log texts that differ between the operations.
 struct BmpBlockMessages {
@@ -50,4 +50,4 @@ int ConvertBmpBlocks(iBitmap& bitmap, const std::string& sourcePath, const std::
                      const BmpBlockMessages& messages, const BmpTargetDepth& targetDepth,
                      const BmpBlockConvert& convert);
 
-}  // namespace imaging
+}  // namespace rh5k::imaging

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr imaging::BmpBlockMessages kMessages = {
+constexpr rh5k::imaging::BmpBlockMessages kMessages = {
     .fileHeader = "fread fail!",
     .infoHeader = "fread fail!",
     .colorTable = "fread fail!",
@@ -25,10 +25,10 @@ int iBitmap_BMPApplyDensity(iBitmap& bitmap, const std::string& source, const st
                             unsigned wDensity, bool apply) {
   LOG_FUNCTION();
   const ToneCurve curve = BuildToneCurve(DensityCurveExponent(wDensity));
-  imaging::BmpSource info;
-  const int rc = imaging::ConvertBmpBlocks(
+  rh5k::imaging::BmpSource info;
+  const int rc = rh5k::imaging::ConvertBmpBlocks(
       bitmap, source, target, kMessages,
-      [&info](const imaging::BmpSource& s) {
+      [&info](const rh5k::imaging::BmpSource& s) {
         info = s;
         return static_cast<int>(s.headers.bitCount);
       },

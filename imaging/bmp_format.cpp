@@ -16,7 +16,7 @@ namespace {
 constexpr int kMillimetresPerTenInches = 254;
 constexpr int kMetreInTenthsOfMillimetre = 10'000;
 
-using File = plat::File;
+using File = rh5k::platform::File;
 
 // Grey ramps: 1 bit black then white; 4 bits 0, 16, ..., 224 and 255 last;
 // 8 bits 0..255.
@@ -179,40 +179,40 @@ int BmpDpiFromPelsPerMeter(std::int32_t pelsPerMeter) {
 std::array<std::uint8_t, kBmpHeadersBytes> EncodeBmpHeaders(const BmpHeaders& h) {
   std::array<std::uint8_t, kBmpHeadersBytes> bytes{};
   const std::span<std::uint8_t> b(bytes);
-  le::Write<std::uint16_t>(b, 0, h.signature);
-  le::Write<std::uint32_t>(b, 2, h.fileSize);
-  le::Write<std::uint32_t>(b, 6, 0u);
-  le::Write<std::uint32_t>(b, 10, h.pixelDataOffset);
-  le::Write<std::uint32_t>(b, 14, h.infoSize);
-  le::Write<std::uint32_t>(b, 18, static_cast<std::uint32_t>(h.width));
-  le::Write<std::uint32_t>(b, 22, static_cast<std::uint32_t>(h.height));
-  le::Write<std::uint16_t>(b, 26, h.planes);
-  le::Write<std::uint16_t>(b, 28, h.bitCount);
-  le::Write<std::uint32_t>(b, 30, h.compression);
-  le::Write<std::uint32_t>(b, 34, h.imageSize);
-  le::Write<std::uint32_t>(b, 38, static_cast<std::uint32_t>(h.xPelsPerMeter));
-  le::Write<std::uint32_t>(b, 42, static_cast<std::uint32_t>(h.yPelsPerMeter));
-  le::Write<std::uint32_t>(b, 46, h.colorsUsed);
-  le::Write<std::uint32_t>(b, 50, h.colorsImportant);
+  rh5k::foundation::le::Write<std::uint16_t>(b, 0, h.signature);
+  rh5k::foundation::le::Write<std::uint32_t>(b, 2, h.fileSize);
+  rh5k::foundation::le::Write<std::uint32_t>(b, 6, 0u);
+  rh5k::foundation::le::Write<std::uint32_t>(b, 10, h.pixelDataOffset);
+  rh5k::foundation::le::Write<std::uint32_t>(b, 14, h.infoSize);
+  rh5k::foundation::le::Write<std::uint32_t>(b, 18, static_cast<std::uint32_t>(h.width));
+  rh5k::foundation::le::Write<std::uint32_t>(b, 22, static_cast<std::uint32_t>(h.height));
+  rh5k::foundation::le::Write<std::uint16_t>(b, 26, h.planes);
+  rh5k::foundation::le::Write<std::uint16_t>(b, 28, h.bitCount);
+  rh5k::foundation::le::Write<std::uint32_t>(b, 30, h.compression);
+  rh5k::foundation::le::Write<std::uint32_t>(b, 34, h.imageSize);
+  rh5k::foundation::le::Write<std::uint32_t>(b, 38, static_cast<std::uint32_t>(h.xPelsPerMeter));
+  rh5k::foundation::le::Write<std::uint32_t>(b, 42, static_cast<std::uint32_t>(h.yPelsPerMeter));
+  rh5k::foundation::le::Write<std::uint32_t>(b, 46, h.colorsUsed);
+  rh5k::foundation::le::Write<std::uint32_t>(b, 50, h.colorsImportant);
   return bytes;
 }
 
 BmpHeaders DecodeBmpHeaders(std::span<const std::uint8_t, kBmpHeadersBytes> bytes) {
   BmpHeaders h;
-  h.signature = le::Read<std::uint16_t>(bytes, 0);
-  h.fileSize = le::Read<std::uint32_t>(bytes, 2);
-  h.pixelDataOffset = le::Read<std::uint32_t>(bytes, 10);
-  h.infoSize = le::Read<std::uint32_t>(bytes, 14);
-  h.width = static_cast<std::int32_t>(le::Read<std::uint32_t>(bytes, 18));
-  h.height = static_cast<std::int32_t>(le::Read<std::uint32_t>(bytes, 22));
-  h.planes = le::Read<std::uint16_t>(bytes, 26);
-  h.bitCount = le::Read<std::uint16_t>(bytes, 28);
-  h.compression = le::Read<std::uint32_t>(bytes, 30);
-  h.imageSize = le::Read<std::uint32_t>(bytes, 34);
-  h.xPelsPerMeter = static_cast<std::int32_t>(le::Read<std::uint32_t>(bytes, 38));
-  h.yPelsPerMeter = static_cast<std::int32_t>(le::Read<std::uint32_t>(bytes, 42));
-  h.colorsUsed = le::Read<std::uint32_t>(bytes, 46);
-  h.colorsImportant = le::Read<std::uint32_t>(bytes, 50);
+  h.signature = rh5k::foundation::le::Read<std::uint16_t>(bytes, 0);
+  h.fileSize = rh5k::foundation::le::Read<std::uint32_t>(bytes, 2);
+  h.pixelDataOffset = rh5k::foundation::le::Read<std::uint32_t>(bytes, 10);
+  h.infoSize = rh5k::foundation::le::Read<std::uint32_t>(bytes, 14);
+  h.width = static_cast<std::int32_t>(rh5k::foundation::le::Read<std::uint32_t>(bytes, 18));
+  h.height = static_cast<std::int32_t>(rh5k::foundation::le::Read<std::uint32_t>(bytes, 22));
+  h.planes = rh5k::foundation::le::Read<std::uint16_t>(bytes, 26);
+  h.bitCount = rh5k::foundation::le::Read<std::uint16_t>(bytes, 28);
+  h.compression = rh5k::foundation::le::Read<std::uint32_t>(bytes, 30);
+  h.imageSize = rh5k::foundation::le::Read<std::uint32_t>(bytes, 34);
+  h.xPelsPerMeter = static_cast<std::int32_t>(rh5k::foundation::le::Read<std::uint32_t>(bytes, 38));
+  h.yPelsPerMeter = static_cast<std::int32_t>(rh5k::foundation::le::Read<std::uint32_t>(bytes, 42));
+  h.colorsUsed = rh5k::foundation::le::Read<std::uint32_t>(bytes, 46);
+  h.colorsImportant = rh5k::foundation::le::Read<std::uint32_t>(bytes, 50);
   return h;
 }
 

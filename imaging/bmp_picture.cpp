@@ -42,7 +42,7 @@ constexpr size_t kBmpBitCountOffset = 28;
 constexpr size_t kBmpCoreHeaderBytes = 12;
 constexpr size_t kBmpCoreBitCountOffset = 24;
 
-using File = plat::File;
+using File = rh5k::platform::File;
 
 template <size_t N>
 bool StartsWith(const std::vector<std::uint8_t>& bytes, const std::array<std::uint8_t, N>& magic) {

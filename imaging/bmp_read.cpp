@@ -19,7 +19,7 @@ static_assert(kBmpColorEntryBytes == 4, "a colour table entry is blue, green, re
 namespace {
 
 
-using File = plat::File;
+using File = rh5k::platform::File;
 
 int Fail(std::string& error, const char* reason, int code) {
   error = reason;

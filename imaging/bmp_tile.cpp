@@ -15,7 +15,7 @@
 
 namespace {
 
-using File = plat::File;
+using File = rh5k::platform::File;
 
 bool Seek(std::FILE* file, std::uint64_t offset) {
   return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;

@@ -7,7 +7,7 @@ namespace {
 
 constexpr int kGrayDepth = 8;
 
-constexpr imaging::BmpBlockMessages kMessages = {
+constexpr rh5k::imaging::BmpBlockMessages kMessages = {
     .fileHeader = "fread BMP file header fail!",
     .infoHeader = "fread BMP info header fail!",
     .colorTable = "fread color table fail!",
@@ -24,10 +24,10 @@ int iBitmap_ConvertToGray(iBitmap& bitmap, const std::string& source, const std:
   LOG_FUNCTION();
   LOG_Print(1, "souce_file = %s", source.c_str());
   LOG_Print(1, "target_file = %s", target.c_str());
-  imaging::BmpSource info;
-  return imaging::ConvertBmpBlocks(
+  rh5k::imaging::BmpSource info;
+  return rh5k::imaging::ConvertBmpBlocks(
       bitmap, source, target, kMessages,
-      [&info](const imaging::BmpSource& s) {
+      [&info](const rh5k::imaging::BmpSource& s) {
         info = s;
         return kGrayDepth;
       },

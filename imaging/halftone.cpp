@@ -58,7 +58,7 @@ int iBitmap_GrayToHalftone(iBitmap& /*bitmap*/, std::span<std::uint8_t> image, i
   for (size_t k = 0; k < static_cast<size_t>(lines); ++k) {
     // The bits go to or before the grey line's own start, so later lines
     // stay intact.
-    imaging::ThresholdRow(image.data() + k * lineWidth, lineWidth,
+    rh5k::imaging::ThresholdRow(image.data() + k * lineWidth, lineWidth,
                           thresholds.data() + row * static_cast<size_t>(tableWidth),
                           static_cast<size_t>(tableWidth), line.data());
     std::memcpy(image.data() + k * outBytes, line.data(), outBytes);

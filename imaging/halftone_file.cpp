@@ -17,7 +17,7 @@ constexpr const char* kWidthKey = "HWIDTH";
 constexpr const char* kHeightKey = "HHEIGHT";
 constexpr DWORD kNameChars = 260;
 
-using File = plat::File;
+using File = rh5k::platform::File;
 
 // Sizes are read as the unsigned values the profile gives; anything that
 // does not fit an int counts as not set.
@@ -50,11 +50,11 @@ std::vector<std::uint8_t> MISC_ReadHalftoneFile(const std::string& settingsFile,
                                                 int& height) {
   LOG_FUNCTION();
   std::string name;
-  plat::GetPrivateProfileString(kDebugSection, kNameKey, "", name, kNameChars, settingsFile);
+  rh5k::platform::GetPrivateProfileString(kDebugSection, kNameKey, "", name, kNameChars, settingsFile);
   LOG_Print(1, "fname = %s", name.c_str());
-  width = SizeValue(plat::GetPrivateProfileInt(kDebugSection, kWidthKey, 0, settingsFile));
+  width = SizeValue(rh5k::platform::GetPrivateProfileInt(kDebugSection, kWidthKey, 0, settingsFile));
   LOG_Print(1, "fname = %d", width);
-  height = SizeValue(plat::GetPrivateProfileInt(kDebugSection, kHeightKey, 0, settingsFile));
+  height = SizeValue(rh5k::platform::GetPrivateProfileInt(kDebugSection, kHeightKey, 0, settingsFile));
   LOG_Print(1, "fname = %d", height);
 
   std::vector<std::uint8_t> table;

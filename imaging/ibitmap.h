@@ -7,7 +7,7 @@
 #pragma once
 #include <memory>
 
-namespace imaging {
+namespace rh5k::imaging {
 struct ScaleState;
 }
 
@@ -19,7 +19,7 @@ class iBitmap {
   iBitmap& operator=(const iBitmap&) = delete;
 
   // State of the running scaling series; empty between series.
-  std::unique_ptr<imaging::ScaleState> scale;
+  std::unique_ptr<rh5k::imaging::ScaleState> scale;
 };
 
 // Results. In-memory operations return 1 or 0; file operations 1 or one of

@@ -14,7 +14,7 @@ namespace {
 // `line` holds BytesPerLine1bpp(width) bytes; the first packedBytes of them are kept.
 void ConvertLine(const std::uint8_t* grey, size_t width, std::uint8_t* line, size_t packedBytes,
                  size_t outLineBytes, std::uint8_t* out) {
-  imaging::ThresholdLevel(grey, width, static_cast<std::uint8_t>(kLineartThreshold + 1), line);
+  rh5k::imaging::ThresholdLevel(grey, width, static_cast<std::uint8_t>(kLineartThreshold + 1), line);
   std::memcpy(out, line, packedBytes);
   if (outLineBytes > packedBytes) std::memset(out + packedBytes, 0, outLineBytes - packedBytes);
 }

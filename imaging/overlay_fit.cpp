@@ -16,7 +16,7 @@
 
 namespace {
 
-using File = plat::File;
+using File = rh5k::platform::File;
 
 // Resolution factors the overlay is made for (600 and 1200 dpi).
 constexpr int kMinDstScale = 1;

@@ -15,7 +15,7 @@
 
 namespace {
 
-using imaging::ScaleState;
+using rh5k::imaging::ScaleState;
 
 // Extra target rows planned beyond source height x factor.
 constexpr int kExtraRows = 150;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace imaging {
+namespace rh5k::imaging {
 
 struct ScaleState {
   // Geometry of the series, fixed by its first call.
@@ -41,4 +41,4 @@ struct ScaleState {
   std::int64_t produced = 0;  // target lines written so far
 };
 
-}  // namespace imaging
+}  // namespace rh5k::imaging

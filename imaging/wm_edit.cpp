@@ -41,7 +41,7 @@ bool CheckWMText(std::string_view what, std::string_view text, std::size_t maxUn
   }
   std::size_t units = 0;
   for (std::size_t pos = 0; pos < text.size();) {
-    const plat::text::Decoded d = plat::text::DecodeUtf8At(text, pos);
+    const rh5k::platform::text::Decoded d = rh5k::platform::text::DecodeUtf8At(text, pos);
     if (!d.valid) {
       error = std::string(what) + " is not UTF-8 text";
       return false;
@@ -50,7 +50,7 @@ bool CheckWMText(std::string_view what, std::string_view text, std::size_t maxUn
       error = std::string(what) + " holds a control character";
       return false;
     }
-    units += plat::text::Utf16Units(d.cp);
+    units += rh5k::platform::text::Utf16Units(d.cp);
     pos += d.length;
   }
   if (text.find('|') != std::string_view::npos) {
@@ -69,7 +69,7 @@ bool CheckWMName(std::string_view name, std::string& error) {
   if (!CheckWMText("the name", name, kWMMaxNameUnits, error)) return false;
   const bool quoted = name.size() >= 2 && name.front() == name.back() &&
                       (name.front() == '"' || name.front() == '\'');
-  if (plat::text::Trim(name) != name || quoted) {
+  if (rh5k::platform::text::Trim(name) != name || quoted) {
     error = "the name may not begin or end with a blank or be quoted";
     return false;
   }
@@ -78,8 +78,8 @@ bool CheckWMName(std::string_view name, std::string& error) {
 
 bool WMPictureReadable(const std::string& picture) {
   std::string temp;
-  const std::string dir = plat::KnownFolder(plat::Folder::Temp);
-  if (dir.empty() || plat::GetTempFileName(dir, "wm", temp) == 0) return false;
+  const std::string dir = rh5k::platform::KnownFolder(rh5k::platform::Folder::Temp);
+  if (dir.empty() || rh5k::platform::GetTempFileName(dir, "wm", temp) == 0) return false;
   TempFile bitmapFile(temp);
   iBitmap bitmap;
   return iBitmap_ConvertToBmp(bitmap, picture, bitmapFile.path()) == kIBitmapOk;
@@ -96,7 +96,7 @@ WMEditResult AddWMEntry(int kind, const TyWM& entry, std::string& taken) {
   if (!LoadWMList(kind, list)) return WMEditResult::kUnavailable;
   if (list.count - 1 >= WMMostEntries(kind)) return WMEditResult::kFull;
   for (const TyWM& e : list.entries()) {
-    if (plat::text::EqualsNoCase(e.szName, entry.szName)) {
+    if (rh5k::platform::text::EqualsNoCase(e.szName, entry.szName)) {
       taken = e.szName;
       return WMEditResult::kNameTaken;
     }

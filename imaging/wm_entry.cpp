@@ -52,7 +52,7 @@ constexpr long kPlacementMax = 1;
 void PutText(std::array<std::uint8_t, kTyWMBytes>& bytes, std::size_t at, std::size_t units,
              std::string_view text) {
   std::string le;
-  plat::text::AppendAsUtf16Le(le, wm::CutUnits(text, units - 1));
+  rh5k::platform::text::AppendAsUtf16Le(le, rh5k::imaging::wm::CutUnits(text, units - 1));
   for (std::size_t i = 0; i < le.size(); ++i) bytes[at + i] = static_cast<std::uint8_t>(le[i]);
 }
 
@@ -60,9 +60,9 @@ void PutText(std::array<std::uint8_t, kTyWMBytes>& bytes, std::size_t at, std::s
 std::string GetText(std::span<const std::uint8_t, kTyWMBytes> bytes, std::size_t at,
                     std::size_t units) {
   std::size_t length = 0;
-  while (length < units && le::Read<std::uint16_t>(bytes, at + length * kUnitBytes) != 0) ++length;
+  while (length < units && rh5k::foundation::le::Read<std::uint16_t>(bytes, at + length * kUnitBytes) != 0) ++length;
   const auto* first = reinterpret_cast<const char*>(bytes.data() + at);
-  return plat::text::Utf8FromUtf16Le(std::string_view(first, length * kUnitBytes));
+  return rh5k::platform::text::Utf8FromUtf16Le(std::string_view(first, length * kUnitBytes));
 }
 
 bool InRange(long value, long low, long high) { return value >= low && value <= high; }
@@ -85,54 +85,54 @@ TyWM WM_DefaultEntry(int kind) {
 
 std::array<std::uint8_t, kTyWMBytes> WM_EncodeEntry(const TyWM& entry) {
   std::array<std::uint8_t, kTyWMBytes> bytes{};
-  le::Write<std::uint16_t>(bytes, kOffValid, static_cast<std::uint16_t>(entry.valid));
+  rh5k::foundation::le::Write<std::uint16_t>(bytes, kOffValid, static_cast<std::uint16_t>(entry.valid));
   PutText(bytes, kOffName, kWMNameUnits, entry.szName);
   PutText(bytes, kOffString, kWMStringUnits, entry.szString);
-  le::Write<std::uint16_t>(bytes, kOffKind, entry.kind);
-  le::Write<std::uint16_t>(bytes, kOffDensity, entry.wDensity);
+  rh5k::foundation::le::Write<std::uint16_t>(bytes, kOffKind, entry.kind);
+  rh5k::foundation::le::Write<std::uint16_t>(bytes, kOffDensity, entry.wDensity);
   PutText(bytes, kOffFace, kWMFaceUnits, entry.face);
-  le::Write<std::uint16_t>(bytes, kOffFontSize, entry.wFontSize);
-  le::Write<std::uint16_t>(bytes, kOffStyle, entry.wStyle);
-  le::Write<std::uint16_t>(bytes, kOffAngle, entry.wAngleDegree);
-  le::Write<std::uint16_t>(bytes, kOffPlacement, entry.wPlacement);
+  rh5k::foundation::le::Write<std::uint16_t>(bytes, kOffFontSize, entry.wFontSize);
+  rh5k::foundation::le::Write<std::uint16_t>(bytes, kOffStyle, entry.wStyle);
+  rh5k::foundation::le::Write<std::uint16_t>(bytes, kOffAngle, entry.wAngleDegree);
+  rh5k::foundation::le::Write<std::uint16_t>(bytes, kOffPlacement, entry.wPlacement);
   PutText(bytes, kOffThumbnail, kWMPathUnits, entry.thumbnail);
-  le::Write<std::uint16_t>(bytes, kOffThumbnailDensity, entry.wThumbnailDensity);
-  le::Write<std::uint16_t>(bytes, kOffThumbnailResize, entry.wThumbnailResize);
-  le::Write<std::uint16_t>(bytes, kOffXShift, static_cast<std::uint16_t>(entry.xShift));
-  le::Write<std::uint16_t>(bytes, kOffYShift, static_cast<std::uint16_t>(entry.yShift));
+  rh5k::foundation::le::Write<std::uint16_t>(bytes, kOffThumbnailDensity, entry.wThumbnailDensity);
+  rh5k::foundation::le::Write<std::uint16_t>(bytes, kOffThumbnailResize, entry.wThumbnailResize);
+  rh5k::foundation::le::Write<std::uint16_t>(bytes, kOffXShift, static_cast<std::uint16_t>(entry.xShift));
+  rh5k::foundation::le::Write<std::uint16_t>(bytes, kOffYShift, static_cast<std::uint16_t>(entry.yShift));
   return bytes;
 }
 
 TyWM WM_DecodeEntry(std::span<const std::uint8_t, kTyWMBytes> bytes) {
   TyWM entry;
-  entry.valid = static_cast<std::int16_t>(le::Read<std::uint16_t>(bytes, kOffValid));
+  entry.valid = static_cast<std::int16_t>(rh5k::foundation::le::Read<std::uint16_t>(bytes, kOffValid));
   entry.szName = GetText(bytes, kOffName, kWMNameUnits);
   entry.szString = GetText(bytes, kOffString, kWMStringUnits);
-  entry.kind = le::Read<std::uint16_t>(bytes, kOffKind);
-  entry.wDensity = le::Read<std::uint16_t>(bytes, kOffDensity);
+  entry.kind = rh5k::foundation::le::Read<std::uint16_t>(bytes, kOffKind);
+  entry.wDensity = rh5k::foundation::le::Read<std::uint16_t>(bytes, kOffDensity);
   entry.face = GetText(bytes, kOffFace, kWMFaceUnits);
-  entry.wFontSize = le::Read<std::uint16_t>(bytes, kOffFontSize);
-  entry.wStyle = le::Read<std::uint16_t>(bytes, kOffStyle);
-  entry.wAngleDegree = le::Read<std::uint16_t>(bytes, kOffAngle);
-  entry.wPlacement = le::Read<std::uint16_t>(bytes, kOffPlacement);
+  entry.wFontSize = rh5k::foundation::le::Read<std::uint16_t>(bytes, kOffFontSize);
+  entry.wStyle = rh5k::foundation::le::Read<std::uint16_t>(bytes, kOffStyle);
+  entry.wAngleDegree = rh5k::foundation::le::Read<std::uint16_t>(bytes, kOffAngle);
+  entry.wPlacement = rh5k::foundation::le::Read<std::uint16_t>(bytes, kOffPlacement);
   entry.thumbnail = GetText(bytes, kOffThumbnail, kWMPathUnits);
-  entry.wThumbnailDensity = le::Read<std::uint16_t>(bytes, kOffThumbnailDensity);
-  entry.wThumbnailResize = le::Read<std::uint16_t>(bytes, kOffThumbnailResize);
-  entry.xShift = static_cast<std::int16_t>(le::Read<std::uint16_t>(bytes, kOffXShift));
-  entry.yShift = static_cast<std::int16_t>(le::Read<std::uint16_t>(bytes, kOffYShift));
+  entry.wThumbnailDensity = rh5k::foundation::le::Read<std::uint16_t>(bytes, kOffThumbnailDensity);
+  entry.wThumbnailResize = rh5k::foundation::le::Read<std::uint16_t>(bytes, kOffThumbnailResize);
+  entry.xShift = static_cast<std::int16_t>(rh5k::foundation::le::Read<std::uint16_t>(bytes, kOffXShift));
+  entry.yShift = static_cast<std::int16_t>(rh5k::foundation::le::Read<std::uint16_t>(bytes, kOffYShift));
   return entry;
 }
 
 int MISC_ParseTextWMStr(std::string_view text, TyWM& entry, std::size_t limit) {
   std::vector<std::string_view> fields;
-  if (!wm::SplitFields(text, kTextFieldsMax, fields)) {
+  if (!rh5k::imaging::wm::SplitFields(text, kTextFieldsMax, fields)) {
     LOG_Print(kLogLevelError, "read wm ini error!");
     return kParseError;
   }
   // Each field lands in the entry as it is read, as callers have always seen.
   for (std::size_t index = 0; index < fields.size(); ++index) {
     const std::string_view field = fields[index];
-    const long value = wm::ParseNumber(field);
+    const long value = rh5k::imaging::wm::ParseNumber(field);
     bool ok = true;
     switch (index + 1) {
       case 1:
@@ -140,7 +140,7 @@ int MISC_ParseTextWMStr(std::string_view text, TyWM& entry, std::size_t limit) {
         ok = value == 0;
         break;
       case 2:
-        entry.szString = wm::CutUnits(field, limit);
+        entry.szString = rh5k::imaging::wm::CutUnits(field, limit);
         break;
       case 3: {
         const long shade = value >= 0 ? value / kShadeStep * kShadeStep : value;
@@ -149,7 +149,7 @@ int MISC_ParseTextWMStr(std::string_view text, TyWM& entry, std::size_t limit) {
         break;
       }
       case 4:
-        entry.face = wm::CutUnits(field, kWMFaceUnits - 1);
+        entry.face = rh5k::imaging::wm::CutUnits(field, kWMFaceUnits - 1);
         break;
       case 5:
         entry.wFontSize = static_cast<std::uint16_t>(value);
@@ -181,8 +181,8 @@ int MISC_ParseTextWMStr(std::string_view text, TyWM& entry, std::size_t limit) {
 }
 
 bool WM_IsTheSameTextWM(const TyWM& a, const TyWM& b) {
-  if (plat::text::EqualsNoCase(a.szName, b.szName) &&
-      plat::text::EqualsNoCase(a.szString, b.szString))
+  if (rh5k::platform::text::EqualsNoCase(a.szName, b.szName) &&
+      rh5k::platform::text::EqualsNoCase(a.szString, b.szString))
     return true;
   LOG_Print(1, "diff %s, %s", a.szName.c_str(), b.szName.c_str());
   return false;

@@ -51,13 +51,13 @@ bool InLimit(long value, long limit) { return value >= 0 && value < limit; }
 // breaks its rule.
 bool ParseImageValue(std::string_view value, TyWM& entry) {
   std::vector<std::string_view> fields;
-  if (!wm::SplitFields(value, kImageFieldsMax, fields) || fields.size() < kImageFieldsMin) {
+  if (!rh5k::imaging::wm::SplitFields(value, kImageFieldsMax, fields) || fields.size() < kImageFieldsMin) {
     LOG_Print(kLogLevelError, "read wm ini error!");
     return false;
   }
   // Fields 1, 4, 7 and 8 are not read: the kind is always 0 and the others
   // keep the entry's defaults.
-  const std::string path = wm::CutUnits(fields[1], kWMPathUnits - 1);
+  const std::string path = rh5k::imaging::wm::CutUnits(fields[1], kWMPathUnits - 1);
   if (path.empty()) {
     LOG_Print(kLogLevelError, "ERROR szString is NULL!");
     return false;
@@ -67,27 +67,27 @@ bool ParseImageValue(std::string_view value, TyWM& entry) {
     return false;
   }
   entry.szString = path;
-  const long density = wm::ParseNumber(fields[2]);
+  const long density = rh5k::imaging::wm::ParseNumber(fields[2]);
   if (!InLimit(density, kImageDensityLimit)) {
     LOG_Print(kLogLevelError, "ERROR wDensity out of range!");
     return false;
   }
   entry.wDensity = static_cast<std::uint16_t>(density);
-  const long resize = wm::ParseNumber(fields[4]);
+  const long resize = rh5k::imaging::wm::ParseNumber(fields[4]);
   if (!InLimit(resize, kImageResizeLimit)) {
     LOG_Print(kLogLevelError, "ERROR wResize out of range!");
     return false;
   }
   entry.wFontSize = static_cast<std::uint16_t>(resize);
-  const long position = wm::ParseNumber(fields[5]);
+  const long position = rh5k::imaging::wm::ParseNumber(fields[5]);
   if (!InLimit(position, kImagePositionLimit)) {
     LOG_Print(kLogLevelError, "ERROR wPosition out of range!");
     return false;
   }
   entry.wStyle = static_cast<std::uint16_t>(position);
-  if (fields.size() >= 9) entry.thumbnail = wm::CutUnits(fields[8], kWMPathUnits - 1);
+  if (fields.size() >= 9) entry.thumbnail = rh5k::imaging::wm::CutUnits(fields[8], kWMPathUnits - 1);
   if (fields.size() >= 10) {
-    const long thumbnailDensity = wm::ParseNumber(fields[9]);
+    const long thumbnailDensity = rh5k::imaging::wm::ParseNumber(fields[9]);
     if (!InLimit(thumbnailDensity, kImageDensityLimit)) {
       LOG_Print(kLogLevelError, "ERROR wThumbnailDensity out of range!");
       return false;
@@ -95,7 +95,7 @@ bool ParseImageValue(std::string_view value, TyWM& entry) {
     entry.wThumbnailDensity = static_cast<std::uint16_t>(thumbnailDensity);
   }
   if (fields.size() >= 11) {
-    const long thumbnailResize = wm::ParseNumber(fields[10]);
+    const long thumbnailResize = rh5k::imaging::wm::ParseNumber(fields[10]);
     if (!InLimit(thumbnailResize, kImageResizeLimit)) {
       LOG_Print(kLogLevelError, "ERROR wThumbnailResize out of range!");
       return false;
@@ -110,10 +110,10 @@ bool ParseImageValue(std::string_view value, TyWM& entry) {
 bool ReadItem(int kind, int n, const std::string& path, TyWM& entry) {
   const std::string section = ItemSection(kind, n);
   std::string name;
-  plat::GetPrivateProfileString(section, kKeyName, "", name, kNameBufferUnits, path);
+  rh5k::platform::GetPrivateProfileString(section, kKeyName, "", name, kNameBufferUnits, path);
   if (name.empty()) return false;
   std::string value;
-  plat::GetPrivateProfileString(section, IsTextKind(kind) ? kKeyText : kKeyImage, "", value,
+  rh5k::platform::GetPrivateProfileString(section, IsTextKind(kind) ? kKeyText : kKeyImage, "", value,
                                 kValueBufferUnits, path);
   if (value.empty()) return false;
   entry.szName = name;
@@ -159,7 +159,7 @@ BOOL WM_ReadWaterMark(int kind, std::span<TyWM> list, int& count) {
   std::string path;
   if (!StorePath(path)) return FALSE;
   LOG_Print(1, "read from file %s", path.c_str());
-  plat::GetPrivateProfileInt(IsTextKind(kind) ? kTextSection : kImageSection, kKeyCount, 0, path);
+  rh5k::platform::GetPrivateProfileInt(IsTextKind(kind) ? kTextSection : kImageSection, kKeyCount, 0, path);
 
   const int slots = std::min(SlotCount(kind), static_cast<int>(list.size()));
   int j = 1;
@@ -197,13 +197,13 @@ BOOL WM_SaveWM(int kind, std::span<const TyWM> list) {
   // One locked rewrite of the whole file through a temporary file beside it:
   // readers see the old list or the new one, never a mix, and the other
   // kind's sections stay as they are.
-  const bool ok = plat::ini::Update(path, [&](plat::ini::Document& doc) {
+  const bool ok = rh5k::platform::ini::Update(path, [&](rh5k::platform::ini::Document& doc) {
     for (int n = 1; n < slots; ++n) {
       const TyWM slot = SlotToWrite(list[static_cast<std::size_t>(n)]);
       const std::string value = text ? TextValue(slot) : ImageValue(slot);
-      if (!plat::ini::IsWritableValue(slot.szName) || !plat::ini::IsWritableValue(value)) {
+      if (!rh5k::platform::ini::IsWritableValue(slot.szName) || !rh5k::platform::ini::IsWritableValue(value)) {
         LOG_Print(kLogLevelError, "can't write item %d", n);
-        return plat::ini::EditResult::kFailed;
+        return rh5k::platform::ini::EditResult::kFailed;
       }
       LOG_Print(1, "save item name %s", slot.szName.c_str());
       const std::string section = ItemSection(kind, n);
@@ -211,7 +211,7 @@ BOOL WM_SaveWM(int kind, std::span<const TyWM> list) {
       doc.Set(section, text ? kKeyText : kKeyImage, value);
       doc.Set(text ? kTextSection : kImageSection, kKeyCount, std::to_string(n + 1));
     }
-    return plat::ini::EditResult::kChanged;
+    return rh5k::platform::ini::EditResult::kChanged;
   });
   if (!ok) LOG_Print(kLogLevelError, "write %s fail!", path.c_str());
   return ok ? TRUE : FALSE;

@@ -2,7 +2,7 @@
 
 #include "platform/text.h"
 
-namespace wm {
+namespace rh5k::imaging::wm {
 
 namespace {
 
@@ -13,8 +13,8 @@ constexpr long kNumberCeiling = 1'000'000'000;  // far beyond any field; stops o
 std::size_t Units(std::string_view text) {
   std::size_t units = 0;
   for (std::size_t pos = 0; pos < text.size();) {
-    const plat::text::Decoded d = plat::text::DecodeUtf8At(text, pos);
-    units += plat::text::Utf16Units(d.cp);
+    const rh5k::platform::text::Decoded d = rh5k::platform::text::DecodeUtf8At(text, pos);
+    units += rh5k::platform::text::Utf16Units(d.cp);
     pos += d.length;
   }
   return units;
@@ -24,8 +24,8 @@ std::string CutUnits(std::string_view text, std::size_t maxUnits) {
   std::size_t units = 0;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const plat::text::Decoded d = plat::text::DecodeUtf8At(text, pos);
-    const std::size_t u = plat::text::Utf16Units(d.cp);
+    const rh5k::platform::text::Decoded d = rh5k::platform::text::DecodeUtf8At(text, pos);
+    const std::size_t u = rh5k::platform::text::Utf16Units(d.cp);
     if (units + u > maxUnits) break;
     units += u;
     pos += d.length;
@@ -57,4 +57,4 @@ long ParseNumber(std::string_view field) {
   return negative ? -value : value;
 }
 
-}  // namespace wm
+}  // namespace rh5k::imaging::wm

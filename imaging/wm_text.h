@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace wm {
+namespace rh5k::imaging::wm {
 
 inline constexpr char kFieldSeparator = '|';
 
@@ -26,4 +26,4 @@ bool SplitFields(std::string_view value, std::size_t maxFields, std::vector<std:
 // (none: 0). Saturates far beyond any field's range.
 long ParseNumber(std::string_view field);
 
-}  // namespace wm
+}  // namespace rh5k::imaging::wm

@@ -10,7 +10,7 @@
 #include "wire/status.h"
 #include "wire/stream.h"
 
-namespace lm {
+namespace rh5k::langmon {
 
 using namespace std::string_view_literals;
 
@@ -68,7 +68,7 @@ inline constexpr int kStatusQueryAttempts = 3;
 inline constexpr DWORD kStatusReplyWaitMs = 250;
 
 // Tray tables.
-inline constexpr int kTrayTableSize = static_cast<int>(wire::kMaxTrays);  // as the reply's arrays
+inline constexpr int kTrayTableSize = static_cast<int>(rh5k::wire::kMaxTrays);  // as the reply's arrays
 inline constexpr DWORD kMismatchGraceMs = 30000;
 
 // Status list text.
@@ -97,4 +97,4 @@ inline constexpr std::string_view kSectionDebug = "Debug"sv;
 // Registry.
 inline constexpr DWORD kDefaultEojTimeoutMs = 60000;
 
-}  // namespace lm
+}  // namespace rh5k::langmon

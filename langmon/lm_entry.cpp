@@ -13,16 +13,16 @@
 #include "platform/registry.h"
 #include "platform/spooler.h"
 
-namespace lm {
+namespace rh5k::langmon {
 
 namespace {
 
-using plat::mon::PortHandle;
+using rh5k::platform::mon::PortHandle;
 
 LmPort* CheckedPort(PortHandle handle) {
   auto* port = static_cast<LmPort*>(handle);
   if (port && port->signature == kPortSignature) return port;
-  plat::SetLastError(plat::kErrorInvalidParameter);
+  rh5k::platform::SetLastError(rh5k::platform::kErrorInvalidParameter);
   return nullptr;
 }
 
@@ -36,7 +36,7 @@ bool SameNameNoCase(const std::string& a, const char* b) {
 }
 
 BOOL Fail(DWORD error) {
-  plat::SetLastError(error);
+  rh5k::platform::SetLastError(error);
   return FALSE;
 }
 
@@ -62,14 +62,14 @@ class DocumentSlot {
 }  // namespace
 
 BOOL PJLMonOpenPortEx(const char* portName, const char* /*printerName*/, PortHandle* handle,
-                      const plat::mon::MonitorFunctions* portMonitor) {
+                      const rh5k::platform::mon::MonitorFunctions* portMonitor) {
   LOG_FUNCTION();
   if (!portMonitor || !portMonitor->pfnOpenPort || !portMonitor->pfnStartDocPort ||
       !portMonitor->pfnWritePort || !portMonitor->pfnReadPort || !portMonitor->pfnClosePort) {
     LOG_Error(__func__, "Invalid port monitors passed to OpenPortEx");
-    return Fail(plat::mon::kErrorInvalidPrintMonitor);
+    return Fail(rh5k::platform::mon::kErrorInvalidPrintMonitor);
   }
-  if (!portName || !handle) return Fail(plat::kErrorInvalidParameter);
+  if (!portName || !handle) return Fail(rh5k::platform::kErrorInvalidParameter);
   Monitor& m = Instance();
   LmPort* port = nullptr;
   {
@@ -77,7 +77,7 @@ BOOL PJLMonOpenPortEx(const char* portName, const char* /*printerName*/, PortHan
     for (const auto& p : m.ports) {
       if (SameNameNoCase(p->name, portName)) {
         LOG_Error(__func__, "ERROR_BUSY");
-        return Fail(plat::mon::kErrorBusy);
+        return Fail(rh5k::platform::mon::kErrorBusy);
       }
     }
     auto record = std::make_unique<LmPort>();
@@ -87,7 +87,7 @@ BOOL PJLMonOpenPortEx(const char* portName, const char* /*printerName*/, PortHan
   }
   PortHandle monitorHandle = nullptr;
   if (!portMonitor->pfnOpenPort(portName, &monitorHandle)) {
-    const DWORD error = plat::GetLastError();
+    const DWORD error = rh5k::platform::GetLastError();
     LOG_Error(__func__, "OpenPort Failed");
     // The spooler never uses a port whose open failed: take it off the list
     // so that the name can be opened again.
@@ -108,21 +108,21 @@ BOOL PJLMonStartDocPort(PortHandle handle, const char* printerName, DWORD jobId,
   DocumentSlot slot;
   auto* port = static_cast<LmPort*>(handle);
   if (!port || port->signature != kPortSignature || !docInfo || !printerName || !*printerName)
-    return Fail(plat::kErrorInvalidParameter);
-  if (level != 1) return Fail(plat::mon::kErrorInvalidLevel);
-  if (port->flags & kPortFlagInDocument) return Fail(plat::mon::kErrorBusy);
+    return Fail(rh5k::platform::kErrorInvalidParameter);
+  if (level != 1) return Fail(rh5k::platform::mon::kErrorInvalidLevel);
+  if (port->flags & kPortFlagInDocument) return Fail(rh5k::platform::mon::kErrorBusy);
 
   auto job = std::make_unique<LmJob>();
   job->printerName = printerName;
-  if (!plat::spool::OpenPrinter(printerName, job->printer)) {
-    const DWORD error = plat::GetLastError();
+  if (!rh5k::platform::spool::OpenPrinter(printerName, job->printer)) {
+    const DWORD error = rh5k::platform::GetLastError();
     LOG_Error(__func__, "OpenPrinter failed for %s, last error %u", printerName, error);
     return Fail(error);
   }
   LOG_Print(1, "OpenPrinter succ.");
   port->flags |= kPortFlagInDocument;
   if (!port->monitor.pfnStartDocPort(port->monitorHandle, printerName, jobId, level, docInfo)) {
-    const DWORD error = plat::GetLastError();
+    const DWORD error = rh5k::platform::GetLastError();
     LOG_Error(__func__, "(pfnStartDocPort) ERR %u", error);
     port->flags &= ~kPortFlagInDocument;
     return Fail(error);
@@ -143,7 +143,7 @@ BOOL PL_WritePort(PortHandle handle, const BYTE* buffer, DWORD size, DWORD* writ
   LOG_FUNCTION();
   if (written) *written = 0;
   LmPort* port = CheckedPort(handle);
-  if (!port || !written || (!buffer && size)) return Fail(plat::kErrorInvalidParameter);
+  if (!port || !written || (!buffer && size)) return Fail(rh5k::platform::kErrorInvalidParameter);
   Monitor& m = Instance();
   if (!LM_IsParsedPort()) {
     LOG_Print(1, "NOT USB_PORT");
@@ -206,7 +206,7 @@ BOOL PJLMonEndDocPort(PortHandle handle) {
     done.splice(done.end(), port->jobs);
   }
   for (auto& job : done)
-    plat::spool::SetJobCommand(job->printer, job->jobId, plat::spool::JobCommand::LastPageEjected);
+    rh5k::platform::spool::SetJobCommand(job->printer, job->jobId, rh5k::platform::spool::JobCommand::LastPageEjected);
   port->flags &= ~kPortFlagInDocument;
   port->startEndEvent.Set();
   if (inDocument) m.jobInProgress = false;
@@ -238,7 +238,7 @@ BOOL PJLMonGetPrinterDataFromPort(PortHandle handle, DWORD controlId, const char
   LmPort* port = CheckedPort(handle);
   if (!port) return FALSE;
   if (controlId == 0 || !port->monitor.pfnGetPrinterDataFromPort)
-    return Fail(plat::kErrorInvalidParameter);
+    return Fail(rh5k::platform::kErrorInvalidParameter);
   return port->monitor.pfnGetPrinterDataFromPort(port->monitorHandle, controlId, valueName, in,
                                                  inSize, out, outSize, returned);
 }
@@ -259,7 +259,7 @@ struct Exported<Fn, Name> {
       threw = false;
       return r;
     });
-    if (threw) plat::SetLastError(plat::kErrorNotEnoughMemory);
+    if (threw) rh5k::platform::SetLastError(rh5k::platform::kErrorNotEnoughMemory);
     return result;
   }
 };
@@ -274,10 +274,10 @@ constexpr char kGetPrinterDataName[] = "PJLMonGetPrinterDataFromPort";
 
 }  // namespace
 
-plat::mon::MonitorTable* LM_InitializePrintMonitor(const char* registryPath) {
-  static plat::mon::MonitorTable table = [] {
-    plat::mon::MonitorTable t{};
-    t.size = plat::mon::kMonitorTableSize;
+rh5k::platform::mon::MonitorTable* LM_InitializePrintMonitor(const char* registryPath) {
+  static rh5k::platform::mon::MonitorTable table = [] {
+    rh5k::platform::mon::MonitorTable t{};
+    t.size = rh5k::platform::mon::kMonitorTableSize;
     t.functions.pfnOpenPortEx = Exported<PJLMonOpenPortEx, kOpenPortExName>::Call;
     t.functions.pfnStartDocPort = Exported<PJLMonStartDocPort, kStartDocPortName>::Call;
     t.functions.pfnWritePort = Exported<PL_WritePort, kWritePortName>::Call;
@@ -289,30 +289,30 @@ plat::mon::MonitorTable* LM_InitializePrintMonitor(const char* registryPath) {
     return t;
   }();
   if (!registryPath || !*registryPath) {
-    plat::SetLastError(plat::kErrorInvalidParameter);
+    rh5k::platform::SetLastError(rh5k::platform::kErrorInvalidParameter);
     return nullptr;
   }
   LM_Initialize();
-  plat::RegKey key;
-  if (plat::RegCreateKey(nullptr, registryPath, key) != plat::kErrorSuccess) return nullptr;
+  rh5k::platform::RegKey key;
+  if (rh5k::platform::RegCreateKey(nullptr, registryPath, key) != rh5k::platform::kErrorSuccess) return nullptr;
   DWORD timeout = 0;
-  if (plat::RegQueryDword(key, "EOJTimeout", timeout) != plat::kErrorSuccess &&
-      plat::RegSetDword(key, "EOJTimeout", kDefaultEojTimeoutMs) != plat::kErrorSuccess)
+  if (rh5k::platform::RegQueryDword(key, "EOJTimeout", timeout) != rh5k::platform::kErrorSuccess &&
+      rh5k::platform::RegSetDword(key, "EOJTimeout", kDefaultEojTimeoutMs) != rh5k::platform::kErrorSuccess)
     return nullptr;
   return &table;
 }
 
-}  // namespace lm
+}  // namespace rh5k::langmon
 
-extern "C" __attribute__((visibility("default"))) plat::mon::MonitorTable* InitializePrintMonitor(
+extern "C" __attribute__((visibility("default"))) rh5k::platform::mon::MonitorTable* InitializePrintMonitor(
     const char* registryPath) {
   bool threw = true;
-  plat::mon::MonitorTable* table =
-      NoThrow("InitializePrintMonitor", static_cast<plat::mon::MonitorTable*>(nullptr), [&] {
-        plat::mon::MonitorTable* t = lm::LM_InitializePrintMonitor(registryPath);
+  rh5k::platform::mon::MonitorTable* table =
+      NoThrow("InitializePrintMonitor", static_cast<rh5k::platform::mon::MonitorTable*>(nullptr), [&] {
+        rh5k::platform::mon::MonitorTable* t = rh5k::langmon::LM_InitializePrintMonitor(registryPath);
         threw = false;
         return t;
       });
-  if (threw) plat::SetLastError(plat::kErrorNotEnoughMemory);
+  if (threw) rh5k::platform::SetLastError(rh5k::platform::kErrorNotEnoughMemory);
   return table;
 }

@@ -4,23 +4,23 @@
 #include "platform/monitor.h"
 #include "platform/types.h"
 
-namespace lm {
+namespace rh5k::langmon {
 
-BOOL PJLMonOpenPortEx(const char* portName, const char* printerName, plat::mon::PortHandle* handle,
-                      const plat::mon::MonitorFunctions* portMonitor);
-BOOL PJLMonStartDocPort(plat::mon::PortHandle port, const char* printerName, DWORD jobId,
+BOOL PJLMonOpenPortEx(const char* portName, const char* printerName, rh5k::platform::mon::PortHandle* handle,
+                      const rh5k::platform::mon::MonitorFunctions* portMonitor);
+BOOL PJLMonStartDocPort(rh5k::platform::mon::PortHandle port, const char* printerName, DWORD jobId,
                         DWORD level, const void* docInfo);
-BOOL PL_WritePort(plat::mon::PortHandle port, const BYTE* buffer, DWORD size, DWORD* written);
-BOOL PJLMonReadPort(plat::mon::PortHandle port, BYTE* buffer, DWORD size, DWORD* read);
-BOOL PJLMonEndDocPort(plat::mon::PortHandle port);
-BOOL PJLMonClosePort(plat::mon::PortHandle port);
-BOOL PJLMonGetPrinterDataFromPort(plat::mon::PortHandle port, DWORD controlId,
+BOOL PL_WritePort(rh5k::platform::mon::PortHandle port, const BYTE* buffer, DWORD size, DWORD* written);
+BOOL PJLMonReadPort(rh5k::platform::mon::PortHandle port, BYTE* buffer, DWORD size, DWORD* read);
+BOOL PJLMonEndDocPort(rh5k::platform::mon::PortHandle port);
+BOOL PJLMonClosePort(rh5k::platform::mon::PortHandle port);
+BOOL PJLMonGetPrinterDataFromPort(rh5k::platform::mon::PortHandle port, DWORD controlId,
                                   const char* valueName, const BYTE* in, DWORD inSize, BYTE* out,
                                   DWORD outSize, DWORD* returned);
 
 // The table handed to the spooler (null with the last error set on failure).
-plat::mon::MonitorTable* LM_InitializePrintMonitor(const char* registryPath);
+rh5k::platform::mon::MonitorTable* LM_InitializePrintMonitor(const char* registryPath);
 
-}  // namespace lm
+}  // namespace rh5k::langmon
 
-extern "C" plat::mon::MonitorTable* InitializePrintMonitor(const char* registryPath);
+extern "C" rh5k::platform::mon::MonitorTable* InitializePrintMonitor(const char* registryPath);

@@ -14,7 +14,7 @@
 #include "platform/text.h"
 #include "platform/unique_fd.h"
 
-namespace lm {
+namespace rh5k::langmon {
 
 namespace {
 
@@ -35,7 +35,7 @@ class ExchangeLock {
     const std::size_t slash = file.rfind('/');
     const std::string path = file.substr(0, slash + 1) + std::string(kLockPrefix) +
                              file.substr(slash + 1) + std::string(kLockSuffix);
-    fd_ = plat::UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode));
+    fd_ = rh5k::platform::UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode));
     if (!fd_) return;
     int rc;
     do {
@@ -47,12 +47,12 @@ class ExchangeLock {
   ExchangeLock& operator=(const ExchangeLock&) = delete;
 
  private:
-  plat::UniqueFd fd_;
+  rh5k::platform::UniqueFd fd_;
 };
 
 std::string ReadKey(std::string_view section, std::string_view key) {
   std::string value;
-  plat::GetPrivateProfileString(section, key, "", value, kValueChars, Instance().statusFile);
+  rh5k::platform::GetPrivateProfileString(section, key, "", value, kValueChars, Instance().statusFile);
   return value;
 }
 
@@ -62,7 +62,7 @@ std::string OwnJobId() { return std::to_string(static_cast<long>(Instance().jobI
 // that job's monitor may take its Continue or clear its keys.
 bool OwnsExchange() {
   const Monitor& m = Instance();
-  return plat::text::EqualsNoCase(ReadKey(kSectionPrinter, "PrinterName"), m.printerName) &&
+  return rh5k::platform::text::EqualsNoCase(ReadKey(kSectionPrinter, "PrinterName"), m.printerName) &&
          ReadKey(kSectionJob, "JobID") == OwnJobId();
 }
 
@@ -102,7 +102,7 @@ void LM_WriteKey(std::string_view section, std::string_view key, std::string_vie
   const std::string& file = Instance().statusFile;
   if (file.empty()) return;
   for (int attempt = 0; attempt < kProfileWriteAttempts; ++attempt)
-    if (plat::WritePrivateProfileString(section, key, value, file)) return;
+    if (rh5k::platform::WritePrivateProfileString(section, key, value, file)) return;
 }
 
 int LM_CallSM(int message, const std::string& statusText) {
@@ -122,7 +122,7 @@ bool LM_TakeContinueSignal() {
   ExchangeLock hold;
   // A Continue answers the printer whose status is shown; another printer's
   // monitor leaves it to that one.
-  if (plat::GetPrivateProfileInt(kSectionPrinter, "ContinuePrint", 0, file) == 0 || !OwnsExchange())
+  if (rh5k::platform::GetPrivateProfileInt(kSectionPrinter, "ContinuePrint", 0, file) == 0 || !OwnsExchange())
     return false;
   LOG_Print(1, "check ini ok, got continue");
   LM_WriteKey(kSectionPrinter, "ContinuePrint", "0");
@@ -133,10 +133,10 @@ bool LM_TakeContinueSignal() {
 
 BOOL LM_GetJobStatus(DWORD& status) {
   const Monitor& m = Instance();
-  plat::spool::PrinterHandle printer;
-  if (!plat::spool::OpenPrinter(m.printerName, printer)) return FALSE;
-  plat::spool::JobInfo1 job;
-  if (!plat::spool::GetJob1(printer, m.jobId, job)) return FALSE;
+  rh5k::platform::spool::PrinterHandle printer;
+  if (!rh5k::platform::spool::OpenPrinter(m.printerName, printer)) return FALSE;
+  rh5k::platform::spool::JobInfo1 job;
+  if (!rh5k::platform::spool::GetJob1(printer, m.jobId, job)) return FALSE;
   status = job.status;
   LOG_Print(1, "Status = %u", status);
   LOG_Print(1, "cb = %zu", sizeof job);
@@ -145,14 +145,14 @@ BOOL LM_GetJobStatus(DWORD& status) {
 
 int LM_IsJobCancel() {
   DWORD status = 0;
-  if (!LM_GetJobStatus(status) || !(status & plat::spool::kJobStatusDeleting)) return 0;
+  if (!LM_GetJobStatus(status) || !(status & rh5k::platform::spool::kJobStatusDeleting)) return 0;
   LOG_Print(1, "pc cancel job!");
   return 1;
 }
 
 int LM_IsJobRestart() {
   DWORD status = 0;
-  if (!LM_GetJobStatus(status) || !(status & plat::spool::kJobStatusRestart)) return 0;
+  if (!LM_GetJobStatus(status) || !(status & rh5k::platform::spool::kJobStatusRestart)) return 0;
   LOG_Print(1, "pc restart job!");
   return 1;
 }
@@ -194,4 +194,4 @@ void LM_ExchangeEndDoc(bool sentCancel) {
   WriteUpdate(kMsgExit, "");
 }
 
-}  // namespace lm
+}  // namespace rh5k::langmon

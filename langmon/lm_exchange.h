@@ -6,7 +6,7 @@
 
 #include "platform/types.h"
 
-namespace lm {
+namespace rh5k::langmon {
 
 // One profile write of the monitor: tried a few times, a final failure dropped.
 void LM_WriteKey(std::string_view section, std::string_view key, std::string_view value);
@@ -31,4 +31,4 @@ int LM_IsJobRestart();
 void LM_ExchangeStartDoc(const std::string& printerName, DWORD jobId);
 void LM_ExchangeEndDoc(bool sentCancel);
 
-}  // namespace lm
+}  // namespace rh5k::langmon

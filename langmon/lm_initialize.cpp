@@ -4,7 +4,7 @@
 #include "foundation/paths.h"
 #include "langmon/lm_state.h"
 
-namespace lm {
+namespace rh5k::langmon {
 
 int LM_Initialize() {
   Monitor& m = Instance();
@@ -15,4 +15,4 @@ int LM_Initialize() {
   return 1;
 }
 
-}  // namespace lm
+}  // namespace rh5k::langmon

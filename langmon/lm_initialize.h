@@ -1,8 +1,8 @@
 // Per-process (and per-document) set-up of the monitor: status file, log, OS code.
 #pragma once
 
-namespace lm {
+namespace rh5k::langmon {
 
 int LM_Initialize();
 
-}  // namespace lm
+}  // namespace rh5k::langmon

@@ -7,7 +7,7 @@
 #include "foundation/bytes.h"
 #include "foundation/log.h"
 
-namespace lm {
+namespace rh5k::langmon {
 
 namespace {
 
@@ -29,21 +29,21 @@ std::optional<std::size_t> Find(const StreamState& s, std::size_t end, std::stri
 }
 
 bool RecognisePage(StreamState& s, std::size_t textEnd) {
-  const std::optional<std::size_t> start = Find(s, textEnd, wire::kPageStartText);
+  const std::optional<std::size_t> start = Find(s, textEnd, rh5k::wire::kPageStartText);
   if (!start) return false;
   // A page behind the job's end belongs to the next job of the document
   // (manual duplex): the job end goes first, on its own.
-  if (const auto eoj = Find(s, textEnd, wire::kPjlEoj);
-      eoj && *eoj < *start && Find(s, textEnd, wire::kUel, *eoj))
+  if (const auto eoj = Find(s, textEnd, rh5k::wire::kPjlEoj);
+      eoj && *eoj < *start && Find(s, textEnd, rh5k::wire::kUel, *eoj))
     return false;
   const std::size_t record = *start;
-  if (s.fill < record + wire::kPageHeaderSize) {
+  if (s.fill < record + rh5k::wire::kPageHeaderSize) {
     LOG_Print(1, "GDI page data lenght deficient! current=%zu need=%zu", s.fill,
-              record + wire::kPageHeaderSize);
+              record + rh5k::wire::kPageHeaderSize);
     return false;
   }
-  const std::uint64_t dataLen = le::Read<std::uint32_t>(s.buffer, record + wire::kOffDataLen);
-  const std::uint64_t end = record + wire::kPageHeaderSize + dataLen;
+  const std::uint64_t dataLen = rh5k::foundation::le::Read<std::uint32_t>(s.buffer, record + rh5k::wire::kOffDataLen);
+  const std::uint64_t end = record + rh5k::wire::kPageHeaderSize + dataLen;
   // A record larger than the whole buffer could never be held at once: it is
   // cleared now and streamed as its bytes arrive.
   const bool oversize = end > s.buffer.size();
@@ -57,8 +57,8 @@ bool RecognisePage(StreamState& s, std::size_t textEnd) {
   s.state = kRasterImageCmd;
   s.pageDataLen = static_cast<std::size_t>(end);
   s.pending = oversize ? s.fill : static_cast<std::size_t>(end);
-  s.paperId = s.buffer[record + wire::kOffPaper];
-  if (s.pageCount == 0) s.curTray = s.buffer[record + wire::kOffTray];
+  s.paperId = s.buffer[record + rh5k::wire::kOffPaper];
+  if (s.pageCount == 0) s.curTray = s.buffer[record + rh5k::wire::kOffTray];
   ++s.pageCount;
   LOG_Print(1, "g_PageDataLen = %zu", s.pageDataLen);
   LOG_Print(1, "g_PaperId = %d", s.paperId);
@@ -107,18 +107,18 @@ void LM_ParsePJL(StreamState& s, std::string_view header) {
 int LM_ParseCommandEx(StreamState& s) {
   const std::size_t textEnd = TextEnd(s);
   bool got = false;
-  if (const auto query = Find(s, textEnd, wire::kCapabilityQuery)) {
+  if (const auto query = Find(s, textEnd, rh5k::wire::kCapabilityQuery)) {
     LOG_Print(1, "Capability_CMD got");
     s.state = kCapabilityCmd;
-    s.pending = *query + wire::kCapabilityQuery.size();
+    s.pending = *query + rh5k::wire::kCapabilityQuery.size();
     got = true;
   }
   if (!got && !(s.seen & kSeenHeader)) {
-    if (const auto lang = Find(s, textEnd, wire::kEnterLanguageLine)) {
+    if (const auto lang = Find(s, textEnd, rh5k::wire::kEnterLanguageLine)) {
       LOG_Print(1, "PJL header got");
       s.seen |= kSeenHeader;
       s.state = kStartJobCmd;
-      s.pending = *lang + wire::kEnterLanguageLine.size();
+      s.pending = *lang + rh5k::wire::kEnterLanguageLine.size();
       LM_ParsePJL(s, std::string_view(reinterpret_cast<const char*>(s.buffer.data()), s.pending));
       s.pageDataLen = 0;
       // A new job in the same document (manual duplex) has not ended yet.
@@ -129,12 +129,12 @@ int LM_ParseCommandEx(StreamState& s) {
   }
   if (!got && (s.seen & kSeenHeader)) got = RecognisePage(s, textEnd);
   if (!got && (s.seen & kSeenHeader)) {
-    if (const auto eoj = Find(s, textEnd, wire::kPjlEoj)) {
-      if (const auto uel = Find(s, textEnd, wire::kUel, *eoj + wire::kPjlEoj.size())) {
+    if (const auto eoj = Find(s, textEnd, rh5k::wire::kPjlEoj)) {
+      if (const auto uel = Find(s, textEnd, rh5k::wire::kUel, *eoj + rh5k::wire::kPjlEoj.size())) {
         LOG_Print(1, "END_JOB_CMD got");
         s.seen |= kSeenJobEnd;
         s.state = kEndJobCmd;
-        s.pending = *uel + wire::kUel.size();
+        s.pending = *uel + rh5k::wire::kUel.size();
         got = true;
       }
     }
@@ -174,4 +174,4 @@ void LM_PieceWritten(StreamState& s) {
   }
 }
 
-}  // namespace lm
+}  // namespace rh5k::langmon

@@ -7,7 +7,7 @@
 #include "langmon/lm_state.h"
 #include "platform/types.h"
 
-namespace lm {
+namespace rh5k::langmon {
 
 // Appends what fits of data to the stream buffer; returns the count taken.
 std::size_t LM_AppendToBuffer(StreamState& s, const BYTE* data, std::size_t size);
@@ -29,4 +29,4 @@ void LM_ConsumeBytes(StreamState& s, std::size_t count);
 // The state after a whole piece has gone out.
 void LM_PieceWritten(StreamState& s);
 
-}  // namespace lm
+}  // namespace rh5k::langmon

@@ -4,7 +4,7 @@
 
 #include "platform/system.h"
 
-namespace lm {
+namespace rh5k::langmon {
 
 namespace {
 
@@ -44,10 +44,10 @@ void LM_Sleep(DWORD milliseconds) {
     TheClock().sleep(milliseconds);
     return;
   }
-  plat::Sleep(milliseconds);
+  rh5k::platform::Sleep(milliseconds);
 }
 
-DWORD LM_Tick() { return TheClock().tick ? TheClock().tick() : plat::GetTickCount(); }
+DWORD LM_Tick() { return TheClock().tick ? TheClock().tick() : rh5k::platform::GetTickCount(); }
 
 void LM_SetClockForTesting(std::function<void(DWORD)> sleep, std::function<DWORD()> tick) {
   TheClock().sleep = std::move(sleep);
@@ -70,4 +70,4 @@ void LM_ResetForTesting() {
   m.capture.reset();
 }
 
-}  // namespace lm
+}  // namespace rh5k::langmon

@@ -18,7 +18,7 @@
 #include "platform/spooler.h"
 #include "platform/types.h"
 
-namespace lm {
+namespace rh5k::langmon {
 
 // The stream collected from the spooler and where its parsing stands.
 struct StreamState {
@@ -47,8 +47,8 @@ struct StatusState {
   std::array<int, kTrayTableSize> trayQuantity{};
   std::array<int, kTrayTableSize> trayOpen{};
   int trayCount = 0;
-  int firmwareTray = wire::kNoFirmwareTray;
-  int firmwarePaper = wire::kNoFirmwarePaper;
+  int firmwareTray = rh5k::wire::kNoFirmwareTray;
+  int firmwarePaper = rh5k::wire::kNoFirmwarePaper;
   bool printerCancel = false;
   bool renamed = false;
   bool renameSeen = false;
@@ -61,7 +61,7 @@ struct StatusState {
 
 // A started document on a port.
 struct LmJob {
-  plat::spool::PrinterHandle printer;
+  rh5k::platform::spool::PrinterHandle printer;
   std::string printerName;
   DWORD jobId = 0;
   DWORD flags = 0;
@@ -84,8 +84,8 @@ struct LmPort {
   DWORD signature = kPortSignature;
   std::string name;
   DWORD flags = 0;
-  plat::mon::PortHandle monitorHandle = nullptr;
-  plat::mon::MonitorFunctions monitor{};
+  rh5k::platform::mon::PortHandle monitorHandle = nullptr;
+  rh5k::platform::mon::MonitorFunctions monitor{};
   AutoResetEvent startEndEvent;
   std::list<std::unique_ptr<LmJob>> jobs;  // newest first
 };
@@ -101,7 +101,7 @@ struct Monitor {
   StreamState stream;
   StatusState status;
   std::string lastStatusSent;
-  plat::File capture;
+  rh5k::platform::File capture;
   std::mutex lock;                            // guards ports and their job lists
   std::list<std::unique_ptr<LmPort>> ports;  // newest first
 };
@@ -115,4 +115,4 @@ void LM_SetClockForTesting(std::function<void(DWORD)> sleep, std::function<DWORD
 // Clears every document, port and status value (tests only).
 void LM_ResetForTesting();
 
-}  // namespace lm
+}  // namespace rh5k::langmon

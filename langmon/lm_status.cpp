@@ -7,16 +7,16 @@
 #include "foundation/bytes.h"
 #include "foundation/log.h"
 
-namespace lm {
+namespace rh5k::langmon {
 
 namespace {
 
 // The reply's types as the numbers the entries carry.
-constexpr int kTypeU8 = static_cast<int>(wire::ReplyType::kU8);
-constexpr int kTypeText = static_cast<int>(wire::ReplyType::kText);
-constexpr int kTypeS16 = static_cast<int>(wire::ReplyType::kS16);
-constexpr int kTypeU32 = static_cast<int>(wire::ReplyType::kU32);
-constexpr int kTagStoreName = static_cast<int>(wire::Tag::kStoreName);
+constexpr int kTypeU8 = static_cast<int>(rh5k::wire::ReplyType::kU8);
+constexpr int kTypeText = static_cast<int>(rh5k::wire::ReplyType::kText);
+constexpr int kTypeS16 = static_cast<int>(rh5k::wire::ReplyType::kS16);
+constexpr int kTypeU32 = static_cast<int>(rh5k::wire::ReplyType::kU32);
+constexpr int kTagStoreName = static_cast<int>(rh5k::wire::Tag::kStoreName);
 
 int ElementSize(int type) {
   switch (type) {
@@ -70,13 +70,13 @@ void Code(int& code, int value, const char* name) {
 long long GetStatusValue(std::span<const BYTE> reply, int type, int count, int data, int index) {
   if (type < kTypeU8 || type > kTypeU32) return 0;
   const int size = ElementSize(type);
-  if (size * count <= static_cast<int>(wire::kInlineValueBytes)) return data;
+  if (size * count <= static_cast<int>(rh5k::wire::kInlineValueBytes)) return data;
   if (data < 0 || index < 0) return 0;
   const std::size_t at = static_cast<std::size_t>(data) + static_cast<std::size_t>(index) * size;
   if (at + static_cast<std::size_t>(size) > reply.size()) return 0;
   switch (type) {
-    case kTypeS16: return le::Read<std::int16_t>(reply, at);
-    case kTypeU32: return le::Read<std::uint32_t>(reply, at);
+    case kTypeS16: return rh5k::foundation::le::Read<std::int16_t>(reply, at);
+    case kTypeU32: return rh5k::foundation::le::Read<std::uint32_t>(reply, at);
     default: return reply[at];
   }
 }
@@ -217,7 +217,7 @@ void LM_AutoSelectErrCheck(StatusState& st, StreamState& s) {
       chosen = lastUnusable >= 0 ? lastUnusable : st.trayCount - 1;
     }
   }
-  if (st.firmwareTray != wire::kNoFirmwareTray) {
+  if (st.firmwareTray != rh5k::wire::kNoFirmwareTray) {
     s.curTray = static_cast<BYTE>(st.firmwareTray);
     s.paperId = static_cast<BYTE>(st.firmwarePaper);
     LOG_Print(1, "firmware control modify to tray %d, paper size to %d", st.firmwareTray,
@@ -305,19 +305,19 @@ int LM_ParseStatus(StatusState& st, StreamState& s, std::span<const BYTE> reply,
     std::fill_n(st.trayQuantity.begin(), n, 0);
     std::fill_n(st.trayOpen.begin(), n, 0);
   }
-  if (reply.size() < wire::kReplyMinBytes || le::Read<std::uint16_t>(reply, wire::kReplyAtKind) != wire::kReplyKindStatus) return 0;
-  const int entries = le::Read<std::int16_t>(reply, wire::kReplyAtCount);
+  if (reply.size() < rh5k::wire::kReplyMinBytes || rh5k::foundation::le::Read<std::uint16_t>(reply, rh5k::wire::kReplyAtKind) != rh5k::wire::kReplyKindStatus) return 0;
+  const int entries = rh5k::foundation::le::Read<std::int16_t>(reply, rh5k::wire::kReplyAtCount);
   if (entries > 0 &&
-      wire::kReplyAtEntries + wire::kReplyEntryBytes * static_cast<std::size_t>(entries) > reply.size())
+      rh5k::wire::kReplyAtEntries + rh5k::wire::kReplyEntryBytes * static_cast<std::size_t>(entries) > reply.size())
     return 0;
 
   int lastTag = -1;
   for (int i = 0; i < entries; ++i) {
-    const std::size_t at = wire::kReplyAtEntries + wire::kReplyEntryBytes * static_cast<std::size_t>(i);
-    const int tag = le::Read<std::int16_t>(reply, at + wire::kEntryAtTag);
-    const int type = static_cast<int>(le::Read<std::uint16_t>(reply, at + wire::kEntryAtType));
-    const int count = static_cast<int>(le::Read<std::uint16_t>(reply, at + wire::kEntryAtCount));
-    const int data = le::Read<std::int16_t>(reply, at + wire::kEntryAtData);
+    const std::size_t at = rh5k::wire::kReplyAtEntries + rh5k::wire::kReplyEntryBytes * static_cast<std::size_t>(i);
+    const int tag = rh5k::foundation::le::Read<std::int16_t>(reply, at + rh5k::wire::kEntryAtTag);
+    const int type = static_cast<int>(rh5k::foundation::le::Read<std::uint16_t>(reply, at + rh5k::wire::kEntryAtType));
+    const int count = static_cast<int>(rh5k::foundation::le::Read<std::uint16_t>(reply, at + rh5k::wire::kEntryAtCount));
+    const int data = rh5k::foundation::le::Read<std::int16_t>(reply, at + rh5k::wire::kEntryAtData);
     lastTag = tag;
     LOG_Print(1, "tag = %d", tag);
     LOG_Print(1, "type = %d", type);
@@ -384,4 +384,4 @@ int LM_ParseStatus(StatusState& st, StreamState& s, std::span<const BYTE> reply,
   return list.count();
 }
 
-}  // namespace lm
+}  // namespace rh5k::langmon

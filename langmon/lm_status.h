@@ -10,7 +10,7 @@
 #include "langmon/lm_status_list.h"
 #include "platform/types.h"
 
-namespace lm {
+namespace rh5k::langmon {
 
 // One value of a reply entry: the data field itself for values of two bytes
 // or less, else element index of the array at offset data. Reads outside the
@@ -31,4 +31,4 @@ void LM_ExceptionErrCheck(const StatusState& st, const StreamState& s, StatusLis
 void LM_ErrConflictCheck(const StatusState& st, const StreamState& s, StatusList& list);
 void LM_MismatchTickCount(StatusState& st, StatusList& list);
 
-}  // namespace lm
+}  // namespace rh5k::langmon

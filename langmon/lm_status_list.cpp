@@ -6,7 +6,7 @@
 #include "foundation/log.h"
 #include "langmon/lm_constants.h"
 
-namespace lm {
+namespace rh5k::langmon {
 
 std::string StatusList::Render(const Item& item) const {
   if (item.isName) return "StoreName|" + item.name + "|";
@@ -63,4 +63,4 @@ std::string StatusList::Text() const {
   return text;
 }
 
-}  // namespace lm
+}  // namespace rh5k::langmon

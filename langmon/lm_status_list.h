@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace lm {
+namespace rh5k::langmon {
 
 class StatusList {
  public:
@@ -34,4 +34,4 @@ class StatusList {
   int count_ = 0;
 };
 
-}  // namespace lm
+}  // namespace rh5k::langmon

@@ -16,12 +16,12 @@
 #include "platform/profile.h"
 #include "platform/spooler.h"
 
-namespace lm {
+namespace rh5k::langmon {
 
 namespace {
 
 // Where simulation keeps the printer's last reply.
-std::string SavedReplyPath() { return plat::KnownFolder(plat::Folder::Root) + "/status.7k"; }
+std::string SavedReplyPath() { return rh5k::platform::KnownFolder(rh5k::platform::Folder::Root) + "/status.7k"; }
 
 bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -32,8 +32,8 @@ bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
 
 int QueuedJobs(const std::string& printerName) {
   int jobs = 0;
-  for (const auto& job : plat::spool::EnumJobs(printerName))
-    if (!(job.status & (plat::spool::kJobStatusPrinted | plat::spool::kJobStatusDeleted))) ++jobs;
+  for (const auto& job : rh5k::platform::spool::EnumJobs(printerName))
+    if (!(job.status & (rh5k::platform::spool::kJobStatusPrinted | rh5k::platform::spool::kJobStatusDeleted))) ++jobs;
   return jobs;
 }
 
@@ -51,10 +51,10 @@ void StopSending(StreamState& s) {
 
 void CancelSpoolerJob() {
   const Monitor& m = Instance();
-  plat::spool::PrinterHandle printer;
-  if (!plat::spool::OpenPrinter(m.printerName, printer) ||
-      !plat::spool::SetJobCommand(printer, m.jobId, plat::spool::JobCommand::Cancel))
-    LOG_Error(__func__, "cannot cancel job %u, last error %u", m.jobId, plat::GetLastError());
+  rh5k::platform::spool::PrinterHandle printer;
+  if (!rh5k::platform::spool::OpenPrinter(m.printerName, printer) ||
+      !rh5k::platform::spool::SetJobCommand(printer, m.jobId, rh5k::platform::spool::JobCommand::Cancel))
+    LOG_Error(__func__, "cannot cancel job %u, last error %u", m.jobId, rh5k::platform::GetLastError());
 }
 
 }  // namespace
@@ -87,23 +87,23 @@ int LM_QueryStatus(LmPort& port, std::vector<BYTE>& reply) {
     LOG_Print(1, "not usb port!");
     return 1;
   }
-  LOG_Print(1, "query str = %s", std::string(wire::kStatusQuery.substr(wire::kStatusQueryTextOffset)).c_str());
+  LOG_Print(1, "query str = %s", std::string(rh5k::wire::kStatusQuery.substr(rh5k::wire::kStatusQueryTextOffset)).c_str());
   if (m.simulate) {
     LOG_Print(1, "Simulate status read");
     if (LOG_IsEnabled()) {
-      if (plat::File file{std::fopen(SavedReplyPath().c_str(), "rb")}) {
-        reply.resize(wire::kReplyMaxBytes);
-        reply.resize(std::fread(reply.data(), 1, wire::kReplyMaxBytes, file.get()));
+      if (rh5k::platform::File file{std::fopen(SavedReplyPath().c_str(), "rb")}) {
+        reply.resize(rh5k::wire::kReplyMaxBytes);
+        reply.resize(std::fread(reply.data(), 1, rh5k::wire::kReplyMaxBytes, file.get()));
       }
     }
     return 1;
   }
-  std::vector<BYTE> buffer(wire::kReplyMaxBytes + 1, 0);  // room for the terminating zero
+  std::vector<BYTE> buffer(rh5k::wire::kReplyMaxBytes + 1, 0);  // room for the terminating zero
   if (m.status.replyOwed) {
     // The answer to an earlier query may have come late: read it away, or the
     // next query would be answered with it.
     DWORD late = 0;
-    port.monitor.pfnReadPort(port.monitorHandle, buffer.data(), static_cast<DWORD>(wire::kReplyMaxBytes), &late);
+    port.monitor.pfnReadPort(port.monitorHandle, buffer.data(), static_cast<DWORD>(rh5k::wire::kReplyMaxBytes), &late);
     LOG_Print(1, "late reply drained, %u bytes", late);
     m.status.replyOwed = false;
   }
@@ -111,9 +111,9 @@ int LM_QueryStatus(LmPort& port, std::vector<BYTE>& reply) {
   DWORD got = 0;
   for (int attempt = 0; attempt < kStatusQueryAttempts; ++attempt) {
     DWORD written = 0;
-    if (!LM_WritePortNoAlignment(port, reinterpret_cast<const BYTE*>(wire::kStatusQuery.data()),
-                                 static_cast<DWORD>(wire::kStatusQuery.size()), written)) {
-      LOG_Error(__func__, "write query command err = %u", plat::GetLastError());
+    if (!LM_WritePortNoAlignment(port, reinterpret_cast<const BYTE*>(rh5k::wire::kStatusQuery.data()),
+                                 static_cast<DWORD>(rh5k::wire::kStatusQuery.size()), written)) {
+      LOG_Error(__func__, "write query command err = %u", rh5k::platform::GetLastError());
       port.flags |= kPortFlagError;
       continue;
     }
@@ -121,27 +121,27 @@ int LM_QueryStatus(LmPort& port, std::vector<BYTE>& reply) {
     got = 0;
     std::fill(buffer.begin(), buffer.end(), 0);
     readOk = port.monitor.pfnReadPort(port.monitorHandle, buffer.data(),
-                                      static_cast<DWORD>(wire::kReplyMaxBytes), &got);
+                                      static_cast<DWORD>(rh5k::wire::kReplyMaxBytes), &got);
     if (!readOk) {
       m.status.replyOwed = true;
       break;
     }
-    got = std::min<DWORD>(got, wire::kReplyMaxBytes);
-    if (got >= wire::kReplyMinBytes && le::Read<std::uint16_t>(buffer, wire::kReplyAtKind) == wire::kReplyKindStatus) {
+    got = std::min<DWORD>(got, rh5k::wire::kReplyMaxBytes);
+    if (got >= rh5k::wire::kReplyMinBytes && rh5k::foundation::le::Read<std::uint16_t>(buffer, rh5k::wire::kReplyAtKind) == rh5k::wire::kReplyKindStatus) {
       if (LOG_IsEnabled()) {
-        if (plat::File file{std::fopen(SavedReplyPath().c_str(), "wb")})
+        if (rh5k::platform::File file{std::fopen(SavedReplyPath().c_str(), "wb")})
           std::fwrite(buffer.data(), 1, got, file.get());
       }
       port.flags &= ~kPortFlagError;
       break;
     }
-    if (got < wire::kReplyMinBytes)
+    if (got < rh5k::wire::kReplyMinBytes)
       LOG_Error(__func__, "error! no response!");
     else
       LOG_Error(__func__, "not status info! retry!");
   }
   if (!readOk) {
-    LOG_Print(1, "Status Err -  sz:%u; err:%u", got, plat::GetLastError());
+    LOG_Print(1, "Status Err -  sz:%u; err:%u", got, rh5k::platform::GetLastError());
     ++m.status.failedQueries;
     return 0;
   }
@@ -217,7 +217,7 @@ void LM_WriteExtraInfo(LmPort& port) {
   const Monitor& m = Instance();
   char note[64];
   std::snprintf(note, sizeof note, kSpoolerJobsFormat, std::max(QueuedJobs(m.printerName) - 1, 0));
-  const std::string_view pieces[] = {wire::kUel, note, wire::kUel};
+  const std::string_view pieces[] = {rh5k::wire::kUel, note, rh5k::wire::kUel};
   for (std::string_view piece : pieces) {
     DWORD written = 0;
     if (!LM_WritePortNoAlignment(port, reinterpret_cast<const BYTE*>(piece.data()),
@@ -335,7 +335,7 @@ void PL_StartDocPort(LmPort& port, const std::string& printerName, DWORD jobId) 
   m.portType = LM_GetPortType(port.name);
   LOG_Print(1, "Through %s port R/W", port.name.c_str());
   LOG_Print(1, "Through port PortType = %d", m.portType);
-  m.simulate = plat::GetPrivateProfileInt(kSectionDebug, "LMSimulate", m.simulate ? 1 : 0,
+  m.simulate = rh5k::platform::GetPrivateProfileInt(kSectionDebug, "LMSimulate", m.simulate ? 1 : 0,
                                           m.statusFile) != 0;
   m.printerName = printerName;
   m.jobId = jobId;
@@ -370,13 +370,13 @@ void PL_EndDocPort(LmPort& port) {
   const bool printerCancel = m.status.printerCancel;
   if (unfinished) {
     LOG_Print(1, "send cancel command!");
-    LM_WritePortNoAlignment(port, reinterpret_cast<const BYTE*>(wire::kCancelSequence.data()),
-                            static_cast<DWORD>(wire::kCancelSequence.size()), written);
+    LM_WritePortNoAlignment(port, reinterpret_cast<const BYTE*>(rh5k::wire::kCancelSequence.data()),
+                            static_cast<DWORD>(rh5k::wire::kCancelSequence.size()), written);
   } else if (printerCancel) {
     m.status.printerCancel = false;
     LOG_Print(1, "hardware cancel job!");
-    LM_WritePortNoAlignment(port, reinterpret_cast<const BYTE*>(wire::kEndSequence.data()),
-                            static_cast<DWORD>(wire::kEndSequence.size()), written);
+    LM_WritePortNoAlignment(port, reinterpret_cast<const BYTE*>(rh5k::wire::kEndSequence.data()),
+                            static_cast<DWORD>(rh5k::wire::kEndSequence.size()), written);
   }
   LM_ExchangeEndDoc(unfinished || printerCancel);
   m.stream = StreamState{};
@@ -387,4 +387,4 @@ void PL_EndDocPort(LmPort& port) {
   LOG_Print(1, "==========================END DOC=======================");
 }
 
-}  // namespace lm
+}  // namespace rh5k::langmon

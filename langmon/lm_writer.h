@@ -8,7 +8,7 @@
 #include "langmon/lm_state.h"
 #include "platform/types.h"
 
-namespace lm {
+namespace rh5k::langmon {
 
 int LM_WritePortNoAlignment(LmPort& port, const BYTE* bytes, DWORD length, DWORD& written);
 // 1 when reply may be evaluated (empty on ports that are not queried), 0 when
@@ -27,4 +27,4 @@ bool LM_IsParsedPort();
 void PL_StartDocPort(LmPort& port, const std::string& printerName, DWORD jobId);
 void PL_EndDocPort(LmPort& port);
 
-}  // namespace lm
+}  // namespace rh5k::langmon

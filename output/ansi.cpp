@@ -5,7 +5,7 @@
 
 #include "platform/text.h"
 
-namespace prnt {
+namespace rh5k::output {
 
 namespace {
 
@@ -38,7 +38,7 @@ std::optional<std::uint8_t> ToAnsi(char32_t cp) {
 std::optional<std::string> MISC_ToAnsi(std::string_view utf8, std::size_t bufferBytes) {
   std::string out;
   for (std::size_t pos = 0; pos < utf8.size();) {
-    const auto d = plat::text::DecodeUtf8At(utf8, pos);
+    const auto d = rh5k::platform::text::DecodeUtf8At(utf8, pos);
     if (d.cp == 0) break;  // the names were C strings: they end at a NUL
     pos += d.length;
     const auto b = ToAnsi(d.cp);
@@ -51,8 +51,8 @@ std::optional<std::string> MISC_ToAnsi(std::string_view utf8, std::size_t buffer
 std::string MISC_AsciiToUTF8(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size());
-  for (char c : ansi) plat::text::AppendUtf8(out, FromAnsi(static_cast<std::uint8_t>(c)));
+  for (char c : ansi) rh5k::platform::text::AppendUtf8(out, FromAnsi(static_cast<std::uint8_t>(c)));
   return out;
 }
 
-}  // namespace prnt
+}  // namespace rh5k::output

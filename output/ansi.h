@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace prnt {
+namespace rh5k::output {
 
 inline constexpr char kAnsiDefaultChar = '?';  // for characters the code page lacks
 
@@ -21,4 +21,4 @@ std::optional<std::string> MISC_ToAnsi(std::string_view utf8, std::size_t buffer
 // system's conversion does.
 std::string MISC_AsciiToUTF8(std::string_view ansi);
 
-}  // namespace prnt
+}  // namespace rh5k::output

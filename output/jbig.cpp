@@ -11,7 +11,7 @@ extern "C" {
 #include "foundation/bits.h"
 #include "foundation/log.h"
 
-namespace prnt {
+namespace rh5k::output {
 
 namespace {
 
@@ -137,4 +137,4 @@ JbigResult JBIG_EncodePage(std::uint32_t width, std::uint32_t height,
   return result;
 }
 
-}  // namespace prnt
+}  // namespace rh5k::output

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <span>
 
-namespace prnt {
+namespace rh5k::output {
 
 // JBIG-KIT's own defaults, used when the device instance's values are out of range.
 inline constexpr int kJbigDefaultOrder = 3;     // ILEAVE | SMID
@@ -52,4 +52,4 @@ class CompressorLock {
   std::unique_lock<std::mutex> lock_;
 };
 
-}  // namespace prnt
+}  // namespace rh5k::output

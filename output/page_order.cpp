@@ -1,7 +1,7 @@
 // Side orders for duplex, manual duplex and simplex release.
 #include "output/page_order.h"
 
-namespace prnt {
+namespace rh5k::output {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::vector<std::uint32_t> SP_SimplexOrder(std::uint32_t n, bool reverse, std::u
   return out;
 }
 
-}  // namespace prnt
+}  // namespace rh5k::output

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-namespace prnt {
+namespace rh5k::output {
 
 // One side to print. A blank side prints an empty page of the size and paper
 // of the page image it names.
@@ -41,4 +41,4 @@ std::vector<std::uint32_t> SP_ManualDuplexHalf(std::uint32_t n, bool reverse, bo
 // One simplex copy: start .. n-1, or n-1 down to 0 in reverse order.
 std::vector<std::uint32_t> SP_SimplexOrder(std::uint32_t n, bool reverse, std::uint32_t start);
 
-}  // namespace prnt
+}  // namespace rh5k::output

@@ -11,7 +11,7 @@
 #include "output/stream.h"
 #include "foundation/bytes.h"
 
-namespace prnt {
+namespace rh5k::output {
 
 namespace {
 
@@ -24,7 +24,7 @@ std::size_t PageBytes(const PrntPageInfo& page) {
 void AppendLe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   const std::size_t at = out.size();
   out.resize(at + sizeof value);
-  le::Write<std::uint32_t>(out, at, value);
+  rh5k::foundation::le::Write<std::uint32_t>(out, at, value);
 }
 
 
@@ -82,11 +82,11 @@ std::size_t PJL_WritePageHeaderType2(const PageHeaderFields& fields,
   std::fill_n(header.begin() + spaces, kTemplateSpaces, static_cast<std::uint8_t>(kTemplateSpace));
 
   const std::span<std::uint8_t> h(header);
-  le::Write<std::uint32_t>(h, kOffWidth, fields.width);
-  le::Write<std::uint32_t>(h, kOffHeight, fields.height);
-  le::Write<std::uint32_t>(h, kOffImageSize, fields.imageSize);
-  le::Write<std::uint32_t>(h, kOffDataLen, fields.dataLen);
-  le::Write<std::uint32_t>(h, kOffBlackDots, fields.blackDots);
+  rh5k::foundation::le::Write<std::uint32_t>(h, kOffWidth, fields.width);
+  rh5k::foundation::le::Write<std::uint32_t>(h, kOffHeight, fields.height);
+  rh5k::foundation::le::Write<std::uint32_t>(h, kOffImageSize, fields.imageSize);
+  rh5k::foundation::le::Write<std::uint32_t>(h, kOffDataLen, fields.dataLen);
+  rh5k::foundation::le::Write<std::uint32_t>(h, kOffBlackDots, fields.blackDots);
   header[kOffPaper] = fields.paper;
   header[kOffMedia] = fields.media;
   header[kOffTray] = fields.tray == kTrayCodeAuto ? 0 : static_cast<std::uint8_t>(fields.tray);
@@ -282,4 +282,4 @@ int Prnt_WriteOneBandData(const PrntPageInfo& page, std::span<const std::uint8_t
   return ok;
 }
 
-}  // namespace prnt
+}  // namespace rh5k::output

@@ -9,7 +9,7 @@
 #include "output/stream.h"
 #include "settings/tables.h"
 
-namespace prnt {
+namespace rh5k::output {
 
 namespace {
 
@@ -250,4 +250,4 @@ int PJL_BuildCloseJob(const PrntJobInfo& job, std::string_view documentSent,
   return 1;
 }
 
-}  // namespace prnt
+}  // namespace rh5k::output

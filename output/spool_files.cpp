@@ -19,7 +19,7 @@
 #include "platform/file_handle.h"
 #include "foundation/bytes.h"
 
-namespace prnt {
+namespace rh5k::output {
 
 namespace {
 
@@ -135,8 +135,8 @@ BOOL WalkRecords(std::FILE* f, std::optional<std::uint32_t> wantedIndex, Walk& w
 
 // Opens an existing job-build file for reading under a shared lock, so a
 // reader never meets an append of another process half done.
-plat::File OpenForRead(const std::string& path, SpoolError* why) {
-  plat::File f(std::fopen(path.c_str(), "rbe"));
+rh5k::platform::File OpenForRead(const std::string& path, SpoolError* why) {
+  rh5k::platform::File f(std::fopen(path.c_str(), "rbe"));
   if (!f) {
     LOG_Print(kLogLevelError, "create Spool file for read fail");
     Fail(why, SpoolError::kCreate);
@@ -151,7 +151,7 @@ plat::File OpenForRead(const std::string& path, SpoolError* why) {
 }
 
 // Opens the file and finds record `index`, refusing an index past the count.
-BOOL FindRecord(const std::string& path, std::uint32_t index, plat::File& f, Walk& walk,
+BOOL FindRecord(const std::string& path, std::uint32_t index, rh5k::platform::File& f, Walk& walk,
                 SpoolError* why) {
   f = OpenForRead(path, why);
   if (!f) return FALSE;
@@ -169,34 +169,34 @@ BOOL FindRecord(const std::string& path, std::uint32_t index, plat::File& f, Wal
 // ---- Headers ----------------------------------------------------------------------------
 
 void SP_EncodeDataHeader(const spDataHeader& h, std::span<std::uint8_t, kSpDataHeaderSize> out) {
-  le::Write<std::uint32_t>(out, kSpOffWidth, h.width);
-  le::Write<std::uint32_t>(out, kSpOffHeight, h.height);
-  le::Write<std::uint32_t>(out, kSpOffReserved, h.reserved);
-  le::Write<std::uint32_t>(out, kSpOffBlackDots, h.blackDots);
-  le::Write<std::uint32_t>(out, kSpOffDataLen, h.dataLen);
-  le::Write<std::uint32_t>(out, kSpOffPaper, h.paper);
+  rh5k::foundation::le::Write<std::uint32_t>(out, kSpOffWidth, h.width);
+  rh5k::foundation::le::Write<std::uint32_t>(out, kSpOffHeight, h.height);
+  rh5k::foundation::le::Write<std::uint32_t>(out, kSpOffReserved, h.reserved);
+  rh5k::foundation::le::Write<std::uint32_t>(out, kSpOffBlackDots, h.blackDots);
+  rh5k::foundation::le::Write<std::uint32_t>(out, kSpOffDataLen, h.dataLen);
+  rh5k::foundation::le::Write<std::uint32_t>(out, kSpOffPaper, h.paper);
 }
 
 spDataHeader SP_DecodeDataHeader(std::span<const std::uint8_t, kSpDataHeaderSize> in) {
   spDataHeader h;
-  h.width = le::Read<std::uint32_t>(in, kSpOffWidth);
-  h.height = le::Read<std::uint32_t>(in, kSpOffHeight);
-  h.reserved = le::Read<std::uint32_t>(in, kSpOffReserved);
-  h.blackDots = le::Read<std::uint32_t>(in, kSpOffBlackDots);
-  h.dataLen = le::Read<std::uint32_t>(in, kSpOffDataLen);
-  h.paper = le::Read<std::uint32_t>(in, kSpOffPaper);
+  h.width = rh5k::foundation::le::Read<std::uint32_t>(in, kSpOffWidth);
+  h.height = rh5k::foundation::le::Read<std::uint32_t>(in, kSpOffHeight);
+  h.reserved = rh5k::foundation::le::Read<std::uint32_t>(in, kSpOffReserved);
+  h.blackDots = rh5k::foundation::le::Read<std::uint32_t>(in, kSpOffBlackDots);
+  h.dataLen = rh5k::foundation::le::Read<std::uint32_t>(in, kSpOffDataLen);
+  h.paper = rh5k::foundation::le::Read<std::uint32_t>(in, kSpOffPaper);
   return h;
 }
 
 void SP_EncodeFileHeader(const spHeader& h, std::span<std::uint8_t, kSpFileHeaderSize> out) {
-  le::Write<std::uint32_t>(out, kSpOffPages, h.pages);
-  le::Write<std::uint32_t>(out, kSpOffHeaderSize, h.headerSize);
+  rh5k::foundation::le::Write<std::uint32_t>(out, kSpOffPages, h.pages);
+  rh5k::foundation::le::Write<std::uint32_t>(out, kSpOffHeaderSize, h.headerSize);
 }
 
 spHeader SP_DecodeFileHeader(std::span<const std::uint8_t, kSpFileHeaderSize> in) {
   spHeader h;
-  h.pages = le::Read<std::uint32_t>(in, kSpOffPages);
-  h.headerSize = le::Read<std::uint32_t>(in, kSpOffHeaderSize);
+  h.pages = rh5k::foundation::le::Read<std::uint32_t>(in, kSpOffPages);
+  h.headerSize = rh5k::foundation::le::Read<std::uint32_t>(in, kSpOffHeaderSize);
   return h;
 }
 
@@ -234,7 +234,7 @@ BOOL SP_WritePageFile(const std::string& dir, std::uint32_t number, const spData
     return Fail(why, SpoolError::kBadArgument);
   }
   const std::string path = SP_PageFileName(dir, number);
-  plat::File f(std::fopen(path.c_str(), "wbe"));
+  rh5k::platform::File f(std::fopen(path.c_str(), "wbe"));
   if (!f) {
     LOG_Print(kLogLevelError, "create Spool file for read fail");
     return Fail(why, SpoolError::kCreate);
@@ -256,7 +256,7 @@ BOOL SP_ReadPageFile(const std::string& dir, std::uint32_t number, spDataHeader&
                      std::span<std::uint8_t> buffer, SpoolError* why) {
   LOG_FUNCTION();
   const std::string path = SP_PageFileName(dir, number);
-  plat::File f(std::fopen(path.c_str(), "rbe"));
+  rh5k::platform::File f(std::fopen(path.c_str(), "rbe"));
   if (!f) {
     LOG_Print(kLogLevelError, "create Spool file for read fail");
     return Fail(why, SpoolError::kCreate);
@@ -310,7 +310,7 @@ BOOL SP_DeletePageFiles(const std::string& dir, std::uint32_t totalPages) {
 
 std::uint32_t MISC_SP_GetPageCount(const std::string& file, SpoolError* why) {
   LOG_FUNCTION();
-  plat::File f = OpenForRead(file, why);
+  rh5k::platform::File f = OpenForRead(file, why);
   Walk walk;
   if (!f || !WalkRecords(f.get(), std::nullopt, walk, why)) return 0;
   Succeed(why);
@@ -320,7 +320,7 @@ std::uint32_t MISC_SP_GetPageCount(const std::string& file, SpoolError* why) {
 std::uint32_t MISC_SP_GetPageDataSize(const std::string& file, std::uint32_t index,
                                       std::uint32_t& paper, SpoolError* why) {
   LOG_FUNCTION();
-  plat::File f;
+  rh5k::platform::File f;
   Walk walk;
   if (!FindRecord(file, index, f, walk, why)) return 0;
   paper = walk.wanted->paper;
@@ -331,7 +331,7 @@ std::uint32_t MISC_SP_GetPageDataSize(const std::string& file, std::uint32_t ind
 BOOL MISC_SP_GetPageData(const std::string& file, std::uint32_t index, spDataHeader& header,
                          std::span<std::uint8_t> buffer, SpoolError* why) {
   LOG_FUNCTION();
-  plat::File f;
+  rh5k::platform::File f;
   Walk walk;
   if (!FindRecord(file, index, f, walk, why)) return FALSE;
   header = *walk.wanted;
@@ -361,7 +361,7 @@ BOOL MISC_SP_WritePageData(const std::string& file, const spDataHeader& header,
   }
   // Never truncate on open: another process may be appending to the same file.
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kJobBuildFileMode);
-  plat::File f(fd >= 0 ? ::fdopen(fd, "r+b") : nullptr);
+  rh5k::platform::File f(fd >= 0 ? ::fdopen(fd, "r+b") : nullptr);
   if (!f) {
     if (fd >= 0) ::close(fd);
     LOG_Print(kLogLevelError, "create Spool file for read fail");
@@ -417,4 +417,4 @@ BOOL MISC_SP_WritePageData(const std::string& file, const spDataHeader& header,
   return TRUE;
 }
 
-}  // namespace prnt
+}  // namespace rh5k::output

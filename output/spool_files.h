@@ -14,7 +14,7 @@
 
 #include "platform/types.h"
 
-namespace prnt {
+namespace rh5k::output {
 
 // ---- Page header (24 bytes, u32 little-endian fields) ------------------------------
 inline constexpr std::size_t kSpDataHeaderSize = 24;
@@ -110,4 +110,4 @@ BOOL MISC_SP_GetPageData(const std::string& file, std::uint32_t index, spDataHea
 BOOL MISC_SP_WritePageData(const std::string& file, const spDataHeader& header,
                            std::span<const std::uint8_t> data, SpoolError* why = nullptr);
 
-}  // namespace prnt
+}  // namespace rh5k::output

@@ -20,7 +20,7 @@
 
 #include "output/stream_format.h"
 
-namespace prnt {
+namespace rh5k::output {
 
 enum class PrntError {
   kNone,
@@ -279,4 +279,4 @@ class PrntStream {
   PrntError lastError_ = PrntError::kNone;
 };
 
-}  // namespace prnt
+}  // namespace rh5k::output

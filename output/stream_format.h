@@ -8,9 +8,9 @@
 
 #include "wire/stream.h"
 
-namespace prnt {
+namespace rh5k::output {
 
-using namespace wire;
+using namespace rh5k::wire;
 
 inline constexpr std::string_view kVersionComment = "1, 0, 0, 3";
 inline constexpr std::uint8_t kMinCollateTypeSent = 2;  // types 0 and 1 are sent as 0
@@ -60,4 +60,4 @@ inline constexpr std::uint32_t kPageFlagStarted = 0x80;
 inline constexpr int kWriteAttempts = 6;            // consecutive failures before giving up
 inline constexpr int kWriteRetryWaitMs = 500;
 
-}  // namespace prnt
+}  // namespace rh5k::output

@@ -5,7 +5,7 @@
 #include "foundation/log.h"
 #include "output/stream.h"
 
-namespace prnt {
+namespace rh5k::output {
 
 bool ByteSink::WriteSome(std::span<const std::uint8_t> data, std::size_t& taken) {
   taken = 0;
@@ -175,4 +175,4 @@ int PrntStream::Prnt_FlushAllFinishPage(std::span<PrntPageSlot> ring, bool direc
   return ok;
 }
 
-}  // namespace prnt
+}  // namespace rh5k::output

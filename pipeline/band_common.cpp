@@ -16,10 +16,10 @@ std::atomic<unsigned> gPassPauseMs{kPassPauseMs};
 
 void Band_SetPassPause(unsigned milliseconds) { gPassPauseMs.store(milliseconds); }
 
-namespace band {
+namespace rh5k::pipeline::band {
 
 void PassPause() {
-  if (const unsigned ms = gPassPauseMs.load(); ms != 0) plat::Sleep(ms);
+  if (const unsigned ms = gPassPauseMs.load(); ms != 0) rh5k::platform::Sleep(ms);
 }
 
 std::string SettingsFile(const PAGE_JOB& job) {
@@ -27,7 +27,7 @@ std::string SettingsFile(const PAGE_JOB& job) {
 }
 
 int DebugInt(const PAGE_JOB& job, std::string_view key, int defaultValue) {
-  return static_cast<int>(plat::GetPrivateProfileInt(kDebugSection, key, defaultValue, SettingsFile(job)));
+  return static_cast<int>(rh5k::platform::GetPrivateProfileInt(kDebugSection, key, defaultValue, SettingsFile(job)));
 }
 
 void RedToBlack(std::span<std::uint8_t> grey) {
@@ -47,4 +47,4 @@ void CropPage(PAGE_JOB& job, DWORD width, DWORD height, DWORD lineBytes) {
   job.CurPageDataLen = lineBytes * height;
 }
 
-}  // namespace band
+}  // namespace rh5k::pipeline::band

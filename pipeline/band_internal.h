@@ -8,7 +8,7 @@
 
 #include "pipeline/page_job.h"
 
-namespace band {
+namespace rh5k::pipeline::band {
 
 inline constexpr std::uint8_t kWhiteByte = 0xFF;
 inline constexpr std::uint8_t kGreyWhite = 255;
@@ -43,4 +43,4 @@ void RedToBlack(std::span<std::uint8_t> grey);
 // wider than its current lines) and updates its geometry.
 void CropPage(PAGE_JOB& job, DWORD width, DWORD height, DWORD lineBytes);
 
-}  // namespace band
+}  // namespace rh5k::pipeline::band

@@ -23,16 +23,16 @@ void DumpStage(PAGE_JOB& job) {
 
 // The grey page to 1 bit: quality processing in render mode 2, else a halftone.
 int GreyToBilevel(PAGE_JOB& job, DWORD outWidth, DWORD outHeight) {
-  if (!band::HasImage(job)) return Fail(job, "page image missing or smaller than its size!");
+  if (!rh5k::pipeline::band::HasImage(job)) return Fail(job, "page image missing or smaller than its size!");
   if (job.renderMode == kRenderQuality) {
     if (job.fmWidth > outWidth || job.fmHeight > outHeight) {
       const DWORD width = std::min(job.fmWidth, outWidth);
-      band::CropPage(job, width, std::min(job.fmHeight, outHeight), width);
+      rh5k::pipeline::band::CropPage(job, width, std::min(job.fmHeight, outHeight), width);
     }
     if (!Band_BorderProc(job)) return Fail(job, "Band_BorderProc Fail!");
   }
   if (job.fmWidth == job.fmWidthBytes) {
-    if (IsRedImage(job)) band::RedToBlack(band::ImageSpan(job));
+    if (IsRedImage(job)) rh5k::pipeline::band::RedToBlack(rh5k::pipeline::band::ImageSpan(job));
     if (!Band_Gray2Halftone(job)) return Fail(job, "Band_Gray2Halftone Fail!");
   }
   DumpStage(job);
@@ -41,17 +41,17 @@ int GreyToBilevel(PAGE_JOB& job, DWORD outWidth, DWORD outHeight) {
 
 // A 1-up page onto the printable area of its paper.
 int PlaceSinglePage(PAGE_JOB& job, DWORD outWidth, DWORD outHeight) {
-  if (band::HasImage(job) && (job.fmWidth > outWidth || job.fmHeight > outHeight)) {
+  if (rh5k::pipeline::band::HasImage(job) && (job.fmWidth > outWidth || job.fmHeight > outHeight)) {
     const DWORD width = std::min(job.fmWidth, outWidth);
-    band::CropPage(job, width, std::min(job.fmHeight, outHeight), BytesPerLine1bpp(width));
+    rh5k::pipeline::band::CropPage(job, width, std::min(job.fmHeight, outHeight), BytesPerLine1bpp(width));
   }
   LOG_Print(1, "before adjust");
   if (!Band_WholePageAdjust(job)) return Fail(job, "Band_WholePageOut fail!");
-  band::PassPause();
+  rh5k::pipeline::band::PassPause();
   DumpStage(job);
   if (job.NUP == 1 && !IsRedImage(job) && HasWatermark(job)) {
     WM_ApplyImageWaterMark(job);
-    band::PassPause();
+    rh5k::pipeline::band::PassPause();
   }
   return 1;
 }
@@ -67,10 +67,10 @@ int Band_PrintOneBandProc(PAGE_JOB& job) {
     outHeight = std::min(job.YPhys, job.outYPhys);
   }
   // Switches of the optional enhancement library; only logged.
-  LOG_Print(1, "mode = %d", band::DebugInt(job, "NewQualityMode", 0));
-  LOG_Print(1, "CopyMode = %d", band::DebugInt(job, "CopyMode", 2));
-  LOG_Print(1, "BackgroundRemove = %d", band::DebugInt(job, "BRM", 6));
-  LOG_Print(1, "Sharpeness = %d", band::DebugInt(job, "Sharpen", 3));
+  LOG_Print(1, "mode = %d", rh5k::pipeline::band::DebugInt(job, "NewQualityMode", 0));
+  LOG_Print(1, "CopyMode = %d", rh5k::pipeline::band::DebugInt(job, "CopyMode", 2));
+  LOG_Print(1, "BackgroundRemove = %d", rh5k::pipeline::band::DebugInt(job, "BRM", 6));
+  LOG_Print(1, "Sharpeness = %d", rh5k::pipeline::band::DebugInt(job, "Sharpen", 3));
 
   const bool grey = IsGreyPage(job.epType);
   if (grey) Band_ScalePage(job);
@@ -85,7 +85,7 @@ int Band_PrintOneBandProc(PAGE_JOB& job) {
   if (job.NUP >= 2) {
     if (HasWatermark(job)) {
       WM_ApplyImageWaterMark(job);
-      band::PassPause();
+      rh5k::pipeline::band::PassPause();
     }
     if (!NUP_PrintOneBand(job)) return Fail(job, "NUP_PrintOneBand fail!");
   } else if (!PlaceSinglePage(job, outWidth, outHeight)) {

@@ -22,7 +22,7 @@ void DumpPage(PAGE_JOB& job, const char* what) {
 // second. After the red image the sheet is the page.
 int PairTwoColour(PAGE_JOB& job) {
   SheetBuffer* sheet = job.twinBuf;
-  const std::size_t pageBytes = band::ImageBytes(job);
+  const std::size_t pageBytes = rh5k::pipeline::band::ImageBytes(job);
   const std::size_t offset = std::size_t{static_cast<std::uint16_t>(job.TwinPageIndex)} * pageBytes;
   if (sheet == nullptr || !sheet->bits || job.TwinPageIndex < 0 || job.TwinPageIndex > 1 ||
       sheet->bits.size() < offset + pageBytes) {
@@ -49,14 +49,14 @@ int PairTwoColour(PAGE_JOB& job) {
 
 int Band_EnhanceProc(PAGE_JOB& job) {
   LOG_FUNCTION();
-  if (!band::HasImage(job)) {
+  if (!rh5k::pipeline::band::HasImage(job)) {
     LOG_Print(kLogLevelError, "page image missing or smaller than %u x %u!", job.fmWidthBytes,
               job.fmHeight);
     return 0;
   }
   if (job.negative == 0) {
     Band_Invert({job.lpRawData.data(), std::min<std::size_t>(job.CurPageDataLen, job.lpRawData.size())});
-    band::PassPause();
+    rh5k::pipeline::band::PassPause();
     if (job.SaveBmp >= 2) DumpPage(job, "after DoNegative save image");
   }
   if (Lib_IsNeedRotate(job.feeding, job.CurrentOri, static_cast<int>(job.NUP))) {
@@ -64,16 +64,16 @@ int Band_EnhanceProc(PAGE_JOB& job) {
       LOG_Print(kLogLevelError, "rotate page fail!");
       return 0;
     }
-    band::PassPause();
+    rh5k::pipeline::band::PassPause();
   }
   LOG_Print(1, "ApplyMirror = %d", 0);
   if (job.Rotate180) {
-    Band_Rotate180(band::ImageSpan(job));
-    band::PassPause();
+    Band_Rotate180(rh5k::pipeline::band::ImageSpan(job));
+    rh5k::pipeline::band::PassPause();
   }
   if (job.SaveBmp) DumpPage(job, "before exit save image");
 
-  job.BlackDotCount = prnt::Prnt_CountBlackDots(
+  job.BlackDotCount = rh5k::output::Prnt_CountBlackDots(
       {job.lpRawData.data(), std::min<std::size_t>(job.CurPageDataLen, job.lpRawData.size())});
   const double area = static_cast<double>(job.XPhys) * job.YPhys;
   LOG_Print(1, "Black dot = %d", static_cast<int>(job.BlackDotCount));

@@ -17,7 +17,7 @@ constexpr int kApplyHalftoneDefault = 1;
 
 bool Band_Gray2Halftone(PAGE_JOB& job) {
   LOG_FUNCTION();
-  const bool applyHalftone = band::DebugInt(job, kApplyHalftoneKey, kApplyHalftoneDefault) != 0;
+  const bool applyHalftone = rh5k::pipeline::band::DebugInt(job, kApplyHalftoneKey, kApplyHalftoneDefault) != 0;
   const auto resolution = static_cast<int>(job.dmPrintQuality);
 
   const HalftoneTableView builtIn = BuiltInHalftoneTable(resolution);
@@ -30,7 +30,7 @@ bool Band_Gray2Halftone(PAGE_JOB& job) {
     table = own;
   }
   LOG_Print(1, "nTableW * nTableH = %d", tableWidth * tableHeight);
-  const std::string settings = band::SettingsFile(job);
+  const std::string settings = rh5k::pipeline::band::SettingsFile(job);
   int fileWidth = 0, fileHeight = 0;
   if (auto fromFile = MISC_ReadHalftoneFile(settings, fileWidth, fileHeight); !fromFile.empty()) {
     own = std::move(fromFile);

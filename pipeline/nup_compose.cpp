@@ -144,7 +144,7 @@ bool NUP_ComposeXY(PAGE_JOB& job) {
     LOG_Print(kLogLevelError, "no N-up sheet for page %u", job.epPageIndex);
     return false;
   }
-  if (!band::HasImage(job)) {
+  if (!rh5k::pipeline::band::HasImage(job)) {
     LOG_Print(kLogLevelError, "page data buffer is NULL!");
     return false;
   }
@@ -174,13 +174,13 @@ int NUP_PrintOneBand(PAGE_JOB& job) {
   LOG_Print(1, "sh = %d", static_cast<int>(job.fmHeight));
   LOG_Print(1, "tw = %d", static_cast<int>(tw));
   LOG_Print(1, "th = %d", static_cast<int>(th));
-  if (!band::HasImage(job)) {
+  if (!rh5k::pipeline::band::HasImage(job)) {
     LOG_Print(kLogLevelError, "page data buffer is NULL!");
     return 0;
   }
   if (job.fmWidth > tw || job.fmHeight > th) {
     const DWORD width = std::min(job.fmWidth, tw);
-    band::CropPage(job, width, std::min(job.fmHeight, th), BytesPerLine1bpp<DWORD>(width));
+    rh5k::pipeline::band::CropPage(job, width, std::min(job.fmHeight, th), BytesPerLine1bpp<DWORD>(width));
   }
   DrawFrame(job);
   if (!NUP_AdjustToWholePage(job)) {

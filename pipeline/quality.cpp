@@ -51,7 +51,7 @@ bool Band_BorderProc(PAGE_JOB& job) {
   LOG_Print(1, "do Quality process");
   if (!MISC_QualityFilter(mask.data(), job.fmWidth, job.fmHeight)) return false;
 
-  if (job.TwinPageIndex == 1) band::RedToBlack({job.lpRawData.data(), greyBytes});
+  if (job.TwinPageIndex == 1) rh5k::pipeline::band::RedToBlack({job.lpRawData.data(), greyBytes});
   if (!Band_Gray2Halftone(job)) return false;
   if (job.SaveBmp) {
     LOG_Print(1, "save image before adjust whole page");
@@ -64,7 +64,7 @@ bool Band_BorderProc(PAGE_JOB& job) {
   // Edges print black over the halftone; the mask has the page's line length.
   std::uint8_t* page = job.lpRawData.data();
   const std::uint8_t* edges = mask.data();
-  const std::size_t bytes = band::ImageBytes(job);
+  const std::size_t bytes = rh5k::pipeline::band::ImageBytes(job);
   for (std::size_t i = 0; i < bytes; ++i) page[i] &= static_cast<std::uint8_t>(~edges[i]);
 
   if (job.SaveBmp && !Band_SavePage(job)) {

@@ -12,7 +12,7 @@ constexpr std::size_t kRotateSlackBytes = 20480;
 
 int Band_RotatePage(PAGE_JOB& job, int direction) {
   LOG_FUNCTION();
-  if (!band::HasImage(job) || job.fmWidth == 0 || job.fmHeight == 0) {
+  if (!rh5k::pipeline::band::HasImage(job) || job.fmWidth == 0 || job.fmHeight == 0) {
     LOG_Print(kLogLevelError, "source buffer is NULL!");
     return 0;
   }
@@ -31,7 +31,7 @@ int Band_RotatePage(PAGE_JOB& job, int direction) {
     return 0;
   }
   LOG_Print(1, "lpbuf = %d", static_cast<int>(job.CurPageDataLen));
-  if (!Band_Rotate90(band::ImageSpan(job), {turned.data(), turned.size()}, job.fmWidthBytes,
+  if (!Band_Rotate90(rh5k::pipeline::band::ImageSpan(job), {turned.data(), turned.size()}, job.fmWidthBytes,
                      targetLineBytes, width, height, direction)) {
     return 0;
   }

@@ -18,15 +18,15 @@ constexpr std::string_view kDumpExtension = ".bmp";
 constexpr int kGreyBits = 8;
 constexpr int kBilevelBits = 1;
 
-using File = plat::File;
+using File = rh5k::platform::File;
 
 // A new name "p<page>-<n>.bmp" in the directory; the placeholder file the
 // unique name came with is removed.
 bool DumpFileName(const PAGE_JOB& job, std::string& name) {
   const std::string prefix = "p" + std::to_string(job.epPageIndex) + "-";
   std::string temp;
-  if (plat::GetTempFileName(job.SavePath, prefix, temp) == 0) return false;
-  plat::DeleteFile(temp);
+  if (rh5k::platform::GetTempFileName(job.SavePath, prefix, temp) == 0) return false;
+  rh5k::platform::DeleteFile(temp);
   const auto dot = temp.rfind('.');
   name = temp.substr(0, dot) + std::string(kDumpExtension);
   return true;
@@ -57,7 +57,7 @@ int Band_SavePage(PAGE_JOB& job) {
   LOG_FUNCTION();
   const int bits = job.fmWidth == job.fmWidthBytes ? kGreyBits : kBilevelBits;
   std::string name;
-  if (!band::HasImage(job) || job.fmWidth == 0 || job.fmHeight == 0 || !DumpFileName(job, name)) {
+  if (!rh5k::pipeline::band::HasImage(job) || job.fmWidth == 0 || job.fmHeight == 0 || !DumpFileName(job, name)) {
     LOG_Print(kLogLevelError, "Create file fail!");
     return 0;
   }

@@ -53,7 +53,7 @@ int Band_ScalePage(PAGE_JOB& job) {
     return 1;
   }
   if (scale <= 0 || destWidth == 0 || destHeight == 0 || job.fmWidth == 0 || blockLines == 0 ||
-      job.fmWidthBytes < job.fmWidth || !band::HasImage(job)) {
+      job.fmWidthBytes < job.fmWidth || !rh5k::pipeline::band::HasImage(job)) {
     LOG_Print(kLogLevelError, "scale geometry error! %u x %u -> %zu x %zu at %d", job.fmWidth,
               job.fmHeight, destWidth, destHeight, static_cast<int>(scale));
     LOG_Print(1, "out");
@@ -73,14 +73,14 @@ int Band_ScalePage(PAGE_JOB& job) {
   PageBuffer scaled;
   if (!scaled.Allocate(bufferBytes)) {
     LOG_Print(kLogLevelError, "ERROR allocation memory for scale fail! error code = %d",
-              static_cast<int>(plat::kErrorNotEnoughMemory));
+              static_cast<int>(rh5k::platform::kErrorNotEnoughMemory));
     LOG_Print(1, "out");
     return 1;
   }
 
   iBitmap bitmap;
   const int written = iBitmap_ScaleProcess(
-      bitmap, band::ImageSpan(job), static_cast<int>(job.fmWidth), static_cast<int>(job.fmHeight),
+      bitmap, rh5k::pipeline::band::ImageSpan(job), static_cast<int>(job.fmWidth), static_cast<int>(job.fmHeight),
       static_cast<int>(job.fmWidthBytes), static_cast<int>(blockLines), {scaled.data(), scaled.size()},
       static_cast<int>(scaledWidth), static_cast<int>(destWidth), rate, rate, kGreyBits);
   LOG_Print(1, "writeLines = %d", written);
@@ -95,20 +95,20 @@ int Band_ScalePage(PAGE_JOB& job) {
   std::uint8_t* out = scaled.data();
   if (scaledWidth < destWidth) {
     for (std::size_t y = 0; y < lines; ++y)
-      std::memset(out + y * destWidth + scaledWidth, band::kGreyWhite, destWidth - scaledWidth);
+      std::memset(out + y * destWidth + scaledWidth, rh5k::pipeline::band::kGreyWhite, destWidth - scaledWidth);
   }
   if (fit) {
     // Lines the scaled image does not reach are white.
     if (lines < destHeight)
-      std::memset(out + lines * destWidth, band::kGreyWhite, (destHeight - lines) * destWidth);
+      std::memset(out + lines * destWidth, rh5k::pipeline::band::kGreyWhite, (destHeight - lines) * destWidth);
     job.lpRawData = std::move(scaled);
     job.fmWidth = job.fmWidthBytes = static_cast<DWORD>(destWidth);
     job.fmHeight = static_cast<DWORD>(destHeight);
     job.CurPageDataLen = static_cast<DWORD>(bufferBytes);
   } else {
     std::uint8_t* page = job.lpRawData.data();
-    const std::size_t pageBytes = std::max<std::size_t>(job.CurPageDataLen, band::ImageBytes(job));
-    std::memset(page, band::kGreyWhite, std::min(pageBytes, job.lpRawData.size()));
+    const std::size_t pageBytes = std::max<std::size_t>(job.CurPageDataLen, rh5k::pipeline::band::ImageBytes(job));
+    std::memset(page, rh5k::pipeline::band::kGreyWhite, std::min(pageBytes, job.lpRawData.size()));
     const std::size_t copyLines = std::min({lines, destHeight, std::size_t{job.fmHeight}});
     const std::size_t copyBytes = std::min(destWidth, std::size_t{job.fmWidth});
     for (std::size_t y = 0; y < copyLines; ++y)

@@ -20,7 +20,7 @@
 
 namespace {
 
-using File = plat::File;
+using File = rh5k::platform::File;
 
 constexpr size_t kBfSizeOffset = 2;
 constexpr size_t kBfOffBitsOffset = 10;
@@ -185,7 +185,7 @@ int WM_ApplyImageWaterMark(PAGE_JOB& job) {
     LOG_Print(kLogLevelError, "watermark of %d bits a pixel can't be stamped!", g.bitCount);
     return 0;
   }
-  if (!band::HasImage(job)) {
+  if (!rh5k::pipeline::band::HasImage(job)) {
     LOG_Print(kLogLevelError, "no page image!");
     return 0;
   }

@@ -39,7 +39,7 @@ int Band_WholePageAdjust(PAGE_JOB& job) {
     LOG_Print(kLogLevelError, "application image buffer null!");
     return 0;
   }
-  if (!band::HasImage(job)) {
+  if (!rh5k::pipeline::band::HasImage(job)) {
     LOG_Print(kLogLevelError, "page image smaller than %u x %u!", job.fmWidthBytes, job.fmHeight);
     return 0;
   }
@@ -78,7 +78,7 @@ int Band_WholePageAdjust(PAGE_JOB& job) {
     LOG_Print(kLogLevelError, "lock hMem fail!");
     return 0;
   }
-  std::memset(sheet.data(), band::kWhiteByte, sheetBytes);
+  std::memset(sheet.data(), rh5k::pipeline::band::kWhiteByte, sheetBytes);
 
   const std::int64_t dstX =
       Offset(position % kPositionsPerRow, dstW, job.fmWidth) / kByteAlign * kByteAlign;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace plat::base64 {
+namespace rh5k::platform::base64 {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::optional<std::vector<std::uint8_t>> Decode(std::string_view text) {
   return out;
 }
 
-}  // namespace plat::base64
+}  // namespace rh5k::platform::base64

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-namespace plat::base64 {
+namespace rh5k::platform::base64 {
 
 // Standard alphabet with '=' padding.
 std::string Encode(std::span<const std::uint8_t> bytes);
 // Strict inverse of Encode: nullopt for any other text.
 std::optional<std::vector<std::uint8_t>> Decode(std::string_view text);
 
-}  // namespace plat::base64
+}  // namespace rh5k::platform::base64

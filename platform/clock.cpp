@@ -7,7 +7,7 @@
 
 #include "platform/system.h"
 
-namespace plat {
+namespace rh5k::platform {
 
 namespace {
 constexpr std::int64_t kMillisPerSecond = 1000;
@@ -40,4 +40,4 @@ LocalTime GetLocalTime() {
                    parts.tm_min,                parts.tm_sec,     static_cast<int>(ts.tv_nsec / kNanosPerMilli)};
 }
 
-}  // namespace plat
+}  // namespace rh5k::platform

@@ -533,7 +533,7 @@ using PFN_DrvQueryDriverInfo = BOOL (*)(DWORD dwMode, PVOID pBuffer, DWORD cbBuf
 using PFN_DrvDisableDriver = void (*)();
 // pdm: the application's settings record (its own dmSize and dmDriverExtra
 // tell its length), or null. pdevcaps receives a GDIINFO of cjCaps bytes.
-// hDriver: the print queue, a plat::spool::PrinterHandle*.
+// hDriver: the print queue, a rh5k::platform::spool::PrinterHandle*.
 using PFN_DrvEnablePDEV = DHPDEV (*)(const BYTE* pdm, const WCHAR* pwszLogAddress, ULONG cPat,
                                      HSURF* phsurfPatterns, ULONG cjCaps, ULONG* pdevcaps,
                                      ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev,

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <memory>
 
-namespace plat {
+namespace rh5k::platform {
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-}  // namespace plat
+}  // namespace rh5k::platform

@@ -12,7 +12,7 @@
 #include "platform/posix_error.h"
 #include "platform/types.h"
 
-namespace plat {
+namespace rh5k::platform {
 
 namespace {
 
@@ -151,4 +151,4 @@ bool IsDirectory(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-}  // namespace plat
+}  // namespace rh5k::platform

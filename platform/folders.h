@@ -7,7 +7,7 @@
 #pragma once
 #include <string>
 
-namespace plat {
+namespace rh5k::platform {
 
 enum class Folder {
   Root,             // the data root itself
@@ -36,4 +36,4 @@ std::string CurrentDirectory();
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 
-}  // namespace plat
+}  // namespace rh5k::platform

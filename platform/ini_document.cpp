@@ -5,7 +5,7 @@
 
 #include "platform/text.h"
 
-namespace plat::ini {
+namespace rh5k::platform::ini {
 
 namespace {
 
@@ -359,4 +359,4 @@ bool Document::AddSection(std::string_view section) {
   return true;
 }
 
-}  // namespace plat::ini
+}  // namespace rh5k::platform::ini

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace plat::ini {
+namespace rh5k::platform::ini {
 
 enum class Encoding {
   kUtf16Le,  // starts with FF FE; what new files get
@@ -94,4 +94,4 @@ bool IsWritableValue(std::string_view value);
 // Trims blanks and one pair of enclosing quotes, as a value is read.
 std::string_view ReadValue(std::string_view rawValue);
 
-}  // namespace plat::ini
+}  // namespace rh5k::platform::ini

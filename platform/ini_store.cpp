@@ -15,7 +15,7 @@
 #include "platform/types.h"
 #include "platform/unique_fd.h"
 
-namespace plat::ini {
+namespace rh5k::platform::ini {
 
 namespace {
 
@@ -224,4 +224,4 @@ bool Update(const std::string& path, const std::function<EditResult(Document&)>&
   return ReplaceAtomically(path, parts, doc.Serialize(), content);
 }
 
-}  // namespace plat::ini
+}  // namespace rh5k::platform::ini

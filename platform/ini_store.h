@@ -14,7 +14,7 @@
 
 #include "platform/ini_document.h"
 
-namespace plat::ini {
+namespace rh5k::platform::ini {
 
 // Files beyond this size are read only up to it and are never rewritten, so a
 // runaway file can neither exhaust memory nor be cut short by a write.
@@ -36,4 +36,4 @@ enum class EditResult {
 // failure.
 bool Update(const std::string& path, const std::function<EditResult(Document&)>& edit);
 
-}  // namespace plat::ini
+}  // namespace rh5k::platform::ini

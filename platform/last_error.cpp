@@ -3,7 +3,7 @@
 #include "platform/posix_error.h"
 #include "platform/types.h"
 
-namespace plat {
+namespace rh5k::platform {
 
 namespace {
 thread_local DWORD tLastError = kErrorSuccess;
@@ -50,4 +50,4 @@ DWORD SetLastErrorFromErrno() {
   return code;
 }
 
-}  // namespace plat
+}  // namespace rh5k::platform

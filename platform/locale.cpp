@@ -10,7 +10,7 @@
 
 #include "platform/system.h"
 
-namespace plat {
+namespace rh5k::platform {
 
 namespace {
 
@@ -121,4 +121,4 @@ int LocaleCountryCode() {
   return kUnknownCountry;
 }
 
-}  // namespace plat
+}  // namespace rh5k::platform

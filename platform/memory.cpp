@@ -8,7 +8,7 @@
 
 #include "platform/system.h"
 
-namespace plat {
+namespace rh5k::platform {
 
 namespace {
 
@@ -46,4 +46,4 @@ long AvailablePhysicalMemoryMB() {
   return -1;
 }
 
-}  // namespace plat
+}  // namespace rh5k::platform

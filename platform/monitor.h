@@ -7,7 +7,7 @@
 
 #include "platform/types.h"
 
-namespace plat::mon {
+namespace rh5k::platform::mon {
 
 using PortHandle = void*;
 struct MonitorFunctions;
@@ -21,7 +21,7 @@ struct MonitorFunctions {
   // A language monitor's open: it opens the port through the given port monitor.
   BOOL (*pfnOpenPortEx)(const char* portName, const char* printerName, PortHandle* handle,
                         const MonitorFunctions* portMonitor);
-  // level 1: docInfo points to a plat::spool::DocInfo1.
+  // level 1: docInfo points to a rh5k::platform::spool::DocInfo1.
   BOOL (*pfnStartDocPort)(PortHandle port, const char* printerName, DWORD jobId, DWORD level,
                           const void* docInfo);
   BOOL (*pfnWritePort)(PortHandle port, const BYTE* buffer, DWORD size, DWORD* written);
@@ -64,4 +64,4 @@ inline constexpr DWORD kErrorInvalidLevel = 124;
 inline constexpr DWORD kErrorBusy = 170;
 inline constexpr DWORD kErrorInvalidPrintMonitor = 3007;
 
-}  // namespace plat::mon
+}  // namespace rh5k::platform::mon

@@ -12,7 +12,7 @@
 #include "platform/system.h"
 #include "platform/unique_fd.h"
 
-namespace plat {
+namespace rh5k::platform {
 
 namespace {
 
@@ -93,4 +93,4 @@ NamedMutex::~NamedMutex() {
   UniqueFd owned(fd_);
 }
 
-}  // namespace plat
+}  // namespace rh5k::platform

@@ -4,7 +4,7 @@
 
 #include "platform/system.h"
 
-namespace plat {
+namespace rh5k::platform {
 
 namespace {
 
@@ -51,4 +51,4 @@ bool GetOsVersion(OsVersion& out) {
   return true;
 }
 
-}  // namespace plat
+}  // namespace rh5k::platform

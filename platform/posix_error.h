@@ -2,10 +2,10 @@
 #pragma once
 #include "platform/types.h"
 
-namespace plat {
+namespace rh5k::platform {
 
 DWORD ErrorFromErrno(int err);
 // Sets the last error from errno and returns it.
 DWORD SetLastErrorFromErrno();
 
-}  // namespace plat
+}  // namespace rh5k::platform

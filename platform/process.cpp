@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace plat {
+namespace rh5k::platform {
 namespace {
 
 constexpr const char* kNullDevice = "/dev/null";
@@ -159,4 +159,4 @@ ProgramResult RunProgramHidden(const std::string& program, const std::vector<std
   return result;
 }
 
-}  // namespace plat
+}  // namespace rh5k::platform

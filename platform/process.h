@@ -10,7 +10,7 @@
 
 #include "platform/types.h"
 
-namespace plat {
+namespace rh5k::platform {
 
 // A time-out that never expires.
 inline constexpr DWORD kInfinite = 0xFFFFFFFF;
@@ -33,4 +33,4 @@ struct ProgramResult {
 ProgramResult RunProgramHidden(const std::string& program, const std::vector<std::string>& arguments,
                                DWORD timeoutMs);
 
-}  // namespace plat
+}  // namespace rh5k::platform

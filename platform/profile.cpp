@@ -11,7 +11,7 @@
 #include "platform/ini_store.h"
 #include "platform/text.h"
 
-namespace plat {
+namespace rh5k::platform {
 
 namespace {
 
@@ -171,4 +171,4 @@ bool ProfileSectionExists(std::string_view section, const std::string& file) {
   return doc && doc->HasSection(section);
 }
 
-}  // namespace plat
+}  // namespace rh5k::platform

@@ -18,7 +18,7 @@
 
 #include "platform/types.h"
 
-namespace plat {
+namespace rh5k::platform {
 
 // Reads a value. Copies at most bufChars-1 characters (UTF-16 units, as the
 // caller's buffer would hold) into out and returns the number copied; a missing
@@ -62,4 +62,4 @@ std::vector<std::string> GetPrivateProfileSectionNames(const std::string& file);
 // True when the file holds the section (even an empty one).
 bool ProfileSectionExists(std::string_view section, const std::string& file);
 
-}  // namespace plat
+}  // namespace rh5k::platform

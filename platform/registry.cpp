@@ -9,7 +9,7 @@
 #include "platform/ini_store.h"
 #include "platform/text.h"
 
-namespace plat {
+namespace rh5k::platform {
 
 namespace {
 
@@ -244,4 +244,4 @@ LONG RegDeleteValue(const RegKey& key, std::string_view name) {
   });
 }
 
-}  // namespace plat
+}  // namespace rh5k::platform

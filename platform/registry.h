@@ -11,7 +11,7 @@
 
 #include "platform/types.h"
 
-namespace plat {
+namespace rh5k::platform {
 
 // An open key: only its full path, so copying and closing cost nothing.
 struct RegKey {
@@ -36,4 +36,4 @@ inline constexpr std::string_view kShellFoldersKey =
     "software\\microsoft\\windows\\currentversion\\explorer\\shell folders";
 inline constexpr std::string_view kCommonDocumentsValue = "Common Documents";
 
-}  // namespace plat
+}  // namespace rh5k::platform

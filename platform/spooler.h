@@ -14,7 +14,7 @@
 #include "platform/types.h"
 #include "platform/winspool.h"
 
-namespace plat::spool {
+namespace rh5k::platform::spool {
 
 // Printer attribute bits (level-2 information).
 inline constexpr DWORD kAttributeQueued = 0x1;
@@ -195,4 +195,4 @@ std::vector<FormInfo1> EnumForms();
 BOOL AddForm(const FormInfo1& form);  // fails with kErrorAlreadyExists for a duplicate name
 BOOL DeleteForm(std::string_view name);
 
-}  // namespace plat::spool
+}  // namespace rh5k::platform::spool

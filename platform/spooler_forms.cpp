@@ -6,7 +6,7 @@
 #include "platform/spooler_store.h"
 #include "platform/text.h"
 
-namespace plat::spool {
+namespace rh5k::platform::spool {
 
 namespace {
 
@@ -164,4 +164,4 @@ BOOL DeleteForm(std::string_view name) {
   });
 }
 
-}  // namespace plat::spool
+}  // namespace rh5k::platform::spool

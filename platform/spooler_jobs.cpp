@@ -26,7 +26,7 @@
 #include "platform/text.h"
 #include "platform/unique_fd.h"
 
-namespace plat::spool {
+namespace rh5k::platform::spool {
 
 // The data file of a job being spooled through a handle.
 struct JobWriter {
@@ -474,4 +474,4 @@ BOOL DeleteJob(DWORD jobId) {
   return TRUE;
 }
 
-}  // namespace plat::spool
+}  // namespace rh5k::platform::spool

@@ -6,7 +6,7 @@
 #include "platform/spooler_store.h"
 #include "platform/text.h"
 
-namespace plat::spool {
+namespace rh5k::platform::spool {
 
 namespace {
 
@@ -140,4 +140,4 @@ DWORD XcvConfigPort(const PrinterHandle& xcv, const PortDescription& in) {
   return ok ? rc : GetLastError();
 }
 
-}  // namespace plat::spool
+}  // namespace rh5k::platform::spool

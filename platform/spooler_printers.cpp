@@ -7,7 +7,7 @@
 #include "platform/spooler_store.h"
 #include "platform/text.h"
 
-namespace plat::spool {
+namespace rh5k::platform::spool {
 
 namespace {
 
@@ -258,4 +258,4 @@ DWORD DeletePrinterData(const PrinterHandle& printer, std::string_view valueName
   });
 }
 
-}  // namespace plat::spool
+}  // namespace rh5k::platform::spool

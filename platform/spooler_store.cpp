@@ -6,7 +6,7 @@
 #include "platform/folders.h"
 #include "platform/text.h"
 
-namespace plat::spool::store {
+namespace rh5k::platform::spool::store {
 
 namespace {
 constexpr char kKindSeparator = '\\';
@@ -69,4 +69,4 @@ bool EnsurePlainPort(std::string_view portName) {
   });
 }
 
-}  // namespace plat::spool::store
+}  // namespace rh5k::platform::spool::store

@@ -14,7 +14,7 @@
 #include "platform/ini_store.h"
 #include "platform/types.h"
 
-namespace plat::spool::store {
+namespace rh5k::platform::spool::store {
 
 inline constexpr std::string_view kPrintersFile = "printers.ini";
 inline constexpr std::string_view kPortsFile = "ports.ini";
@@ -51,4 +51,4 @@ long long GetNumber(const ini::Document& doc, std::string_view section, std::str
 // Registers a port name as a plain port unless it is known already.
 bool EnsurePlainPort(std::string_view portName);
 
-}  // namespace plat::spool::store
+}  // namespace rh5k::platform::spool::store

@@ -7,7 +7,7 @@
 
 #include "platform/types.h"
 
-namespace plat {
+namespace rh5k::platform {
 
 // Milliseconds since an arbitrary start (CLOCK_MONOTONIC), wrapping at 2^32.
 DWORD GetTickCount();
@@ -59,9 +59,9 @@ int LocaleCountryCode();
 // Deletes a file (DeleteFile): true on success, last error set otherwise.
 bool DeleteFile(const std::string& path);
 
-}  // namespace plat
+}  // namespace rh5k::platform
 
-namespace plat {
+namespace rh5k::platform {
 
 // What GetVersionEx reports here: an NT-family system, version 10.0.
 struct OsVersion {
@@ -79,4 +79,4 @@ bool GetOsVersion(OsVersion& out);
 // -1 when it cannot be read.
 long AvailablePhysicalMemoryMB();
 
-}  // namespace plat
+}  // namespace rh5k::platform

@@ -14,7 +14,7 @@
 #include "platform/text.h"
 #include "platform/unique_fd.h"
 
-namespace plat {
+namespace rh5k::platform {
 
 namespace {
 
@@ -93,4 +93,4 @@ bool DeleteFile(const std::string& path) {
   return true;
 }
 
-}  // namespace plat
+}  // namespace rh5k::platform

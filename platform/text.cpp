@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace plat::text {
+namespace rh5k::platform::text {
 
 namespace {
 
@@ -287,4 +287,4 @@ std::string JsonQuote(std::string_view raw) {
   return out + "\"";
 }
 
-}  // namespace plat::text
+}  // namespace rh5k::platform::text

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace plat::text {
+namespace rh5k::platform::text {
 
 inline constexpr char32_t kReplacementChar = 0xFFFD;
 inline constexpr char32_t kMaxCodePoint = 0x10FFFF;
@@ -61,4 +61,4 @@ std::string EscapeToken(std::string_view raw);
 // Reverses EscapeToken; a '%' not followed by two hex digits stays as it is.
 std::string UnescapeToken(std::string_view escaped);
 
-}  // namespace plat::text
+}  // namespace rh5k::platform::text

@@ -17,7 +17,7 @@ using UINT = std::uint32_t;
 #define FALSE 0
 #endif
 
-namespace plat {
+namespace rh5k::platform {
 
 // Last-error values the modules test for. Same numbers as the system they mimic,
 // so log lines that print them stay comparable.
@@ -47,4 +47,4 @@ enum ErrorCode : DWORD {
 DWORD GetLastError();
 void SetLastError(DWORD code);
 
-}  // namespace plat
+}  // namespace rh5k::platform

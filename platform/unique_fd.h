@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace plat {
+namespace rh5k::platform {
 
 class UniqueFd {
  public:
@@ -39,4 +39,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace plat
+}  // namespace rh5k::platform

@@ -65,7 +65,7 @@ constexpr std::array<BYTE, 256> kSmallCellThresholds = {
 };
 
 bool HalftoneOff(const PDEV& pdev) {
-  return plat::GetPrivateProfileInt("Debug", "ApplyHalftone", 1, pdev.iniPath) == 0;
+  return rh5k::platform::GetPrivateProfileInt("Debug", "ApplyHalftone", 1, pdev.iniPath) == 0;
 }
 
 // The threshold pattern the engine halftones with, in the instance.

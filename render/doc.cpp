@@ -34,8 +34,8 @@ std::string WritableFolder() {
     std::string dir;
     if (!MISC_GetPathName(dir, kMaxPathChars, selector)) continue;
     std::string probe;
-    if (plat::GetTempFileName(dir, "p", probe) == 0) continue;
-    plat::DeleteFile(probe);
+    if (rh5k::platform::GetTempFileName(dir, "p", probe) == 0) continue;
+    rh5k::platform::DeleteFile(probe);
     return dir;
   }
   LOG_Print(kLogLevelError, "Create Debug BMP folder fail!");
@@ -51,7 +51,7 @@ std::string LocateStatusMonitor() {
 }
 
 void SwitchDuplexOff(PDEV& pdev) {
-  pdev.env.Set(fld::DuplexEnable, 0);
+  pdev.env.Set(rh5k::settings::fld::DuplexEnable, 0);
   pdev.DuplexEnable = 0;
 }
 
@@ -62,7 +62,7 @@ constexpr const char* kNoSpoolFolder =
 // A document that cannot start: the spooler job says why.
 BOOL FailDocument(PDEV& pdev, DWORD jobId, const char* why) {
   LOG_Print(kLogLevelError, "%s", why);
-  if (pdev.hPrinter && jobId != 0) spool::SetJobStatusText(pdev.hPrinter, jobId, why);
+  if (pdev.hPrinter && jobId != 0) rh5k::foundation::spool::SetJobStatusText(pdev.hPrinter, jobId, why);
   return FALSE;
 }
 
@@ -96,8 +96,8 @@ extern "C" BOOL DrvStartDoc(SURFOBJ* pso, const WCHAR* pwszDocName, DWORD dwJobI
     LOG_Print(1, "pwDocName is NULL, job is start!");
     return TRUE;
   }
-  pdev.jobName = std::to_string(plat::GetTickCount());
-  const std::string docName = pwszDocName ? utf::Utf16ToUtf8(pwszDocName) : std::string();
+  pdev.jobName = std::to_string(rh5k::platform::GetTickCount());
+  const std::string docName = pwszDocName ? rh5k::settings::utf::Utf16ToUtf8(pwszDocName) : std::string();
   const auto slash = docName.find_last_of('\\');
   pdev.pwDocName = slash == std::string::npos ? docName : docName.substr(slash + 1);
 
@@ -109,7 +109,7 @@ extern "C" BOOL DrvStartDoc(SURFOBJ* pso, const WCHAR* pwszDocName, DWORD dwJobI
     if (pdev.SpoolFile.empty()) {
       LOG_Print(1, "no job-build file named, the document prints alone");
       pdev.JobBuildEnable = 0;
-      pdev.env.Set(fld::JobBuildEnable, 0);
+      pdev.env.Set(rh5k::settings::fld::JobBuildEnable, 0);
       pdev.fMySpool = Enable_SaveToFileCheck(pdev);
     }
   }
@@ -133,7 +133,7 @@ extern "C" BOOL DrvStartDoc(SURFOBJ* pso, const WCHAR* pwszDocName, DWORD dwJobI
     else
       SwitchDuplexOff(pdev);
   }
-  if (pdev.env.Get(fld::SecuryEnable)) {
+  if (pdev.env.Get(rh5k::settings::fld::SecuryEnable)) {
     LOG_Print(1, "Disable DUPLEX process");
     SwitchDuplexOff(pdev);
   }
@@ -148,7 +148,7 @@ extern "C" BOOL DrvStartDoc(SURFOBJ* pso, const WCHAR* pwszDocName, DWORD dwJobI
     RemoveTempSpoolDir(pdev);
     return FALSE;
   };
-  pdev.jobStartTick = plat::GetTickCount();
+  pdev.jobStartTick = rh5k::platform::GetTickCount();
   pdev.SMExePath = LocateStatusMonitor();
   if (!Page_ExecutePreheat(pdev)) return fail("Page_ExecutePreheat fail!");
   if (!Page_ExecuteSecDlg(pdev)) return fail("Page_ExecuteSecDlg fail!");
@@ -166,7 +166,7 @@ extern "C" BOOL DrvStartDoc(SURFOBJ* pso, const WCHAR* pwszDocName, DWORD dwJobI
   pdev.epPageCount = 0;
   pdev.PageCountBak = 0;
   pdev.pageStartCount = 0;
-  plat::WritePrivateProfileString(kSectionPrinterInformation, "ManulDuplex", "0", pdev.iniPath);
+  rh5k::platform::WritePrivateProfileString(kSectionPrinterInformation, "ManulDuplex", "0", pdev.iniPath);
   pdev.m_JobData = JobData{};
   pdev.totalPages.store(0);
   pdev.LastDuplexOut = 0;
@@ -232,7 +232,7 @@ extern "C" BOOL DrvEndDoc(SURFOBJ* pso, FLONG fl) {
     const bool deleting = Page_IsJobCancel(pdev);
     if (!pdev.output->stream.Prnt_CloseJob(BuildJobInfo(pdev), deleting)) {
       if (deleting) pdev.ExitAllThread.store(true);
-      LOG_Print(1, "Prnt_CloseJob: %s", prnt::PrntErrorText(pdev.output->stream.lastError()));
+      LOG_Print(1, "Prnt_CloseJob: %s", rh5k::output::PrntErrorText(pdev.output->stream.lastError()));
     }
   }
   if (Page_UsesSoftwareSpool(pdev)) SP_CloseFile(pdev);
@@ -241,7 +241,7 @@ extern "C" BOOL DrvEndDoc(SURFOBJ* pso, FLONG fl) {
   pdev.GraphSurf.reset();
   pdev.GraphSurf_Twin.reset();
 
-  const double seconds = (plat::GetTickCount() - pdev.jobStartTick) / 1000.0;
+  const double seconds = (rh5k::platform::GetTickCount() - pdev.jobStartTick) / 1000.0;
   LOG_Print(1, "job time %.3f s, %u pages, band copy %.3f s", seconds, pdev.epPageCount,
             pdev.copyBandSeconds);
   Page_ReleaseConvetLibraries(pdev);

@@ -154,7 +154,7 @@ BOOL EnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
   }
   if (cj < kMinEnableDataSize || !pded) {
     LOG_Print(kLogLevelError, "cb=%u, should be %u", cj, kMinEnableDataSize);
-    EngSetLastError(plat::kErrorInvalidParameter);
+    EngSetLastError(rh5k::platform::kErrorInvalidParameter);
     return FALSE;
   }
   pded->iDriverVersion = kDriverVersion;
@@ -173,12 +173,12 @@ BOOL EnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
 BOOL QueryDriverInfo(DWORD dwMode, PVOID pBuffer, DWORD cbBuf, DWORD* pcbNeeded) {
   if (dwMode != DRVQUERY_USERMODE) {
     LOG_Print(kLogLevelError, "%s:: Unknown dwMode in DrvQueryDriverInfo: %u", "DrvQueryDriverInfo", dwMode);
-    EngSetLastError(plat::kErrorInvalidParameter);
+    EngSetLastError(rh5k::platform::kErrorInvalidParameter);
     return FALSE;
   }
   if (pcbNeeded) *pcbNeeded = kUserModeAnswerSize;
   if (!pBuffer || cbBuf < kUserModeAnswerSize) {
-    EngSetLastError(plat::kErrorInsufficientBuffer);
+    EngSetLastError(rh5k::platform::kErrorInsufficientBuffer);
     return FALSE;
   }
   std::memcpy(pBuffer, &kUserModeAnswer, kUserModeAnswerSize);

@@ -24,14 +24,14 @@ constexpr DWORD kDefaultPageMargin = 43;
 std::span<const BYTE> DevModeBytes(const BYTE* pdm) {
   if (!pdm) return {};
   const std::span<const BYTE> header(pdm, kDevModeHeaderSize);
-  const std::size_t size = le::Read<WORD>(header, kOffSize);
-  const std::size_t extra = le::Read<WORD>(header, kOffDriverExtra);
+  const std::size_t size = rh5k::foundation::le::Read<WORD>(header, kOffSize);
+  const std::size_t extra = rh5k::foundation::le::Read<WORD>(header, kOffDriverExtra);
   return {pdm, std::max(size + extra, kDevModeHeaderSize)};
 }
 
 std::string Utf8Of(const WCHAR* text) {
   if (!text) return {};
-  return utf::Utf16ToUtf8(std::u16string_view(text));
+  return rh5k::settings::utf::Utf16ToUtf8(std::u16string_view(text));
 }
 
 }  // namespace
@@ -48,16 +48,16 @@ extern "C" DHPDEV DrvEnablePDEV(const BYTE* pdm, const WCHAR* /*pwszLogAddress*/
   LOG_FUNCTION();
 
   pdev->hPrinter = hDriver;
-  pdev->PageMargin = LOG_IsEnabled() ? plat::GetPrivateProfileInt("Debug", "PageMargin",
+  pdev->PageMargin = LOG_IsEnabled() ? rh5k::platform::GetPrivateProfileInt("Debug", "PageMargin",
                                                                   kDefaultPageMargin, pdev->iniPath)
                                      : kDefaultPageMargin;
-  pdev->DrvBlank = plat::GetPrivateProfileInt("Debug", "DrvBlank", 0, pdev->iniPath);
+  pdev->DrvBlank = rh5k::platform::GetPrivateProfileInt("Debug", "DrvBlank", 0, pdev->iniPath);
 
   std::string printerName;
-  if (const auto packed = hDriver ? spool::GetPrinter2(hDriver) : std::nullopt) {
+  if (const auto packed = hDriver ? rh5k::foundation::spool::GetPrinter2(hDriver) : std::nullopt) {
     const PRINTER_INFO_2A& info = *packed->As<PRINTER_INFO_2A>();
-    printerName = spool::Text(info.pPrinterName);
-    pdev->bidiQueue = (info.Attributes & prnt::kQueueAttribBidi) != 0;
+    printerName = rh5k::foundation::spool::Text(info.pPrinterName);
+    pdev->bidiQueue = (info.Attributes & rh5k::output::kQueueAttribBidi) != 0;
   } else {
     printerName = Utf8Of(pwszDeviceName);
   }
@@ -85,7 +85,7 @@ extern "C" DHPDEV DrvEnablePDEV(const BYTE* pdm, const WCHAR* /*pwszLogAddress*/
   if (phsurfPatterns) std::fill_n(phsurfPatterns, cPat, nullptr);
 
   Enable_CalBandSzInfo(*pdev);
-  pdev->CurrentID = plat::GetTickCount();
+  pdev->CurrentID = rh5k::platform::GetTickCount();
   return pdev;
 }
 

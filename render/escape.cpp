@@ -25,7 +25,7 @@ constexpr ULONG kErrorInvalidFunction = 1;
 // The little-endian number of `bytes` bytes at the start of the input.
 template <std::unsigned_integral T>
 T ReadIn(const void* pvIn, ULONG bytes) {
-  return le::Read<T>(std::span(static_cast<const std::uint8_t*>(pvIn), bytes), 0);
+  return rh5k::foundation::le::Read<T>(std::span(static_cast<const std::uint8_t*>(pvIn), bytes), 0);
 }
 
 ULONG QueryEscSupport(ULONG cjIn, const void* pvIn) {
@@ -36,7 +36,7 @@ ULONG QueryEscSupport(ULONG cjIn, const void* pvIn) {
 
 ULONG SetCopyCount(PDEV& pdev, ULONG cjIn, const void* pvIn, ULONG cjOut, void* pvOut) {
   if (cjIn < kCopyCountBytes || !pvIn) {
-    EngSetLastError(plat::kErrorInvalidParameter);
+    EngSetLastError(rh5k::platform::kErrorInvalidParameter);
     return FALSE;
   }
   const ULONG count = ReadIn<std::uint32_t>(pvIn, kCopyCountBytes);
@@ -44,7 +44,7 @@ ULONG SetCopyCount(PDEV& pdev, ULONG cjIn, const void* pvIn, ULONG cjOut, void* 
   if (pvOut) {
     const std::uint32_t used = static_cast<std::uint32_t>(pdev.cCopies);
     std::uint8_t bytes[kCopyCountBytes];
-    le::Write<std::uint32_t>(bytes, 0, used);
+    rh5k::foundation::le::Write<std::uint32_t>(bytes, 0, used);
     std::memcpy(pvOut, bytes, std::min(cjOut, kCopyCountBytes));
   }
   return TRUE;
@@ -57,13 +57,13 @@ ULONG Passthrough(PDEV& pdev, SURFOBJ* pso, ULONG cjIn, void* pvIn) {
   }
   if (cjIn <= kPassthroughLengthBytes || !pvIn) {
     LOG_Print(kLogLevelError, "(PASSTHROUGH): cjIn <= 2 or pvIn=NULL, nothing to output");
-    EngSetLastError(plat::kErrorInvalidParameter);
+    EngSetLastError(rh5k::platform::kErrorInvalidParameter);
     return 0;
   }
   const ULONG count = ReadIn<std::uint16_t>(pvIn, kPassthroughLengthBytes);
   if (count == 0 || count > cjIn - kPassthroughLengthBytes) {
     LOG_Print(kLogLevelError, "(PASSTHROUGH): cjIn to small OR wCount is zero/too big");
-    EngSetLastError(plat::kErrorInvalidData);
+    EngSetLastError(rh5k::platform::kErrorInvalidData);
     return 0;
   }
   DWORD written = 0;

@@ -78,7 +78,7 @@ DWORD LocateResCode(int printQuality) {
 
 void LogSummary(const PDEV& pdev) {
   const ENVIRONMENT& env = pdev.env;
-  const int paper = env.Get(fld::dmPaperSize);
+  const int paper = env.Get(rh5k::settings::fld::dmPaperSize);
   LOG_Print(3, "paper = %s (%d), work paper = %d", PaperNameOf(paper), paper, pdev.WorkPaperSize);
   LOG_Print(3, "orientation = %s",
             pdev.dataOrientation == DMORIENT_LANDSCAPE ? "LANDSCAPE" : "PORTRAIT");
@@ -97,10 +97,10 @@ namespace {
 // application's record never carries.
 bool QueueJobBuild(const std::string& printerName) {
   if (printerName.empty()) return false;
-  const spool::OwnedPrinter queue = spool::Open(printerName);
+  const rh5k::foundation::spool::OwnedPrinter queue = rh5k::foundation::spool::Open(printerName);
   if (!queue) return false;
   DWORD type = 0;
-  const auto value = spool::GetPrinterData(queue.get(), kPrinterDataJobBuild, type);
+  const auto value = rh5k::foundation::spool::GetPrinterData(queue.get(), kPrinterDataJobBuild, type);
   if (!value) return false;
   return type == REG_DWORD && !value->empty() && (*value)[0] != 0;
 }
@@ -121,12 +121,12 @@ int Enable_FillDevData(PDEV& pdev, std::span<const BYTE> devmode, const std::str
   SetDefaultDevMode(env, printerName, IsMetricCountry());
   if (!devmode.empty() && !ValidateSetDevMode(&env, devmode))
     LOG_Print(kLogLevelError, "ValidateSetDevMode fail");
-  if (QueueJobBuild(printerName)) env.Set(fld::JobBuildEnable, 1);
+  if (QueueJobBuild(printerName)) env.Set(rh5k::settings::fld::JobBuildEnable, 1);
 
-  pdev.JBig_order = prnt::kJbigOrder;
-  pdev.JBig_options = prnt::kJbigOptions;
+  pdev.JBig_order = rh5k::output::kJbigOrder;
+  pdev.JBig_options = rh5k::output::kJbigOptions;
 
-  if (pdev.hPrinter && spool::GetPrinter2(pdev.hPrinter)) {
+  if (pdev.hPrinter && rh5k::foundation::spool::GetPrinter2(pdev.hPrinter)) {
     MISC_ConfigPort(pdev.hPrinter, kRawPortNumber);
     BOOL network = FALSE;
     MISC_GetPrinterInfo(pdev.hPrinter, network, pdev.portName, pdev.printerIp);
@@ -137,9 +137,9 @@ int Enable_FillDevData(PDEV& pdev, std::span<const BYTE> devmode, const std::str
   // Drawing format.
   pdev.epType = kEpType1Bit;
   pdev.renderMode = kRenderMono;
-  pdev.QualityMode = env.Get(fld::QualityMode);
-  const std::int16_t scaleOption = env.Get(fld::ScaleOption);
-  if (pdev.QualityMode && env.Get(fld::ScaleRatio) < kQualityScaleLimit &&
+  pdev.QualityMode = env.Get(rh5k::settings::fld::QualityMode);
+  const std::int16_t scaleOption = env.Get(rh5k::settings::fld::ScaleOption);
+  if (pdev.QualityMode && env.Get(rh5k::settings::fld::ScaleRatio) < kQualityScaleLimit &&
       scaleOption == kScaleOptionRatio) {
     LOG_Print(1, "QualityMode on");
     SetDrawing24(pdev, kRenderQuality);
@@ -150,17 +150,17 @@ int Enable_FillDevData(PDEV& pdev, std::span<const BYTE> devmode, const std::str
     pdev.FitToPage = 1;
   }
 
-  pdev.DuplexEnable = env.Get(fld::DuplexEnable);
-  pdev.DuplexMode = env.Get(fld::Duplex);
+  pdev.DuplexEnable = env.Get(rh5k::settings::fld::DuplexEnable);
+  pdev.DuplexMode = env.Get(rh5k::settings::fld::Duplex);
 
   // Worker threads, by free memory.
   bool threadsWanted =
-      plat::GetPrivateProfileInt(kDebugSection, "ThreadJBIG", 1, ini) != 0;
+      rh5k::platform::GetPrivateProfileInt(kDebugSection, "ThreadJBIG", 1, ini) != 0;
   if (threadsWanted && Drv_IsOldWindows()) {
     LOG_Print(1, "old windows system");
     threadsWanted = false;
   }
-  const long available = plat::AvailablePhysicalMemoryMB();
+  const long available = rh5k::platform::AvailablePhysicalMemoryMB();
   const ThreadBudget budget = ThreadJBIGBudget(threadsWanted, available, pdev.is1Bit());
   if (threadsWanted && !budget.enable) LOG_Print(1, "Disable JBIG thread!");
   pdev.EnableThreadJBIG = budget.enable ? 1 : 0;
@@ -169,44 +169,44 @@ int Enable_FillDevData(PDEV& pdev, std::span<const BYTE> devmode, const std::str
             pdev.EnableThreadJBIG, pdev.ThreadJBIGMax);
 
   // Two-colour printing.
-  pdev.TwinColorEnable = env.Get(fld::TwinColorEnable) ? 1 : 0;
+  pdev.TwinColorEnable = env.Get(rh5k::settings::fld::TwinColorEnable) ? 1 : 0;
   if (pdev.TwinColorEnable && pdev.QualityMode) {
     LOG_Print(1, "GDI Mode/DEV_24BPP_RGB/FOR Twin-color!!");
     SetDrawing24(pdev, kRenderQuality);
     pdev.MonoType = 0;
   } else {
-    pdev.MonoType = env.Get(fld::MonochromeType);
+    pdev.MonoType = env.Get(rh5k::settings::fld::MonochromeType);
   }
-  pdev.TextAsBlack = env.Get(fld::TextAsBlack);
-  pdev.TwinColorDiff = env.Get(fld::TwinColorDiff);
+  pdev.TextAsBlack = env.Get(rh5k::settings::fld::TextAsBlack);
+  pdev.TwinColorDiff = env.Get(rh5k::settings::fld::TwinColorDiff);
   pdev.ImageNumOfPage = pdev.TwinColorEnable ? 2 : 1;
 
-  if (plat::GetPrivateProfileInt(kDebugSection, "ApplyHalftone", 1, ini) == 0) {
+  if (rh5k::platform::GetPrivateProfileInt(kDebugSection, "ApplyHalftone", 1, ini) == 0) {
     LOG_Print(1, "ApplyHalftone/DEV_24BPP_RGB on!!");
     SetDrawing24(pdev, kRenderColour);
   }
-  pdev.SaveBmp = debugging ? plat::GetPrivateProfileInt(kDebugSection, "SaveBmp", 0, ini) : 0;
+  pdev.SaveBmp = debugging ? rh5k::platform::GetPrivateProfileInt(kDebugSection, "SaveBmp", 0, ini) : 0;
 
   // Compression by the printer's features.
   const DWORD features = GetFeatureCapability(ini);
   pdev.compressMode = CompressModeFromFeatures(features);
   pdev.IMPR = (features & kFeatureRotationCommand) ? 1 : 0;
   if (debugging)
-    pdev.compressMode = plat::GetPrivateProfileInt(kDebugSection, "compressMode",
+    pdev.compressMode = rh5k::platform::GetPrivateProfileInt(kDebugSection, "compressMode",
                                                    static_cast<int>(pdev.compressMode), ini);
 
   // Paper.
-  pdev.FixedPaperSize = env.Get(fld::FixedPaperSize);
-  pdev.JobBuildEnable = env.Get(fld::JobBuildEnable);
-  const std::int16_t duplexMode = env.Get(fld::Duplex);
+  pdev.FixedPaperSize = env.Get(rh5k::settings::fld::FixedPaperSize);
+  pdev.JobBuildEnable = env.Get(rh5k::settings::fld::JobBuildEnable);
+  const std::int16_t duplexMode = env.Get(rh5k::settings::fld::Duplex);
   pdev.BookletMode = (pdev.DuplexEnable && (duplexMode == kDuplexBooklet ||
                                             duplexMode == kDuplexBookletNoReduction)) ? 1 : 0;
-  pdev.WorkPaperSize = env.Get(fld::dmPaperSize);
+  pdev.WorkPaperSize = env.Get(rh5k::settings::fld::dmPaperSize);
   pdev.WorkPaperSize = Page_PaperSizeCheck(pdev);
   if (IsUserPaper(pdev.WorkPaperSize)) {
     LOG_Print(1, "CUSTOM_PAPER!");
     pdev.paperFlags = kCustomPaperFlags;
-    pdev.feeding = env.Get(fld::dmPaperLength) >= env.Get(fld::dmPaperWidth) ? kFeedShortEdge
+    pdev.feeding = env.Get(rh5k::settings::fld::dmPaperLength) >= env.Get(rh5k::settings::fld::dmPaperWidth) ? kFeedShortEdge
                                                                                : kFeedLongEdge;
   } else {
     const PAPERFORMAT& row = PaperTable()[Lib_LocatePaperFormatIdx(pdev.WorkPaperSize)];
@@ -214,25 +214,25 @@ int Enable_FillDevData(PDEV& pdev, std::span<const BYTE> devmode, const std::str
     pdev.feeding = row.feeding;
   }
 
-  pdev.NUP = std::max<DWORD>(env.Get(fld::NUP), 1);
-  pdev.NUPBorder = env.Get(fld::NUPBorder);
-  pdev.NUPLayoutStyle = std::max<DWORD>(env.Get(fld::NUPLayoutStyle), 1);
+  pdev.NUP = std::max<DWORD>(env.Get(rh5k::settings::fld::NUP), 1);
+  pdev.NUPBorder = env.Get(rh5k::settings::fld::NUPBorder);
+  pdev.NUPLayoutStyle = std::max<DWORD>(env.Get(rh5k::settings::fld::NUPLayoutStyle), 1);
   Page_DuplexEnableCheck(pdev);
 
   pdev.SecLevel = 0;
-  pdev.epPageReverse = env.Get(fld::ReverseOrder) != 0;
+  pdev.epPageReverse = env.Get(rh5k::settings::fld::ReverseOrder) != 0;
   if (Enable_QuickCopyApplies(pdev)) pdev.flags |= PDEV_QUICK2PAGE_ONECOPY;
 
   // The watermark the record names (its image is made at document start).
   WM_SelectFromSettings(pdev);
 
-  pdev.dataOrientation = env.Get(fld::dmOrientation);
+  pdev.dataOrientation = env.Get(rh5k::settings::fld::dmOrientation);
   Enable_CalImgScale(pdev);
 
-  pdev.AccountingEnable = env.Get(fld::AccountingEnable);
-  pdev.cCopies = std::max(env.Get(fld::Copies), env.Get(fld::dmCopies));
-  pdev.epPageCollate = env.Get(fld::dmCollate) == 1 || env.Get(fld::Collate) == 1;
-  pdev.CollateType = env.Get(fld::CollateType);
+  pdev.AccountingEnable = env.Get(rh5k::settings::fld::AccountingEnable);
+  pdev.cCopies = std::max(env.Get(rh5k::settings::fld::Copies), env.Get(rh5k::settings::fld::dmCopies));
+  pdev.epPageCollate = env.Get(rh5k::settings::fld::dmCollate) == 1 || env.Get(rh5k::settings::fld::Collate) == 1;
+  pdev.CollateType = env.Get(rh5k::settings::fld::CollateType);
   pdev.FlushJobBuildData = 0;
   pdev.fMySpool = Enable_SaveToFileCheck(pdev);
   if (!pdev.epPageCollate) {
@@ -240,18 +240,18 @@ int Enable_FillDevData(PDEV& pdev, std::span<const BYTE> devmode, const std::str
     LOG_Print(1, "cCopies = %d, work with collate", pdev.cCopies);
   }
 
-  pdev.WMBGApply = env.Get(fld::WMBGApply);
-  pdev.density = env.Get(fld::Density);
-  pdev.TonerSaving = env.Get(fld::TonerSaving);
-  pdev.Negative = env.Get(fld::Negative);
-  pdev.trayCode = TrayTable()[LocatePaperTray(env.Get(fld::dmDefaultSource))].trayCode;
-  pdev.mediaCode = MediaTable()[LocateMediaType(env.Get(fld::dmMediaType))].mediaCode;
-  pdev.resolutionCode = LocateResCode(env.Get(fld::dmPrintQuality));
+  pdev.WMBGApply = env.Get(rh5k::settings::fld::WMBGApply);
+  pdev.density = env.Get(rh5k::settings::fld::Density);
+  pdev.TonerSaving = env.Get(rh5k::settings::fld::TonerSaving);
+  pdev.Negative = env.Get(rh5k::settings::fld::Negative);
+  pdev.trayCode = TrayTable()[LocatePaperTray(env.Get(rh5k::settings::fld::dmDefaultSource))].trayCode;
+  pdev.mediaCode = MediaTable()[LocateMediaType(env.Get(rh5k::settings::fld::dmMediaType))].mediaCode;
+  pdev.resolutionCode = LocateResCode(env.Get(rh5k::settings::fld::dmPrintQuality));
 
   ValidateDevModeForm(env.bytes());
 
-  Lres_CalPaperFormat(env.Get(fld::dmPaperSize), env.Get(fld::dmPaperWidth),
-                      env.Get(fld::dmPaperLength), pdev.dataOrientation,
+  Lres_CalPaperFormat(env.Get(rh5k::settings::fld::dmPaperSize), env.Get(rh5k::settings::fld::dmPaperWidth),
+                      env.Get(rh5k::settings::fld::dmPaperLength), pdev.dataOrientation,
                       static_cast<int>(pdev.resolutionCode), kImgScaleUnity,
                       static_cast<int>(pdev.NUP), static_cast<int>(pdev.PageMargin), pdev.curPaper);
   Enable_ResetPaperFormat(pdev);
@@ -273,15 +273,15 @@ void Enable_CalImgScale(PDEV& pdev) {
   const ENVIRONMENT& env = pdev.env;
   pdev.flags &= ~(kPdevScaledUp | kPdevScaledDown);
   pdev.imgScale = kImgScaleUnity;
-  if (pdev.NUP == 1) pdev.imgScale = UserImgScale(env.Get(fld::dmScale), env.Get(fld::ScaleRatio));
+  if (pdev.NUP == 1) pdev.imgScale = UserImgScale(env.Get(rh5k::settings::fld::dmScale), env.Get(rh5k::settings::fld::ScaleRatio));
   if (pdev.FitToPage) {
     pdev.imgScale = Lib_CalculatePaperResizeScale(
-        env.Get(fld::ScaleOption), static_cast<int>(pdev.NUP), env.Get(fld::dmPaperSize),
-        pdev.WorkPaperSize, env.Get(fld::dmPaperWidth), env.Get(fld::dmPaperLength), pdev.iniPath);
+        env.Get(rh5k::settings::fld::ScaleOption), static_cast<int>(pdev.NUP), env.Get(rh5k::settings::fld::dmPaperSize),
+        pdev.WorkPaperSize, env.Get(rh5k::settings::fld::dmPaperWidth), env.Get(rh5k::settings::fld::dmPaperLength), pdev.iniPath);
   } else if (pdev.NUP != 1) {
     pdev.imgScale = Lib_CalculatePaperResizeScale(
-        kScaleOptionRatio, static_cast<int>(pdev.NUP), env.Get(fld::dmPaperSize),
-        pdev.WorkPaperSize, env.Get(fld::dmPaperWidth), env.Get(fld::dmPaperLength), pdev.iniPath);
+        kScaleOptionRatio, static_cast<int>(pdev.NUP), env.Get(rh5k::settings::fld::dmPaperSize),
+        pdev.WorkPaperSize, env.Get(rh5k::settings::fld::dmPaperWidth), env.Get(rh5k::settings::fld::dmPaperLength), pdev.iniPath);
   }
   if (pdev.imgScale > kImgScaleUnity) pdev.flags |= kPdevScaledUp;
   if (pdev.imgScale < kImgScaleUnity) pdev.flags |= kPdevScaledDown;

@@ -68,7 +68,7 @@ bool DetectDtm() {
 
 bool IsDriverTestProgram(std::string_view executableName) {
   for (std::string_view tool : kDriverTestPrograms)
-    if (plat::text::StartsWithNoCase(executableName, tool)) return true;
+    if (rh5k::platform::text::StartsWithNoCase(executableName, tool)) return true;
   return false;
 }
 

@@ -21,11 +21,11 @@ DWORD PaperAttrib(int paperId) {
 
 std::int16_t Page_PaperSizeCheck(const PDEV& pdev) {
   const ENVIRONMENT& env = pdev.env;
-  std::int16_t paper = env.Get(fld::dmPaperSize);
+  std::int16_t paper = env.Get(rh5k::settings::fld::dmPaperSize);
   if (pdev.FixedPaperSize && pdev.m_PaperID != 0) paper = pdev.m_PaperID;
-  if (pdev.FitToPage) paper = env.Get(fld::ScaleToPage);
-  if (env.Get(fld::DuplexEnable) && pdev.BookletMode &&
-      env.Get(fld::Duplex) == kDuplexBookletNoReduction && !IsUserPaper(paper)) {
+  if (pdev.FitToPage) paper = env.Get(rh5k::settings::fld::ScaleToPage);
+  if (env.Get(rh5k::settings::fld::DuplexEnable) && pdev.BookletMode &&
+      env.Get(rh5k::settings::fld::Duplex) == kDuplexBookletNoReduction && !IsUserPaper(paper)) {
     const std::int16_t booklet = PaperTable()[Lib_LocatePaperFormatIdx(paper)].BookletPaper;
     if (booklet > 0) paper = booklet;
   }
@@ -35,8 +35,8 @@ std::int16_t Page_PaperSizeCheck(const PDEV& pdev) {
 void Page_DuplexEnableCheck(PDEV& pdev) {
   const ENVIRONMENT& env = pdev.env;
   pdev.Accessory = 1;
-  pdev.DuplexEnable = env.Get(fld::DuplexEnable);
-  pdev.DuplexMode = env.Get(fld::Duplex);
+  pdev.DuplexEnable = env.Get(rh5k::settings::fld::DuplexEnable);
+  pdev.DuplexMode = env.Get(rh5k::settings::fld::Duplex);
   if (MISC_IsDTM()) {
     pdev.DuplexEnable = 0;
     return;
@@ -58,7 +58,7 @@ void Page_DuplexEnableCheck(PDEV& pdev) {
 
 bool Page_IsJobCancel(const PDEV& pdev) {
   if (!pdev.hPrinter || pdev.jobId == 0) return false;
-  const auto packed = spool::GetJob1(pdev.hPrinter, pdev.jobId);
+  const auto packed = rh5k::foundation::spool::GetJob1(pdev.hPrinter, pdev.jobId);
   if (!packed) return false;
   if ((packed->As<JOB_INFO_1A>()->Status & JOB_STATUS_DELETING) == 0) return false;
   LOG_Print(1, "Job cancel!!!");

@@ -38,26 +38,26 @@ bool SpoolerSink::WriteSome(std::span<const std::uint8_t> data, std::size_t& tak
 JobOutput::JobOutput(HANDLE hPrinter)
     : sink(hPrinter ? std::make_unique<SpoolerSink>(hPrinter) : nullptr), stream(sink.get()) {}
 
-prnt::PrntJobInfo BuildJobInfo(const PDEV& pdev) {
+rh5k::output::PrntJobInfo BuildJobInfo(const PDEV& pdev) {
   const ENVIRONMENT& env = pdev.env;
-  prnt::PrntJobInfo job;
+  rh5k::output::PrntJobInfo job;
   job.jobName = pdev.jobName;
-  job.waitTimeout = env.Get(fld::WaitTimeout);
+  job.waitTimeout = env.Get(rh5k::settings::fld::WaitTimeout);
   if (pdev.hPrinter && pdev.jobId != 0) {
-    if (const auto packed = spool::GetJob1(pdev.hPrinter, pdev.jobId)) {
+    if (const auto packed = rh5k::foundation::spool::GetJob1(pdev.hPrinter, pdev.jobId)) {
       const JOB_INFO_1A& info = *packed->As<JOB_INFO_1A>();
-      job.documentName = spool::Text(info.pDocument);
-      job.userName = spool::Text(info.pUserName);
-      job.machineName = spool::Text(info.pMachineName);
+      job.documentName = rh5k::foundation::spool::Text(info.pDocument);
+      job.userName = rh5k::foundation::spool::Text(info.pUserName);
+      job.machineName = rh5k::foundation::spool::Text(info.pMachineName);
     } else {
-      LOG_Print(kLogLevelError, "GetJob fail, error = %u", plat::GetLastError());
+      LOG_Print(kLogLevelError, "GetJob fail, error = %u", rh5k::platform::GetLastError());
     }
   }
   if (job.documentName.empty()) job.documentName = pdev.pwDocName;
-  job.printerName = env.GetText(fld::dmDeviceName);
+  job.printerName = env.GetText(rh5k::settings::fld::dmDeviceName);
   job.portName = pdev.portName;
   job.printerIp = pdev.printerIp;
-  job.localTime = prnt::PrntLocalTimeNow();
+  job.localTime = rh5k::output::PrntLocalTimeNow();
   job.jbigOrder = pdev.JBig_order;
   job.jbigOptions = pdev.JBig_options;
   job.secLevel = pdev.SecLevel;
@@ -72,9 +72,9 @@ prnt::PrntJobInfo BuildJobInfo(const PDEV& pdev) {
   job.trayCode = pdev.trayCode;
   job.duplexEnabled = pdev.DuplexEnable != 0;
   job.duplexMode = pdev.DuplexMode;
-  job.printQuality = env.Get(fld::dmPrintQuality);
+  job.printQuality = env.Get(rh5k::settings::fld::dmPrintQuality);
   job.resolutionCode = pdev.resolutionCode;
-  job.copies = env.Get(fld::dmCopies);
+  job.copies = env.Get(rh5k::settings::fld::dmCopies);
   job.collate = pdev.epPageCollate;
   job.orientationCapability = pdev.IMPR != 0;
   job.bidiEnabled = pdev.bidiQueue;
@@ -87,8 +87,8 @@ prnt::PrntJobInfo BuildJobInfo(const PDEV& pdev) {
   return job;
 }
 
-prnt::PrntPageInfo BuildPageInfo(const PAGE_JOB& job) {
-  prnt::PrntPageInfo page;
+rh5k::output::PrntPageInfo BuildPageInfo(const PAGE_JOB& job) {
+  rh5k::output::PrntPageInfo page;
   page.width = job.fmWidth;
   page.height = job.fmHeight;
   page.widthBytes = job.fmWidthBytes;

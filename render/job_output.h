@@ -11,7 +11,7 @@
 
 struct PDEV;
 
-class SpoolerSink : public prnt::ByteSink {
+class SpoolerSink : public rh5k::output::ByteSink {
  public:
   explicit SpoolerSink(HANDLE hPrinter) : hPrinter_(hPrinter) {}
   bool Write(std::span<const std::uint8_t> data) override;
@@ -24,11 +24,11 @@ class SpoolerSink : public prnt::ByteSink {
 struct JobOutput {
   explicit JobOutput(HANDLE hPrinter);
   std::unique_ptr<SpoolerSink> sink;  // null without a printer handle
-  prnt::PrntStream stream;
+  rh5k::output::PrntStream stream;
 };
 
 // The header and trailer facts of the instance's job: settings, the spooler
 // job's names, the port, the page total so far.
-prnt::PrntJobInfo BuildJobInfo(const PDEV& pdev);
+rh5k::output::PrntJobInfo BuildJobInfo(const PDEV& pdev);
 // Page facts of a finished page record for the stream builders.
-prnt::PrntPageInfo BuildPageInfo(const PAGE_JOB& job);
+rh5k::output::PrntPageInfo BuildPageInfo(const PAGE_JOB& job);

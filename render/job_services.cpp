@@ -64,14 +64,14 @@ constexpr const char* kThresholdSymbol = "lThreshold";
 
 std::string ReadCredential(std::string_view key, const std::string& ini) {
   std::string value;
-  plat::GetPrivateProfileString(kPrinterInformation, key, "", value, kCredentialChars, ini);
+  rh5k::platform::GetPrivateProfileString(kPrinterInformation, key, "", value, kCredentialChars, ini);
   return value;
 }
 
 // Reads a password and takes it off the disk at once.
 std::string TakePassword(std::string_view key, const std::string& ini) {
   std::string value = ReadCredential(key, ini);
-  if (!plat::DeletePrivateProfileKey(kPrinterInformation, key, ini))
+  if (!rh5k::platform::DeletePrivateProfileKey(kPrinterInformation, key, ini))
     LOG_Print(kLogLevelError, "remove %.*s from %s fail!", static_cast<int>(key.size()), key.data(),
               ini.c_str());
   return value;
@@ -81,7 +81,7 @@ std::string TakePassword(std::string_view key, const std::string& ini) {
 std::string ReadQueryList(const std::string& file) {
   std::string value;
   for (DWORD chars = kQueryListGrowChars;; chars += kQueryListGrowChars) {
-    const DWORD got = plat::GetPrivateProfileString(kQueryListSection, kQueryListKey, "", value,
+    const DWORD got = rh5k::platform::GetPrivateProfileString(kQueryListSection, kQueryListKey, "", value,
                                                     chars, file);
     if (got < chars - 1) return value;
   }
@@ -99,7 +99,7 @@ BOOL Page_ExecutePreheat(PDEV& pdev) {
   LOG_FUNCTION();
   if (pdev.SMExePath.empty()) return TRUE;
   LOG_Print(1, "%s %s", kPreheatCommand, pdev.printerName.c_str());
-  if (!MISC_ShellExecute(plat::kInfinite, pdev.SMExePath, {kPreheatCommand, pdev.printerName})) {
+  if (!MISC_ShellExecute(rh5k::platform::kInfinite, pdev.SMExePath, {kPreheatCommand, pdev.printerName})) {
     LOG_Print(kLogLevelError, "MISC_ShellExecute fail!");
     return FALSE;
   }
@@ -119,11 +119,11 @@ BOOL Page_ExecuteSecDlg(PDEV& pdev) {
   if (!pdev.SecID.empty() && !needPassword) return TRUE;
 
   LOG_Print(1, "%s %d", kSecurityCommand, pdev.SecLevel);
-  MISC_ShellExecute(plat::kInfinite, pdev.SMExePath,
+  MISC_ShellExecute(rh5k::platform::kInfinite, pdev.SMExePath,
                     {kSecurityCommand, std::to_string(pdev.SecLevel)});
   pdev.SecID = ReadCredential(kKeySecId, pdev.iniPath);
   pdev.SecPassWord = TakePassword(kKeySecPassword, pdev.iniPath);
-  pdev.SecRemoveFile = plat::GetPrivateProfileInt(kPrinterInformation, kKeySecRemoveFile,
+  pdev.SecRemoveFile = rh5k::platform::GetPrivateProfileInt(kPrinterInformation, kKeySecRemoveFile,
                                                   kDefaultSecRemoveFile, pdev.iniPath);
   LOG_Print(1, "secure print: id %s, password %s, remove file %u",
             pdev.SecID.empty() ? "empty" : "set", pdev.SecPassWord.empty() ? "empty" : "set",
@@ -142,7 +142,7 @@ BOOL Page_ExecuteActDlg(PDEV& pdev) {
   if (!pdev.ActName.empty() && !pdev.ActPWD.empty()) return TRUE;
 
   LOG_Print(1, "%s", kAccountingCommand);
-  MISC_ShellExecute(plat::kInfinite, pdev.SMExePath, {kAccountingCommand});
+  MISC_ShellExecute(rh5k::platform::kInfinite, pdev.SMExePath, {kAccountingCommand});
   pdev.ActName = ReadCredential(kKeyActName, pdev.iniPath);
   pdev.ActPWD = TakePassword(kKeyActPassword, pdev.iniPath);
   LOG_Print(1, "accounting: name %s, password %s", pdev.ActName.empty() ? "empty" : "set",
@@ -164,7 +164,7 @@ void Page_InformStatusMonitor(PDEV& pdev) {
   std::string file;
   if (!MISC_GetPathName(file, kMaxPathChars, kSelectorQueryList)) return;
   const std::string list = AddToQueryList(ReadQueryList(file), pdev.printerName);
-  if (!plat::WritePrivateProfileString(kQueryListSection, kQueryListKey, list, file))
+  if (!rh5k::platform::WritePrivateProfileString(kQueryListSection, kQueryListKey, list, file))
     LOG_Print(kLogLevelError, "write %s fail!", file.c_str());
 }
 
@@ -229,7 +229,7 @@ BOOL CreateTempSpoolDir(PDEV& pdev, const std::string& base) {
       return TRUE;
     }
     LOG_Print(kLogLevelError, "Create directory for software spool, fail!, error code = %d", errno);
-    if (attempt + 1 < kSpoolDirAttempts) plat::Sleep(kSpoolDirRetryMs);
+    if (attempt + 1 < kSpoolDirAttempts) rh5k::platform::Sleep(kSpoolDirRetryMs);
   }
   return FALSE;
 }

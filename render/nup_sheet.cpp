@@ -24,8 +24,8 @@ constexpr std::uint8_t kWhite = 0xFF;
 int NUP_Init(PDEV& pdev) {
   LOG_FUNCTION();
   int xPhy = 0, yPhy = 0;
-  Lres_CalPaperSize(pdev.WorkPaperSize, pdev.env.Get(fld::dmPaperWidth),
-                    pdev.env.Get(fld::dmPaperLength), pdev.dataOrientation,
+  Lres_CalPaperSize(pdev.WorkPaperSize, pdev.env.Get(rh5k::settings::fld::dmPaperWidth),
+                    pdev.env.Get(rh5k::settings::fld::dmPaperLength), pdev.dataOrientation,
                     static_cast<int>(pdev.resolutionCode), kUnityScale, 1,
                     static_cast<int>(pdev.PageMargin), xPhy, yPhy);
   LOG_Print(1, "whole page x = %d, 001", xPhy);

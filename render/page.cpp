@@ -38,9 +38,9 @@ BOOL CopyBand(PDEV& pdev) {
 
 void CountDebugPage(const PDEV& pdev) {
   if (!LOG_IsEnabled()) return;
-  if (plat::GetPrivateProfileInt("debug", "CunterEnable", 0, pdev.iniPath) == 0) return;
-  const UINT count = plat::GetPrivateProfileInt("Debug", "PageCounter", 0, pdev.iniPath);
-  plat::WritePrivateProfileString("Debug", "PageCounter", std::to_string(count + 1), pdev.iniPath);
+  if (rh5k::platform::GetPrivateProfileInt("debug", "CunterEnable", 0, pdev.iniPath) == 0) return;
+  const UINT count = rh5k::platform::GetPrivateProfileInt("Debug", "PageCounter", 0, pdev.iniPath);
+  rh5k::platform::WritePrivateProfileString("Debug", "PageCounter", std::to_string(count + 1), pdev.iniPath);
 }
 
 }  // namespace
@@ -93,13 +93,13 @@ extern "C" BOOL DrvStartPage(SURFOBJ* pso) {
   pdev.WorkPaperSize = Page_PaperSizeCheck(pdev);
   Page_DuplexEnableCheck(pdev);
   pdev.fMySpool = Enable_SaveToFileCheck(pdev);
-  if (pdev.epPageCount == 0) pdev.FirstPageOri = pdev.env.Get(fld::dmOrientation);
+  if (pdev.epPageCount == 0) pdev.FirstPageOri = pdev.env.Get(rh5k::settings::fld::dmOrientation);
   if (!Page_UsesSoftwareSpool(pdev) && !OutputOf(pdev).stream.Prnt_OpenJob(BuildJobInfo(pdev)))
     LOG_Print(kLogLevelError, "Prnt_OpenJob fail!");
 
   pdev.pageLines = 0;
   pdev.twinPageLines = 0;
-  pdev.pageStartTick = plat::GetTickCount();
+  pdev.pageStartTick = rh5k::platform::GetTickCount();
 
   if (pdev.NUP == 1 || pdev.epPageCount % pdev.NUP == 0) {
     pdev.nupRingIdx = (pdev.nupRingIdx + 1) % static_cast<int>(kSheetRingEntries);
@@ -156,10 +156,10 @@ extern "C" BOOL DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
   BOOL ok = TRUE;
   if (pdev.bandCount == 0) {
     if (pdev.epPageCount == 0)
-      pdev.m_PaperID = pdev.env.Get(fld::dmPaperSize);
+      pdev.m_PaperID = pdev.env.Get(rh5k::settings::fld::dmPaperSize);
     else
       Page_CheckAndAddBlankPage(pdev);
-    pdev.Last_dmPaperSize = pdev.env.Get(fld::dmPaperSize);
+    pdev.Last_dmPaperSize = pdev.env.Get(rh5k::settings::fld::dmPaperSize);
     pdev.Last_orientation = pdev.dataOrientation;
     pdev.Last_curPaper = pdev.curPaper;
     pdev.lastFeeding = pdev.feeding;

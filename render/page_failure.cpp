@@ -52,8 +52,8 @@ bool Page_JobFailed(PDEV& pdev) {
       std::lock_guard lock(pdev.failureMutex);
       text = pdev.failureText;
     }
-    if (pdev.hPrinter && pdev.jobId != 0 && !spool::SetJobStatusText(pdev.hPrinter, pdev.jobId, text))
-      LOG_Print(kLogLevelError, "SetJob status fail, error = %u", plat::GetLastError());
+    if (pdev.hPrinter && pdev.jobId != 0 && !rh5k::foundation::spool::SetJobStatusText(pdev.hPrinter, pdev.jobId, text))
+      LOG_Print(kLogLevelError, "SetJob status fail, error = %u", rh5k::platform::GetLastError());
   }
   return true;
 }

@@ -156,7 +156,7 @@ struct PDEV {
 
   // ---- pipeline
   std::array<PageSlot, kThreadJBIGMaxLimit> pageSlots;
-  std::array<prnt::PrntPageSlot, kThreadJBIGMaxLimit> pageRecords;
+  std::array<rh5k::output::PrntPageSlot, kThreadJBIGMaxLimit> pageRecords;
   std::atomic<bool> ExitAllThread{false};
   std::thread jbigThread;
   std::atomic<bool> jbigRunning{false};
@@ -273,7 +273,7 @@ struct PDEV {
   bool jobStarted() const { return (flags & kPdevJobStarted) != 0; }
   bool twoColourQuality() const { return TwinColorEnable && QualityMode && !is1Bit(); }
   // The page records of the ring as the stream writes them.
-  std::span<prnt::PrntPageSlot> recordRing() {
+  std::span<rh5k::output::PrntPageSlot> recordRing() {
     return std::span(pageRecords).first(ThreadJBIGMax);
   }
 };

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr DWORD kCarriedFlags = prnt::kFlagHeaderSent | prnt::kFlagPageStarted | kPdevNupCarried;
+constexpr DWORD kCarriedFlags = rh5k::output::kFlagHeaderSent | rh5k::output::kFlagPageStarted | kPdevNupCarried;
 
 void CarryNup(PDEV& from, PDEV& to) {
   to.nupRingIdx = from.nupRingIdx;
@@ -43,7 +43,7 @@ void CarryJob(PDEV& from, PDEV& to) {
   to.SpoolFile = from.SpoolFile;
   // The document's job-build decision holds for the rest of it.
   to.JobBuildEnable = from.JobBuildEnable;
-  to.env.Set(fld::JobBuildEnable, from.env.Get(fld::JobBuildEnable));
+  to.env.Set(rh5k::settings::fld::JobBuildEnable, from.env.Get(rh5k::settings::fld::JobBuildEnable));
   to.FixedPaperSize = from.FixedPaperSize;
   to.SMExePath = from.SMExePath;
   to.epPageCount = from.epPageCount;
@@ -54,10 +54,10 @@ void CarryJob(PDEV& from, PDEV& to) {
   to.FitToPage = from.FitToPage;
   to.jobName = from.jobName;
   to.pwDocName = from.pwDocName;
-  if (to.FixedPaperSize && to.m_PaperID != 0 && to.env.Get(fld::ScaleOption) != kScaleOptionFitToPage)
+  if (to.FixedPaperSize && to.m_PaperID != 0 && to.env.Get(rh5k::settings::fld::ScaleOption) != kScaleOptionFitToPage)
     to.feeding = from.feeding;
-  to.env.Set(fld::dmPrintQuality, from.env.Get(fld::dmPrintQuality));
-  to.env.Set(fld::dmYResolution, from.env.Get(fld::dmYResolution));
+  to.env.Set(rh5k::settings::fld::dmPrintQuality, from.env.Get(rh5k::settings::fld::dmPrintQuality));
+  to.env.Set(rh5k::settings::fld::dmYResolution, from.env.Get(rh5k::settings::fld::dmYResolution));
   to.SecID = from.SecID;
   to.SecPassWord = from.SecPassWord;
   to.SecRemoveFile = from.SecRemoveFile;
@@ -118,8 +118,8 @@ extern "C" BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   if (to->FitToPage && to->BookletMode) {
     to->WorkPaperSize = Page_PaperSizeCheck(*to);
     Enable_CalImgScale(*to);
-    Lres_CalPaperFormat(to->env.Get(fld::dmPaperSize), to->env.Get(fld::dmPaperWidth),
-                        to->env.Get(fld::dmPaperLength), to->dataOrientation,
+    Lres_CalPaperFormat(to->env.Get(rh5k::settings::fld::dmPaperSize), to->env.Get(rh5k::settings::fld::dmPaperWidth),
+                        to->env.Get(rh5k::settings::fld::dmPaperLength), to->dataOrientation,
                         static_cast<int>(to->resolutionCode), 1000, static_cast<int>(to->NUP),
                         static_cast<int>(to->PageMargin), to->curPaper);
     Enable_ResetPaperFormat(*to);
@@ -129,7 +129,7 @@ extern "C" BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
 
   // A watermark covers one page: a new page size needs a new bitmap, and so
   // does a new scale of a fitted or N-up page.
-  const bool newPage = to->env.Get(fld::dmPaperSize) != to->Last_dmPaperSize ||
+  const bool newPage = to->env.Get(rh5k::settings::fld::dmPaperSize) != to->Last_dmPaperSize ||
                        to->dataOrientation != to->Last_orientation || WM_SizeDiffers(*from, *to);
   if ((to->flags & (kPdevTextWatermark | kPdevImageWatermark)) && !to->FlushJobBuildData && newPage)
     WM_CreateWMFile(*to);

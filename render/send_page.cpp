@@ -64,15 +64,15 @@ void Page_GetPageSetting(PDEV& pdev, PAGE_JOB& job) {
   job.hPrinter = pdev.hPrinter;
   job.jobId = pdev.jobId;
   job.dmPaperSize = pdev.WorkPaperSize;
-  job.dmPaperWidth = static_cast<DWORD>(std::max<int>(env.Get(fld::dmPaperWidth), 0));
-  job.dmPaperLength = static_cast<DWORD>(std::max<int>(env.Get(fld::dmPaperLength), 0));
+  job.dmPaperWidth = static_cast<DWORD>(std::max<int>(env.Get(rh5k::settings::fld::dmPaperWidth), 0));
+  job.dmPaperLength = static_cast<DWORD>(std::max<int>(env.Get(rh5k::settings::fld::dmPaperLength), 0));
   job.negative = pdev.Negative;
   job.feeding = pdev.feeding;
-  job.Rotate180 = env.Get(fld::Rotate180);
+  job.Rotate180 = env.Get(rh5k::settings::fld::Rotate180);
   job.TonerSaving = pdev.TonerSaving;
-  job.CenterImage = env.Get(fld::CenterImage);
-  job.dmPrintQuality = static_cast<DWORD>(env.Get(fld::dmPrintQuality));
-  job.dmYResolution = static_cast<DWORD>(env.Get(fld::dmYResolution));
+  job.CenterImage = env.Get(rh5k::settings::fld::CenterImage);
+  job.dmPrintQuality = static_cast<DWORD>(env.Get(rh5k::settings::fld::dmPrintQuality));
+  job.dmYResolution = static_cast<DWORD>(env.Get(rh5k::settings::fld::dmYResolution));
   job.DuplexMode = pdev.DuplexEnable ? pdev.DuplexMode : 1;
   job.TwinColorEnable = pdev.TwinColorEnable;
   job.TwinColorDiff = pdev.TwinColorDiff;
@@ -111,8 +111,8 @@ void Page_GetPageSetting(PDEV& pdev, PAGE_JOB& job) {
   job.epType = pdev.epType;
   job.noBanding = pdev.noBanding;
   job.density = pdev.density;
-  job.dmOrientation = env.Get(fld::dmOrientation);
-  job.ScaleOption = env.Get(fld::ScaleOption);
+  job.dmOrientation = env.Get(rh5k::settings::fld::dmOrientation);
+  job.ScaleOption = env.Get(rh5k::settings::fld::ScaleOption);
   job.QualityMode = static_cast<DWORD>(pdev.QualityMode);
   job.PageMargin = pdev.PageMargin;
   job.DrvBlank = pdev.DrvBlank;
@@ -122,8 +122,8 @@ void Page_GetPageSetting(PDEV& pdev, PAGE_JOB& job) {
   job.iniPath = pdev.iniPath;
   if (pdev.FixedPaperSize) {
     int x = 0, y = 0;
-    Lres_CalPaperSize(env.Get(fld::dmPaperSize), env.Get(fld::dmPaperWidth),
-                      env.Get(fld::dmPaperLength), pdev.dataOrientation,
+    Lres_CalPaperSize(env.Get(rh5k::settings::fld::dmPaperSize), env.Get(rh5k::settings::fld::dmPaperWidth),
+                      env.Get(rh5k::settings::fld::dmPaperLength), pdev.dataOrientation,
                       static_cast<int>(pdev.resolutionCode), 1000, static_cast<int>(pdev.NUP),
                       static_cast<int>(pdev.PageMargin), x, y);
     if (pdev.dataOrientation == DMORIENT_LANDSCAPE) {
@@ -144,7 +144,7 @@ BOOL Page_GetMemPage(PDEV& pdev, PAGE_JOB& job, DWORD image) {
   job.CurPageDataLen = job.fmWidthBytes * job.fmHeight;
   while (!job.lpRawData.Allocate(job.CurPageDataLen)) {
     LOG_Print(kLogLevelError, "alloc memory Fail! retry...");
-    plat::Sleep(kThreadPollMs);
+    rh5k::platform::Sleep(kThreadPollMs);
     if (pdev.ExitAllThread.load() || Page_IsJobCancel(pdev)) {
       pdev.ExitAllThread.store(true);
       return FALSE;

@@ -28,13 +28,13 @@ struct PageFormat {
 };
 
 PageFormat CurrentFormat(const PDEV& pdev) {
-  return {pdev.dataOrientation, pdev.env.Get(fld::dmPaperSize), pdev.curPaper, pdev.feeding,
+  return {pdev.dataOrientation, pdev.env.Get(rh5k::settings::fld::dmPaperSize), pdev.curPaper, pdev.feeding,
           pdev.WorkPaperSize};
 }
 
 void ApplyFormat(PDEV& pdev, const PageFormat& f, bool withWorkPaper) {
   pdev.dataOrientation = f.orientation;
-  pdev.env.Set(fld::dmPaperSize, static_cast<std::int16_t>(f.paperSize));
+  pdev.env.Set(rh5k::settings::fld::dmPaperSize, static_cast<std::int16_t>(f.paperSize));
   pdev.curPaper = f.paper;
   pdev.feeding = f.feeding;
   if (withWorkPaper) pdev.WorkPaperSize = f.workPaper;
@@ -98,10 +98,10 @@ void ReleaseRemaining(PDEV& pdev) {
 
 void Page_CheckAndAddBlankPage(PDEV& pdev) {
   LOG_FUNCTION();
-  const bool paperChanged = pdev.env.Get(fld::dmPaperSize) != pdev.Last_dmPaperSize;
+  const bool paperChanged = pdev.env.Get(rh5k::settings::fld::dmPaperSize) != pdev.Last_dmPaperSize;
   const bool orientationChanged = pdev.dataOrientation != pdev.Last_orientation;
   const bool fixedSize =
-      pdev.env.Get(fld::FixedPaperSize) != 0 || pdev.env.Get(fld::ScaleOption) == kScaleOptionFit;
+      pdev.env.Get(rh5k::settings::fld::FixedPaperSize) != 0 || pdev.env.Get(rh5k::settings::fld::ScaleOption) == kScaleOptionFit;
   const bool nupOpen = pdev.NUP > 1 && pdev.epPageCount % pdev.NUP != 0;
   if (!orientationChanged && !(paperChanged && !fixedSize)) return;
 

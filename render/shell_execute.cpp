@@ -7,16 +7,16 @@
 BOOL MISC_ShellExecute(DWORD timeoutMs, const std::string& program,
                        const std::vector<std::string>& parameters) {
   LOG_FUNCTION();
-  const plat::ProgramResult result = plat::RunProgramHidden(program, parameters, timeoutMs);
+  const rh5k::platform::ProgramResult result = rh5k::platform::RunProgramHidden(program, parameters, timeoutMs);
   switch (result.run) {
-    case plat::ProgramRun::NotStarted:
+    case rh5k::platform::ProgramRun::NotStarted:
       LOG_Print(kLogLevelError, "ShellExecuteEx error!");
       LOG_Print(kLogLevelError, "%s: %s", program.c_str(), std::generic_category().message(result.error).c_str());
       return TRUE;
-    case plat::ProgramRun::TimedOut:
+    case rh5k::platform::ProgramRun::TimedOut:
       LOG_Print(kLogLevelError, "%s did not end within %u ms", program.c_str(), timeoutMs);
       return FALSE;
-    case plat::ProgramRun::Ended:
+    case rh5k::platform::ProgramRun::Ended:
       break;
   }
   return TRUE;

@@ -26,9 +26,9 @@ void SP_CloseFile(PDEV& pdev);
 // where the page's own settings say. 1/0; result receives black dots and
 // data length.
 int SP_StorePage(PDEV& pdev, const PAGE_JOB& job, std::span<const std::uint8_t> bits,
-                 prnt::PrntPageResult& result);
+                 rh5k::output::PrntPageResult& result);
 // Why SP_StorePage failed, for the user.
-std::string SP_StoreFailureText(const PAGE_JOB& job, const prnt::PrntPageResult& result);
+std::string SP_StoreFailureText(const PAGE_JOB& job, const rh5k::output::PrntPageResult& result);
 // Releases stored page images from `start` in the job's order. 1/0.
 BOOL SP_FlushFile(PDEV& pdev, DWORD start);
 // One stored page image into the stream. 1/0.

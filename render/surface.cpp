@@ -70,7 +70,7 @@ bool Enable_bValidatePDEV(const PDEV* pdev) {
 PDEV* PdevFromSurfObj(SURFOBJ* pso) {
   if (!pso) {
     LOG_Print(kLogLevelError, "Null Pso");
-    EngSetLastError(plat::kErrorInvalidHandle);
+    EngSetLastError(rh5k::platform::kErrorInvalidHandle);
     return nullptr;
   }
   PDEV* pdev = AsPdev(pso->dhpdev);
@@ -88,7 +88,7 @@ PDEV* PdevFromSurfObj(SURFOBJ* pso) {
   } else {
     return pdev;
   }
-  EngSetLastError(plat::kErrorInvalidData);
+  EngSetLastError(rh5k::platform::kErrorInvalidData);
   return nullptr;
 }
 
@@ -112,7 +112,7 @@ extern "C" HSURF DrvEnableSurface(DHPDEV dhpdev) {
   PDEV* pdev = AsPdev(dhpdev);
   if (!Enable_bValidatePDEV(pdev)) {
     LOG_Print(kLogLevelError, "Enable_bValidatePDEV fail!");
-    EngSetLastError(plat::kErrorInvalidParameter);
+    EngSetLastError(rh5k::platform::kErrorInvalidParameter);
     return nullptr;
   }
   PDEV& d = *pdev;

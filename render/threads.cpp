@@ -21,9 +21,9 @@
 
 namespace {
 
-using prnt::kPageFlagProcessed;
-using prnt::kPageFlagReady;
-using prnt::kPageFlagStarted;
+using rh5k::output::kPageFlagProcessed;
+using rh5k::output::kPageFlagReady;
+using rh5k::output::kPageFlagStarted;
 
 constexpr std::uint64_t EndedMark(DWORD pageIndex, bool ok) {
   return std::uint64_t{pageIndex} * 2 + (ok ? 1 : 0);
@@ -42,7 +42,7 @@ bool WaitForBlackImage(PDEV& pdev, std::size_t slot, DWORD redIndex) {
       return false;
     }
     if ((ended >> 1) > blackIndex) return true;
-    plat::Sleep(kThreadPollMs);
+    rh5k::platform::Sleep(kThreadPollMs);
   }
   return false;
 }
@@ -53,7 +53,7 @@ bool WaitForBlackImage(PDEV& pdev, std::size_t slot, DWORD redIndex) {
 bool JbigStep(PDEV& pdev, DWORD page) {
   const std::size_t index = page % pdev.ThreadJBIGMax;
   PageSlot& slot = pdev.pageSlots[index];
-  prnt::PrntPageSlot& rec = pdev.pageRecords[index];
+  rh5k::output::PrntPageSlot& rec = pdev.pageRecords[index];
   if (!slot.hasThread.load(std::memory_order_acquire)) return false;
   if (slot.hImgProcThread.joinable()) slot.hImgProcThread.join();
 
@@ -67,7 +67,7 @@ bool JbigStep(PDEV& pdev, DWORD page) {
   } else if (!Page_PrintNUP(pdev, job)) {
     Page_RecordFailure(pdev, job, "its sheet could not be composed", Page_ImagesOfRecord(job));
   } else if (job.ContinueProc) {
-    prnt::PrntPageResult result;
+    rh5k::output::PrntPageResult result;
     const std::span<const std::uint8_t> bits(job.lpRawData.data(), job.lpRawData.size());
     if (Page_UsesSoftwareSpool(job)) {
       // Stored, not sent: the record stays empty and the flush only
@@ -75,11 +75,11 @@ bool JbigStep(PDEV& pdev, DWORD page) {
       if (!SP_StorePage(pdev, job, bits, result))
         Page_RecordFailure(pdev, job, SP_StoreFailureText(job, result), Page_ImagesOfRecord(job));
     } else {
-      written = prnt::Prnt_WriteOneBandData(BuildPageInfo(job), bits, rec.record, &result) != 0;
+      written = rh5k::output::Prnt_WriteOneBandData(BuildPageInfo(job), bits, rec.record, &result) != 0;
       pdev.totalPages.fetch_add(1);
       if (!written)
         Page_RecordFailure(pdev, job,
-                           std::string("it could not be written: ") + prnt::PrntErrorText(result.error),
+                           std::string("it could not be written: ") + rh5k::output::PrntErrorText(result.error),
                            Page_ImagesOfRecord(job));
     }
     job.BlackDotCount = result.blackDots;
@@ -112,7 +112,7 @@ bool Page_WaitForSlot(PDEV& pdev, std::size_t index) {
     Page_FlushReadyPages(pdev);
     if (!Page_SlotBusy(pdev, index)) break;
     if (pdev.ExitAllThread.load()) return false;
-    plat::Sleep(kThreadPollMs);
+    rh5k::platform::Sleep(kThreadPollMs);
     if (Page_IsJobCancel(pdev)) {
       LOG_Print(1, "Job cancel!");
       pdev.ExitAllThread.store(true);
@@ -130,7 +130,7 @@ PDEV::~PDEV() { Page_StopWorkers(*this); }
 
 bool Page_SlotBusy(PDEV& pdev, std::size_t index) {
   const PageSlot& slot = pdev.pageSlots[index];
-  const prnt::PrntPageSlot& rec = pdev.pageRecords[index];
+  const rh5k::output::PrntPageSlot& rec = pdev.pageRecords[index];
   // In this order: the later tests are only safe once the earlier say the
   // workers are done with the slot.
   if (slot.hasThread.load(std::memory_order_acquire)) return true;
@@ -142,8 +142,8 @@ bool Page_SlotBusy(PDEV& pdev, std::size_t index) {
 // spooler does not take fails its page, which leaves the trailer's total.
 int Page_FlushSlot(PDEV& pdev, std::size_t index) {
   if (!pdev.output) return 1;
-  prnt::PrntStream& stream = pdev.output->stream;
-  prnt::PrntPageSlot& rec = pdev.pageRecords[index];
+  rh5k::output::PrntStream& stream = pdev.output->stream;
+  rh5k::output::PrntPageSlot& rec = pdev.pageRecords[index];
   const bool direct = !Page_UsesSoftwareSpool(pdev);
   const bool sending = direct && rec.continueProc.load(std::memory_order_acquire) != 0;
   if (stream.Prnt_FlushPage(rec, direct)) return 1;
@@ -152,7 +152,7 @@ int Page_FlushSlot(PDEV& pdev, std::size_t index) {
     const PAGE_JOB& job = pdev.pageSlots[index].job;
     Page_RecordFailure(pdev, job,
                        std::string("it could not be sent to the spooler: ") +
-                           prnt::PrntErrorText(stream.lastError()),
+                           rh5k::output::PrntErrorText(stream.lastError()),
                        Page_ImagesOfRecord(job));
   }
   return 0;
@@ -218,7 +218,7 @@ BOOL THREAD_PrintOneBand(PDEV& pdev, PAGE_JOB&& job) {
 
 void THREAD_ImageProcThread(PDEV* pdev, std::size_t index) {
   PageSlot& slot = pdev->pageSlots[index];
-  prnt::PrntPageSlot& rec = pdev->pageRecords[index];
+  rh5k::output::PrntPageSlot& rec = pdev->pageRecords[index];
   PAGE_JOB& job = slot.job;
   rec.flag.store(kPageFlagStarted, std::memory_order_release);
   bool ok = Band_PrintOneBandProc(job) != 0;
@@ -249,7 +249,7 @@ void THREAD_JBIGProcThread(PDEV* pdev, DWORD firstPage) {
       LOG_Print(1, "wait page #%u create", page);
       announced = page + 1;
     }
-    plat::Sleep(kThreadPollMs);
+    rh5k::platform::Sleep(kThreadPollMs);
   }
   pdev->jbigRunning.store(false);
 }
@@ -268,7 +268,7 @@ BOOL Page_PrintOneBand(PDEV& pdev, PAGE_JOB&& job) {
   const std::size_t index = page % pdev.ThreadJBIGMax;
   if (!Page_WaitForSlot(pdev, index)) return FALSE;
   PageSlot& slot = pdev.pageSlots[index];
-  prnt::PrntPageSlot& rec = pdev.pageRecords[index];
+  rh5k::output::PrntPageSlot& rec = pdev.pageRecords[index];
   slot.job = std::move(job);
   PAGE_JOB& j = slot.job;
   rec.flag.store(kPageFlagStarted);
@@ -304,7 +304,7 @@ void Page_TerminateThread(PDEV& pdev) {
       pdev.ExitAllThread.store(true);
       break;
     }
-    plat::Sleep(kThreadPollMs);
+    rh5k::platform::Sleep(kThreadPollMs);
   }
   if (pdev.ExitAllThread.load() && pdev.jbigThread.joinable()) {
     LOG_Print(1, "Terminate All Thread start!");
@@ -328,7 +328,7 @@ void Page_ClearSlots(PDEV& pdev) {
     slot.job = PAGE_JOB{};
     slot.hasThread.store(false);
     slot.ended.store(0);
-    prnt::PrntPageSlot& rec = pdev.pageRecords[i];
+    rh5k::output::PrntPageSlot& rec = pdev.pageRecords[i];
     std::vector<std::uint8_t>().swap(rec.record);
     rec.pageIndex = 0;
     rec.continueProc.store(0);

@@ -1,6 +1,6 @@
 // The worker threads of a job: one image thread per page in flight, one JBIG
 // thread compressing pages in order, and the engine's thread writing them.
-// Hand-over is through the slot flags (prnt::kPageFlag*), each set last.
+// Hand-over is through the slot flags (rh5k::output::kPageFlag*), each set last.
 #pragma once
 #include <cstddef>
 #include <string>

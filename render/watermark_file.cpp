@@ -30,10 +30,10 @@ struct WatermarkSize {
 // The printable page the watermark covers: the page at its rendered scale.
 WatermarkSize PageSize(const PDEV& pdev, bool log = true) {
   const ENVIRONMENT& env = pdev.env;
-  const int paper = pdev.FitToPage ? env.Get(fld::dmPaperSize) : pdev.WorkPaperSize;
+  const int paper = pdev.FitToPage ? env.Get(rh5k::settings::fld::dmPaperSize) : pdev.WorkPaperSize;
   const int scale = (pdev.FitToPage || pdev.NUP > 1) ? pdev.imgScale : kUnityScale;
   WatermarkSize size;
-  Lres_CalPaperSize(paper, env.Get(fld::dmPaperWidth), env.Get(fld::dmPaperLength),
+  Lres_CalPaperSize(paper, env.Get(rh5k::settings::fld::dmPaperWidth), env.Get(rh5k::settings::fld::dmPaperLength),
                     pdev.dataOrientation, static_cast<int>(pdev.resolutionCode), scale,
                     static_cast<int>(pdev.NUP), static_cast<int>(pdev.PageMargin), size.width,
                     size.height);
@@ -74,11 +74,11 @@ void WM_SelectFromSettings(PDEV& pdev) {
   pdev.WM = TyWM{};
   pdev.wmImage.reset();
   pdev.flags &= ~(kPdevTextWatermark | kPdevImageWatermark);
-  const std::string name = pdev.env.GetText(fld::wmName);
+  const std::string name = pdev.env.GetText(rh5k::settings::fld::wmName);
   if (name.empty() || MISC_IsDTM()) return;
-  const bool image = pdev.env.Get(fld::WMBGEnable) == kWMTypeImage;
+  const bool image = pdev.env.Get(rh5k::settings::fld::WMBGEnable) == kWMTypeImage;
   TyWM entry;
-  if (!WM_ReadWMFromName(name, pdev.env.GetText(fld::wmString),
+  if (!WM_ReadWMFromName(name, pdev.env.GetText(rh5k::settings::fld::wmString),
                          image ? kWMKindImage : kWMKindText, entry))
     return;
   pdev.WM = std::move(entry);

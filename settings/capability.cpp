@@ -58,12 +58,12 @@ std::string_view Cap_KeyName(int index) {
 
 std::vector<int> Cap_GetCapability(const std::string& iniPath, int index) {
   LOG_FUNCTION();
-  if (plat::GetPrivateProfileInt(kCapabilitySection, "Tickcount", 0, iniPath) == 0)
+  if (rh5k::platform::GetPrivateProfileInt(kCapabilitySection, "Tickcount", 0, iniPath) == 0)
     LOG_Print(1, "check query record!");
   std::vector<int> values;
   if (!IsReadable(index)) return values;
   std::string text;
-  plat::GetPrivateProfileString(kCapabilitySection, Cap_KeyName(index), "", text,
+  rh5k::platform::GetPrivateProfileString(kCapabilitySection, Cap_KeyName(index), "", text,
                                 kCapabilityMaxChars + 1, iniPath);
   std::string_view rest = text;
   for (auto bar = rest.find('|');

@@ -9,15 +9,15 @@
 namespace {
 
 std::size_t DeclaredSize(std::span<const std::uint8_t> record) {
-  return std::size_t{Get(record, fld::dmSize)} + Get(record, fld::dmDriverExtra);
+  return std::size_t{Get(record, rh5k::settings::fld::dmSize)} + Get(record, rh5k::settings::fld::dmDriverExtra);
 }
 
 // The declared record must lie within the bytes given.
 bool FitsSpan(std::span<const std::uint8_t> record, const char* what) {
   if (record.size() >= kDevModeHeaderSize && DeclaredSize(record) <= record.size()) return true;
   LOG_Print(kLogLevelError, "%s: dmSize %d + dmDriverExtra %d exceeds the %d bytes given", what,
-            static_cast<int>(Get(record, fld::dmSize)),
-            static_cast<int>(Get(record, fld::dmDriverExtra)), static_cast<int>(record.size()));
+            static_cast<int>(Get(record, rh5k::settings::fld::dmSize)),
+            static_cast<int>(Get(record, rh5k::settings::fld::dmDriverExtra)), static_cast<int>(record.size()));
   return false;
 }
 
@@ -37,24 +37,24 @@ int ConvertDevmode(std::span<const std::uint8_t> input, std::span<std::uint8_t> 
   }
   if (!FitsSpan(input, "pdmIn") || !FitsSpan(output, "pdmOut")) return -1;
 
-  const WORD outDriverVersion = Get(output, fld::dmDriverVersion);
-  const WORD outSize = Get(output, fld::dmSize);
-  const WORD outExtra = Get(output, fld::dmDriverExtra);
-  const WORD inSize = Get(input, fld::dmSize);
-  const WORD inExtra = Get(input, fld::dmDriverExtra);
+  const WORD outDriverVersion = Get(output, rh5k::settings::fld::dmDriverVersion);
+  const WORD outSize = Get(output, rh5k::settings::fld::dmSize);
+  const WORD outExtra = Get(output, rh5k::settings::fld::dmDriverExtra);
+  const WORD inSize = Get(input, rh5k::settings::fld::dmSize);
+  const WORD inExtra = Get(input, rh5k::settings::fld::dmDriverExtra);
 
   // memmove: a caller may convert a record onto itself.
   const std::size_t publicBytes = std::min(inSize, outSize);
   std::memmove(output.data(), input.data(), publicBytes);
-  Set(output, fld::dmDriverVersion, outDriverVersion);
-  Set(output, fld::dmSize, outSize);
-  Set(output, fld::dmDriverExtra, outExtra);
-  Set(output, fld::dmSpecVersion, outVersion);
+  Set(output, rh5k::settings::fld::dmDriverVersion, outDriverVersion);
+  Set(output, rh5k::settings::fld::dmSize, outSize);
+  Set(output, rh5k::settings::fld::dmDriverExtra, outExtra);
+  Set(output, rh5k::settings::fld::dmSpecVersion, outVersion);
 
   const std::size_t privateBytes = std::min(inExtra, outExtra);
   std::memmove(output.data() + outSize, input.data() + inSize, privateBytes);
 
-  LOG_Print(1, "pdmIn->dmPaperSize = %d", static_cast<int>(Get(input, fld::dmPaperSize)));
+  LOG_Print(1, "pdmIn->dmPaperSize = %d", static_cast<int>(Get(input, rh5k::settings::fld::dmPaperSize)));
   LOG_Print(1, "pdmIn->dmDriverExtra = %d", static_cast<int>(inExtra));
   LOG_Print(1, "dmDriverExtra = %d", static_cast<int>(privateBytes));
   return static_cast<int>(publicBytes + privateBytes);
@@ -76,17 +76,17 @@ int ConvertDevmodeOut(std::span<const std::uint8_t> current,
     }
   } else {
     // The smaller public part with its version, the smaller private part with its driver version.
-    const bool currentPublicSmaller = Get(current, fld::dmSize) <= Get(reference, fld::dmSize);
+    const bool currentPublicSmaller = Get(current, rh5k::settings::fld::dmSize) <= Get(reference, rh5k::settings::fld::dmSize);
     const auto& pub = currentPublicSmaller ? current : reference;
     const bool currentPrivateSmaller =
-        Get(current, fld::dmDriverExtra) <= Get(reference, fld::dmDriverExtra);
+        Get(current, rh5k::settings::fld::dmDriverExtra) <= Get(reference, rh5k::settings::fld::dmDriverExtra);
     const auto& priv = currentPrivateSmaller ? current : reference;
-    const std::size_t total = std::size_t{Get(pub, fld::dmSize)} + Get(priv, fld::dmDriverExtra);
+    const std::size_t total = std::size_t{Get(pub, rh5k::settings::fld::dmSize)} + Get(priv, rh5k::settings::fld::dmDriverExtra);
     if (output.size() >= std::max(total, kDevModeHeaderSize)) {
-      Set(output, fld::dmSize, Get(pub, fld::dmSize));
-      Set(output, fld::dmSpecVersion, Get(pub, fld::dmSpecVersion));
-      Set(output, fld::dmDriverExtra, Get(priv, fld::dmDriverExtra));
-      Set(output, fld::dmDriverVersion, Get(priv, fld::dmDriverVersion));
+      Set(output, rh5k::settings::fld::dmSize, Get(pub, rh5k::settings::fld::dmSize));
+      Set(output, rh5k::settings::fld::dmSpecVersion, Get(pub, rh5k::settings::fld::dmSpecVersion));
+      Set(output, rh5k::settings::fld::dmDriverExtra, Get(priv, rh5k::settings::fld::dmDriverExtra));
+      Set(output, rh5k::settings::fld::dmDriverVersion, Get(priv, rh5k::settings::fld::dmDriverVersion));
       rc = ConvertDevmode(current, output) > 0 ? 1 : 0;
     }
   }

@@ -28,7 +28,7 @@ constexpr FieldInfo Reserved(std::string_view name, std::size_t privOffset, std:
 }
 
 constexpr std::array kFields = {
-    Txt("dmDeviceName", fld::dmDeviceName),
+    Txt("dmDeviceName", rh5k::settings::fld::dmDeviceName),
     Num("dmSpecVersion", K::U16, kOffSpecVersion),
     Num("dmDriverVersion", K::U16, kOffDriverVersion),
     Num("dmSize", K::U16, kOffSize),
@@ -47,7 +47,7 @@ constexpr std::array kFields = {
     Num("dmYResolution", K::I16, kOffYResolution, DM_YRESOLUTION),
     Num("dmTTOption", K::I16, kOffTTOption, DM_TTOPTION),
     Num("dmCollate", K::I16, kOffCollate, DM_COLLATE),
-    Txt("dmFormName", fld::dmFormName, DM_FORMNAME),
+    Txt("dmFormName", rh5k::settings::fld::dmFormName, DM_FORMNAME),
     Num("dmLogPixels", K::U16, kOffLogPixels),
     Num("dmBitsPerPel", K::U32, kOffBitsPerPel),
     Num("dmPelsWidth", K::U32, kOffPelsWidth),
@@ -63,55 +63,55 @@ constexpr std::array kFields = {
     Num("dmPanningWidth", K::U32, kOffPanningWidth),
     Num("dmPanningHeight", K::U32, kOffPanningHeight),
 
-    Num("dwPrivDATA", K::U32, fld::dwPrivDATA.offset),
-    Num("ReverseOrder", K::U32, fld::ReverseOrder.offset),
+    Num("dwPrivDATA", K::U32, rh5k::settings::fld::dwPrivDATA.offset),
+    Num("ReverseOrder", K::U32, rh5k::settings::fld::ReverseOrder.offset),
     Reserved("reserved8", kPrivReserved8, kReserved8Bytes),
-    Num("WMBGApply", K::U32, fld::WMBGApply.offset),
-    Num("WMBGEnable", K::U32, fld::WMBGEnable.offset),
-    Txt("wmName", fld::wmName),
-    Txt("wmString", fld::wmString),
-    Num("NUP", K::U32, fld::NUP.offset),
-    Num("NUPLayoutStyle", K::U32, fld::NUPLayoutStyle.offset),
-    Num("TonerSaving", K::U32, fld::TonerSaving.offset),
-    Num("Negative", K::U32, fld::Negative.offset),
-    Num("NUPBorder", K::U32, fld::NUPBorder.offset),
-    Num("Density", K::U32, fld::Density.offset),
-    Num("ScaleRatio", K::I16, fld::ScaleRatio.offset),
-    Num("ScaleOption", K::I16, fld::ScaleOption.offset),
-    Num("ScaleToPage", K::I16, fld::ScaleToPage.offset),
-    Num("DuplexEnable", K::I16, fld::DuplexEnable.offset),
-    Num("Duplex", K::I16, fld::Duplex.offset),
-    Num("Feeding", K::I16, fld::Feeding.offset),
-    Num("Collate", K::I16, fld::Collate.offset),
-    Num("Copies", K::I16, fld::Copies.offset),
-    Num("Orientation", K::I16, fld::Orientation.offset),
-    Num("QualityMode", K::I16, fld::QualityMode.offset),
+    Num("WMBGApply", K::U32, rh5k::settings::fld::WMBGApply.offset),
+    Num("WMBGEnable", K::U32, rh5k::settings::fld::WMBGEnable.offset),
+    Txt("wmName", rh5k::settings::fld::wmName),
+    Txt("wmString", rh5k::settings::fld::wmString),
+    Num("NUP", K::U32, rh5k::settings::fld::NUP.offset),
+    Num("NUPLayoutStyle", K::U32, rh5k::settings::fld::NUPLayoutStyle.offset),
+    Num("TonerSaving", K::U32, rh5k::settings::fld::TonerSaving.offset),
+    Num("Negative", K::U32, rh5k::settings::fld::Negative.offset),
+    Num("NUPBorder", K::U32, rh5k::settings::fld::NUPBorder.offset),
+    Num("Density", K::U32, rh5k::settings::fld::Density.offset),
+    Num("ScaleRatio", K::I16, rh5k::settings::fld::ScaleRatio.offset),
+    Num("ScaleOption", K::I16, rh5k::settings::fld::ScaleOption.offset),
+    Num("ScaleToPage", K::I16, rh5k::settings::fld::ScaleToPage.offset),
+    Num("DuplexEnable", K::I16, rh5k::settings::fld::DuplexEnable.offset),
+    Num("Duplex", K::I16, rh5k::settings::fld::Duplex.offset),
+    Num("Feeding", K::I16, rh5k::settings::fld::Feeding.offset),
+    Num("Collate", K::I16, rh5k::settings::fld::Collate.offset),
+    Num("Copies", K::I16, rh5k::settings::fld::Copies.offset),
+    Num("Orientation", K::I16, rh5k::settings::fld::Orientation.offset),
+    Num("QualityMode", K::I16, rh5k::settings::fld::QualityMode.offset),
     Reserved("reserved720", kPrivReserved720, kReserved720Bytes),
-    Num("CenterImage", K::I16, fld::CenterImage.offset),
-    Num("SecuryEnable", K::I16, fld::SecuryEnable.offset),
-    Num("SecuryMode", K::I16, fld::SecuryMode.offset),
-    Num("Rotate180", K::I16, fld::Rotate180.offset),
-    Txt("SecuryID", fld::SecuryID),
-    Num("BookletDivideCount", K::I16, fld::BookletDivideCount.offset),
-    Num("TextAsBlack", K::U8, fld::TextAsBlack.offset),
-    Num("TwinColorEnable", K::U8, fld::TwinColorEnable.offset),
-    Num("AccountingEnable", K::U8, fld::AccountingEnable.offset),
-    Txt("ActName", fld::ActName, 0, true),
-    Txt("ActPWD", fld::ActPWD, 0, true),
-    Num("WaitTimeout", K::U16, fld::WaitTimeout.offset),
+    Num("CenterImage", K::I16, rh5k::settings::fld::CenterImage.offset),
+    Num("SecuryEnable", K::I16, rh5k::settings::fld::SecuryEnable.offset),
+    Num("SecuryMode", K::I16, rh5k::settings::fld::SecuryMode.offset),
+    Num("Rotate180", K::I16, rh5k::settings::fld::Rotate180.offset),
+    Txt("SecuryID", rh5k::settings::fld::SecuryID),
+    Num("BookletDivideCount", K::I16, rh5k::settings::fld::BookletDivideCount.offset),
+    Num("TextAsBlack", K::U8, rh5k::settings::fld::TextAsBlack.offset),
+    Num("TwinColorEnable", K::U8, rh5k::settings::fld::TwinColorEnable.offset),
+    Num("AccountingEnable", K::U8, rh5k::settings::fld::AccountingEnable.offset),
+    Txt("ActName", rh5k::settings::fld::ActName, 0, true),
+    Txt("ActPWD", rh5k::settings::fld::ActPWD, 0, true),
+    Num("WaitTimeout", K::U16, rh5k::settings::fld::WaitTimeout.offset),
     Reserved("reserved941", kPrivReserved941, kReserved941Bytes),
-    Num("FixedPaperSize", K::U8, fld::FixedPaperSize.offset),
-    Num("JobBuildEnable", K::U8, fld::JobBuildEnable.offset),
+    Num("FixedPaperSize", K::U8, rh5k::settings::fld::FixedPaperSize.offset),
+    Num("JobBuildEnable", K::U8, rh5k::settings::fld::JobBuildEnable.offset),
     Reserved("reserved947", kPrivReserved947, kReserved947Bytes),
-    Num("SavedPaperSize", K::I16, fld::SavedPaperSize.offset),
-    Num("BookletLayout", K::U8, fld::BookletLayout.offset),
-    Num("BookletDivideMode", K::U8, fld::BookletDivideMode.offset),
-    Num("CollateType", K::I16, fld::CollateType.offset),
-    Num("TwinColorDiff", K::U8, fld::TwinColorDiff.offset),
+    Num("SavedPaperSize", K::I16, rh5k::settings::fld::SavedPaperSize.offset),
+    Num("BookletLayout", K::U8, rh5k::settings::fld::BookletLayout.offset),
+    Num("BookletDivideMode", K::U8, rh5k::settings::fld::BookletDivideMode.offset),
+    Num("CollateType", K::I16, rh5k::settings::fld::CollateType.offset),
+    Num("TwinColorDiff", K::U8, rh5k::settings::fld::TwinColorDiff.offset),
     Reserved("reserved1060", kPrivReserved1060, kReserved1060Bytes),
-    Num("MonochromeType", K::I16, fld::MonochromeType.offset),
+    Num("MonochromeType", K::I16, rh5k::settings::fld::MonochromeType.offset),
     Reserved("reserved1066", kPrivReserved1066, kReserved1066Bytes),
-    Num("reserved1070", K::U8, fld::ReservedByte1070.offset),
+    Num("reserved1070", K::U8, rh5k::settings::fld::ReservedByte1070.offset),
     Reserved("reserved1071", kPrivReserved1071, kReserved1071Bytes),
 };
 
@@ -140,13 +140,13 @@ std::size_t ByteSize(const FieldInfo& f) { return f.kind == K::Text ? 2 * f.size
 long long ReadNumber(std::span<const std::uint8_t> bytes, std::size_t at, K kind) {
   switch (kind) {
     case K::U8:
-      return le::Read<std::uint8_t>(bytes, at);
+      return rh5k::foundation::le::Read<std::uint8_t>(bytes, at);
     case K::I16:
-      return le::Read<std::int16_t>(bytes, at);
+      return rh5k::foundation::le::Read<std::int16_t>(bytes, at);
     case K::U16:
-      return le::Read<std::uint16_t>(bytes, at);
+      return rh5k::foundation::le::Read<std::uint16_t>(bytes, at);
     case K::U32:
-      return le::Read<std::uint32_t>(bytes, at);
+      return rh5k::foundation::le::Read<std::uint32_t>(bytes, at);
     default:
       return 0;
   }
@@ -189,12 +189,12 @@ std::string ShowValue(std::span<const std::uint8_t> bytes, std::size_t at, const
   switch (f.kind) {
     case K::Text: {
       if (f.secret) {
-        const auto length = utf::FieldLength(bytes, at, f.size);
+        const auto length = rh5k::settings::utf::FieldLength(bytes, at, f.size);
         const std::size_t n = length.value_or(f.size);
         if (n == 0) return "(empty)";
         return "(hidden, " + std::to_string(n) + " characters)";
       }
-      return utf::ReadField(bytes, at, f.size);
+      return rh5k::settings::utf::ReadField(bytes, at, f.size);
     }
     case K::Bytes: {
       const auto area = bytes.subspan(at, f.size);
@@ -278,10 +278,10 @@ std::optional<std::string> DescribeField(std::span<const std::uint8_t> record, c
   if (f.isPrivate()) {
     // The private part starts at the record's own dmSize.
     if (record.size() < kDevModeHeaderSize) return std::nullopt;
-    at = std::size_t{Get(record, fld::dmSize)} + (f.offset - kDevModeSize);
-    const std::size_t end = std::size_t{Get(record, fld::dmSize)} + Get(record, fld::dmDriverExtra);
+    at = std::size_t{Get(record, rh5k::settings::fld::dmSize)} + (f.offset - kDevModeSize);
+    const std::size_t end = std::size_t{Get(record, rh5k::settings::fld::dmSize)} + Get(record, rh5k::settings::fld::dmDriverExtra);
     if (at + ByteSize(f) > end) return std::nullopt;
-  } else if (record.size() >= kDevModeHeaderSize && at + ByteSize(f) > Get(record, fld::dmSize)) {
+  } else if (record.size() >= kDevModeHeaderSize && at + ByteSize(f) > Get(record, rh5k::settings::fld::dmSize)) {
     return std::nullopt;
   }
   if (at + ByteSize(f) > record.size()) return std::nullopt;
@@ -296,10 +296,10 @@ std::vector<std::pair<std::string, std::string>> DescribeRecord(
       if (auto v = DescribeField(record, f)) out.emplace_back(std::string(f.name), *v);
   if (record.size() < kDevModeHeaderSize) return out;
 
-  const std::size_t base = Get(record, fld::dmSize);
-  const std::size_t extra = Get(record, fld::dmDriverExtra);
+  const std::size_t base = Get(record, rh5k::settings::fld::dmSize);
+  const std::size_t extra = Get(record, rh5k::settings::fld::dmDriverExtra);
   const bool own = base + sizeof(DWORD) <= record.size() && extra >= sizeof(DWORD) &&
-                   le::Read<DWORD>(record, base) == kPrivSignature;
+                   rh5k::foundation::le::Read<DWORD>(record, base) == kPrivSignature;
   if (!own) {
     if (extra > 0)
       out.emplace_back("private part", std::to_string(extra) + " bytes, not this system's");
@@ -315,25 +315,25 @@ bool SetRecordField(std::span<std::uint8_t> record, std::string_view name, std::
   const FieldInfo* f = FindRecordField(name);
   if (!f || f->kind == K::Bytes || record.size() < kEnvironmentSize) return false;
   if (f->kind == K::Text) {
-    utf::WriteField(record, f->offset, f->size, value);
+    rh5k::settings::utf::WriteField(record, f->offset, f->size, value);
   } else {
     const auto v = ParseInteger(value);
     if (!v || !FitsKind(*v, f->kind)) return false;
     switch (f->kind) {
       case K::U8:
-        le::Write(record, f->offset, static_cast<std::uint8_t>(*v));
+        rh5k::foundation::le::Write(record, f->offset, static_cast<std::uint8_t>(*v));
         break;
       case K::I16:
-        le::Write(record, f->offset, static_cast<std::int16_t>(*v));
+        rh5k::foundation::le::Write(record, f->offset, static_cast<std::int16_t>(*v));
         break;
       case K::U16:
-        le::Write(record, f->offset, static_cast<std::uint16_t>(*v));
+        rh5k::foundation::le::Write(record, f->offset, static_cast<std::uint16_t>(*v));
         break;
       default:
-        le::Write(record, f->offset, static_cast<std::uint32_t>(*v));
+        rh5k::foundation::le::Write(record, f->offset, static_cast<std::uint32_t>(*v));
         break;
     }
   }
-  if (f->dmBit != 0) Set(record, fld::dmFields, Get(record, fld::dmFields) | f->dmBit);
+  if (f->dmBit != 0) Set(record, rh5k::settings::fld::dmFields, Get(record, rh5k::settings::fld::dmFields) | f->dmBit);
   return true;
 }

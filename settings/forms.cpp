@@ -33,11 +33,11 @@ bool IsUserPaper(int code) { return code == kPaperUser || code == 0; }
 
 std::vector<FormEntry> GetDatabaseForms(std::span<const PAPERFORMAT> table) {
   LOG_FUNCTION();
-  const spool::Forms database = spool::EnumForms();
-  std::vector<plat::spool::FormInfo1> spooler;
+  const rh5k::foundation::spool::Forms database = rh5k::foundation::spool::EnumForms();
+  std::vector<rh5k::platform::spool::FormInfo1> spooler;
   for (DWORD i = 0; i < database.count; ++i) {
     const FORM_INFO_1A& f = *database.buffer->As<FORM_INFO_1A>(i);
-    spooler.push_back(plat::spool::FormInfo1{f.Flags, spool::Text(f.pName), f.Size.cx, f.Size.cy,
+    spooler.push_back(rh5k::platform::spool::FormInfo1{f.Flags, rh5k::foundation::spool::Text(f.pName), f.Size.cx, f.Size.cy,
                                              f.ImageableArea.left, f.ImageableArea.top,
                                              f.ImageableArea.right, f.ImageableArea.bottom});
   }
@@ -51,11 +51,11 @@ std::vector<FormEntry> GetDatabaseForms(std::span<const PAPERFORMAT> table) {
     const PAPERFORMAT& p = table[i];
     if ((p.Support & 1) == 0) continue;
     FormEntry e;
-    e.form = plat::spool::FormInfo1{};
+    e.form = rh5k::platform::spool::FormInfo1{};
     e.form.flags = 0;
     e.form.cx = p.PaperWidth * kTableToFormUnits;
     e.form.cy = p.PaperLength * kTableToFormUnits;
-    e.form.name = utf::TruncateUnits(TableString(p.FormNameID), kFormNameMaxChars);
+    e.form.name = rh5k::settings::utf::TruncateUnits(TableString(p.FormNameID), kFormNameMaxChars);
     e.paperId = p.code;
     LOG_Print(1, "%s", e.form.name.c_str());
     entries.push_back(std::move(e));
@@ -64,7 +64,7 @@ std::vector<FormEntry> GetDatabaseForms(std::span<const PAPERFORMAT> table) {
     if (f.left != kFormSelectMarker) continue;
     FormEntry e;
     e.form = f;
-    e.form.name = utf::TruncateUnits(f.name, kFormNameMaxChars);
+    e.form.name = rh5k::settings::utf::TruncateUnits(f.name, kFormNameMaxChars);
     e.paperId = f.top;
     entries.push_back(std::move(e));
   }
@@ -78,16 +78,16 @@ int ValidateDevModeForm(std::span<std::uint8_t> record, std::span<const PAPERFOR
     LOG_Print(kLogLevelError, "record of %d bytes too short", static_cast<int>(record.size()));
     return kFormNoMatch;
   }
-  const int paper = Get(record, fld::dmPaperSize);
+  const int paper = Get(record, rh5k::settings::fld::dmPaperSize);
   if (IsUserPaper(paper)) {
-    const int maxWidth = static_cast<int>(plat::GetPrivateProfileInt(
+    const int maxWidth = static_cast<int>(rh5k::platform::GetPrivateProfileInt(
         "Debug", "MaxPageWidth", kDefaultMaxPageWidth, MISC_SharedSettingsPath()));
-    int width = Get(record, fld::dmPaperWidth);
-    int length = Get(record, fld::dmPaperLength);
+    int width = Get(record, rh5k::settings::fld::dmPaperWidth);
+    int length = Get(record, rh5k::settings::fld::dmPaperLength);
     width = std::min(std::max(width, kMinPageWidth), maxWidth);
     length = std::min(std::max(length, kMinPageLength), kMaxPageLength);
-    Set(record, fld::dmPaperWidth, static_cast<std::int16_t>(width));
-    Set(record, fld::dmPaperLength, static_cast<std::int16_t>(length));
+    Set(record, rh5k::settings::fld::dmPaperWidth, static_cast<std::int16_t>(width));
+    Set(record, rh5k::settings::fld::dmPaperLength, static_cast<std::int16_t>(length));
     LOG_Print(1, "dmPaperWidth = %d, dmPaperLength = %d", width, length);
     return kFormUserSizeChecked;
   }
@@ -97,7 +97,7 @@ int ValidateDevModeForm(std::span<std::uint8_t> record, std::span<const PAPERFOR
     LOG_Print(kLogLevelError, "pForms NULL");
     return kFormNoMatch;
   }
-  const DWORD fields = Get(record, fld::dmFields);
+  const DWORD fields = Get(record, rh5k::settings::fld::dmFields);
   const FormEntry* match = nullptr;
   if (fields & DM_PAPERSIZE) {
     for (const auto& e : forms)
@@ -106,7 +106,7 @@ int ValidateDevModeForm(std::span<std::uint8_t> record, std::span<const PAPERFOR
         break;
       }
   } else if (fields & DM_FORMNAME) {
-    const std::string name = GetText(record, fld::dmFormName);
+    const std::string name = GetText(record, rh5k::settings::fld::dmFormName);
     for (const auto& e : forms)
       if (e.form.name == name) {
         match = &e;
@@ -114,14 +114,14 @@ int ValidateDevModeForm(std::span<std::uint8_t> record, std::span<const PAPERFOR
       }
   }
   if (!match) {
-    Set(record, fld::dmFields, fields | DM_PAPERSIZE);
+    Set(record, rh5k::settings::fld::dmFields, fields | DM_PAPERSIZE);
     LOG_Print(1, "no form for paper %d", paper);
     return kFormNoMatch;
   }
-  Set(record, fld::dmPaperWidth, static_cast<std::int16_t>(match->form.cx / kFormToRecordUnits));
-  Set(record, fld::dmPaperLength, static_cast<std::int16_t>(match->form.cy / kFormToRecordUnits));
-  Set(record, fld::dmPaperSize, static_cast<std::int16_t>(match->paperId));
-  SetText(record, fld::dmFormName, match->form.name);
+  Set(record, rh5k::settings::fld::dmPaperWidth, static_cast<std::int16_t>(match->form.cx / kFormToRecordUnits));
+  Set(record, rh5k::settings::fld::dmPaperLength, static_cast<std::int16_t>(match->form.cy / kFormToRecordUnits));
+  Set(record, rh5k::settings::fld::dmPaperSize, static_cast<std::int16_t>(match->paperId));
+  SetText(record, rh5k::settings::fld::dmFormName, match->form.name);
   LOG_Print(1, "dmPaperSize = %d, dmFormName = %s", match->paperId, match->form.name.c_str());
   return kFormMatched;
 }
@@ -131,15 +131,15 @@ BOOL MISC_ReadCustomPaper(int& width, int& length, int kind, const std::string& 
   constexpr const char* kSection = kSectionPrinterInformation;
   if (kind == kCustomPaperInch) {
     width = static_cast<int>(
-        plat::GetPrivateProfileInt(kSection, "Custom width inch", kDefaultCustomInch, path));
+        rh5k::platform::GetPrivateProfileInt(kSection, "Custom width inch", kDefaultCustomInch, path));
     length = static_cast<int>(
-        plat::GetPrivateProfileInt(kSection, "Custom height inch", kDefaultCustomInch, path));
+        rh5k::platform::GetPrivateProfileInt(kSection, "Custom height inch", kDefaultCustomInch, path));
   } else {
     // Widened first: a hand-edited file may hold any number.
     const auto w = std::int64_t{static_cast<int>(
-        plat::GetPrivateProfileInt(kSection, "Custom width", kDefaultCustomWidth, path))};
+        rh5k::platform::GetPrivateProfileInt(kSection, "Custom width", kDefaultCustomWidth, path))};
     const auto l = std::int64_t{static_cast<int>(
-        plat::GetPrivateProfileInt(kSection, "Custom height", kDefaultCustomLength, path))};
+        rh5k::platform::GetPrivateProfileInt(kSection, "Custom height", kDefaultCustomLength, path))};
     width = static_cast<int>(w * kCustomToTable);
     length = static_cast<int>(l * kCustomToTable);
   }

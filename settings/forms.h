@@ -12,7 +12,7 @@
 // One entry of the form list: a level-1 form record (sizes in 0.001 mm, name
 // at most 31 characters) and the paper id it stands for.
 struct FormEntry {
-  plat::spool::FormInfo1 form;
+  rh5k::platform::spool::FormInfo1 form;
   std::int32_t paperId = 0;
 };
 

@@ -113,7 +113,7 @@ std::int16_t Lib_CalculatePaperResizeScale(int /*option*/, int nup, int sourcePa
   if (LOG_IsEnabled()) {
     const std::string file = settingsFile.empty() ? MISC_SharedSettingsPath() : settingsFile;
     pageMargin = static_cast<int>(
-        plat::GetPrivateProfileInt("Debug", "PageMargin", kDefaultPageMargin, file));
+        rh5k::platform::GetPrivateProfileInt("Debug", "PageMargin", kDefaultPageMargin, file));
   }
   const std::int64_t totalMargin = pageMargin * kMarginBothSides;
 

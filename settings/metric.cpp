@@ -23,7 +23,7 @@ bool IsMetricCode(int code) {
 
 bool AskLocale() {
   LOG_FUNCTION();
-  const int code = plat::LocaleCountryCode();
+  const int code = rh5k::platform::LocaleCountryCode();
   if (code == kCountryUnreadable) {
     LOG_Print(kLogLevelError, "GetLocaleInfoW err");
     return false;

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t kWatermarkNameMaxChars = 63;
 
-using plat::text::EqualsNoCase;
+using rh5k::platform::text::EqualsNoCase;
 
 std::optional<int> ParseInt(std::string_view text) {
   int value = 0;
@@ -70,23 +70,23 @@ Setter Bool(std::function<void(ENVIRONMENT&, bool)> set) {
 }
 
 void SetCopies(ENVIRONMENT& r, int n) {
-  r.Set(fld::dmCopies, static_cast<std::int16_t>(n));
-  r.Set(fld::Copies, static_cast<std::int16_t>(n));
+  r.Set(rh5k::settings::fld::dmCopies, static_cast<std::int16_t>(n));
+  r.Set(rh5k::settings::fld::Copies, static_cast<std::int16_t>(n));
   r.AddFields(DM_COPIES);
 }
 
 void SetOrientation(ENVIRONMENT& r, std::int16_t o) {
-  r.Set(fld::dmOrientation, o);
-  r.Set(fld::Orientation, o);
+  r.Set(rh5k::settings::fld::dmOrientation, o);
+  r.Set(rh5k::settings::fld::Orientation, o);
   r.AddFields(DM_ORIENTATION);
 }
 
 void SetSides(ENVIRONMENT& r, std::int16_t dmDuplex) {
-  r.Set(fld::dmDuplex, dmDuplex);
+  r.Set(rh5k::settings::fld::dmDuplex, dmDuplex);
   r.AddFields(DM_DUPLEX);
-  r.Set(fld::DuplexEnable, dmDuplex == DMDUP_SIMPLEX ? 0 : 1);
+  r.Set(rh5k::settings::fld::DuplexEnable, dmDuplex == DMDUP_SIMPLEX ? 0 : 1);
   if (dmDuplex != DMDUP_SIMPLEX)
-    r.Set(fld::Duplex, dmDuplex == DMDUP_HORIZONTAL ? kDuplexShortEdge : kDuplexLongEdge);
+    r.Set(rh5k::settings::fld::Duplex, dmDuplex == DMDUP_HORIZONTAL ? kDuplexShortEdge : kDuplexLongEdge);
 }
 
 std::optional<std::int16_t> TablePaper(std::string_view text) {
@@ -136,10 +136,10 @@ std::optional<std::pair<int, int>> CustomSize(std::string_view text) {
 
 void SetTablePaper(ENVIRONMENT& r, std::int16_t id) {
   const auto& row = PaperTable()[FindPaperIndex(id)];
-  r.Set(fld::dmPaperSize, id);
-  r.Set(fld::dmPaperWidth, static_cast<std::int16_t>(row.PaperWidth / 10));
-  r.Set(fld::dmPaperLength, static_cast<std::int16_t>(row.PaperLength / 10));
-  r.Set(fld::SavedPaperSize, id);
+  r.Set(rh5k::settings::fld::dmPaperSize, id);
+  r.Set(rh5k::settings::fld::dmPaperWidth, static_cast<std::int16_t>(row.PaperWidth / 10));
+  r.Set(rh5k::settings::fld::dmPaperLength, static_cast<std::int16_t>(row.PaperLength / 10));
+  r.Set(rh5k::settings::fld::SavedPaperSize, id);
   r.AddFields(DM_PAPERSIZE);
 }
 
@@ -153,10 +153,10 @@ bool SetMedia(ENVIRONMENT& r, std::string_view v) {
   auto [w, l] = *size;
   if (w < kCustomWidthMin || w > kCustomWidthMax || l < kCustomLengthMin || l > kCustomLengthMax)
     return false;
-  r.Set(fld::dmPaperSize, kPaperUser);
-  r.Set(fld::dmPaperWidth, static_cast<std::int16_t>(w));
-  r.Set(fld::dmPaperLength, static_cast<std::int16_t>(l));
-  r.Set(fld::SavedPaperSize, kPaperUser);
+  r.Set(rh5k::settings::fld::dmPaperSize, kPaperUser);
+  r.Set(rh5k::settings::fld::dmPaperWidth, static_cast<std::int16_t>(w));
+  r.Set(rh5k::settings::fld::dmPaperLength, static_cast<std::int16_t>(l));
+  r.Set(rh5k::settings::fld::SavedPaperSize, kPaperUser);
   r.AddFields(DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH);
   return true;
 }
@@ -167,8 +167,8 @@ const std::vector<OptionDef>& Options() {
        IntRange(kCopiesMin, kCopiesMax, SetCopies)},
       {{"collate", "true, false", "collate copies"},
        Bool([](ENVIRONMENT& r, bool b) {
-         r.Set(fld::dmCollate, b ? 1 : 0);
-         r.Set(fld::Collate, b ? 1 : 0);
+         r.Set(rh5k::settings::fld::dmCollate, b ? 1 : 0);
+         r.Set(rh5k::settings::fld::Collate, b ? 1 : 0);
          r.AddFields(DM_COLLATE);
        })},
       {{"number-up", "1, 2, 4, 6, 9, 16", "pages per sheet"},
@@ -177,7 +177,7 @@ const std::vector<OptionDef>& Options() {
          static constexpr int kAllowed[] = {1, 2, 4, 6, 9, 16};
          if (!n || std::find(std::begin(kAllowed), std::end(kAllowed), *n) == std::end(kAllowed))
            return false;
-         r.Set(fld::NUP, static_cast<DWORD>(*n));
+         r.Set(rh5k::settings::fld::NUP, static_cast<DWORD>(*n));
          return true;
        }},
       {{"number-up-layout", "lrtb, tblr, rltb, tbrl",
@@ -188,7 +188,7 @@ const std::vector<OptionDef>& Options() {
              {"lrtb", 1}, {"tblr", 2}, {"rltb", 3}, {"tbrl", 4}};
          auto s = Pick(styles, v);
          if (!s) return false;
-         r.Set(fld::NUPLayoutStyle, *s);
+         r.Set(rh5k::settings::fld::NUPLayoutStyle, *s);
          return true;
        }},
       {{"page-border", "none, single, dashed", "frame around each page of an N-up sheet"},
@@ -197,7 +197,7 @@ const std::vector<OptionDef>& Options() {
              {"none", kNUPBorderNone}, {"single", kNUPBorderSolid}, {"dashed", kNUPBorderDashed}};
          auto b = Pick(borders, v);
          if (!b) return false;
-         r.Set(fld::NUPBorder, *b);
+         r.Set(rh5k::settings::fld::NUPBorder, *b);
          return true;
        }},
       {{"sides", "one-sided, two-sided-long-edge, two-sided-short-edge", "two-sided printing"},
@@ -237,7 +237,7 @@ const std::vector<OptionDef>& Options() {
          static const Choice<DWORD> orders[] = {{"normal", 0}, {"reverse", 1}};
          auto o = Pick(orders, v);
          if (!o) return false;
-         r.Set(fld::ReverseOrder, *o);
+         r.Set(rh5k::settings::fld::ReverseOrder, *o);
          return true;
        }},
       {{"scaling", "25..400", "scale the pages, in percent"},
@@ -245,24 +245,24 @@ const std::vector<OptionDef>& Options() {
                 // The driver multiplies the public and the private scale: only
                 // the private one is set, as the Layout page does.
                 [](ENVIRONMENT& r, int n) {
-                  r.Set(fld::ScaleRatio, static_cast<std::int16_t>(n));
-                  r.Set(fld::ScaleOption, kScaleOptionRatio);
+                  r.Set(rh5k::settings::fld::ScaleRatio, static_cast<std::int16_t>(n));
+                  r.Set(rh5k::settings::fld::ScaleOption, kScaleOptionRatio);
                 })},
       {{"Density", "1..7", "print density, light 1 to dark 7"},
        IntRange(kDensityMin, kDensityMax,
-                [](ENVIRONMENT& r, int n) { r.Set(fld::Density, static_cast<DWORD>(n)); })},
+                [](ENVIRONMENT& r, int n) { r.Set(rh5k::settings::fld::Density, static_cast<DWORD>(n)); })},
       {{"TonerSave", "true, false", "economy printing"},
-       Bool([](ENVIRONMENT& r, bool b) { r.Set(fld::TonerSaving, b ? 1 : 0); })},
+       Bool([](ENVIRONMENT& r, bool b) { r.Set(rh5k::settings::fld::TonerSaving, b ? 1 : 0); })},
       {{"Negative", "true, false", "print the page inverted, white on black"},
-       Bool([](ENVIRONMENT& r, bool b) { r.Set(fld::Negative, b ? 1 : 0); })},
+       Bool([](ENVIRONMENT& r, bool b) { r.Set(rh5k::settings::fld::Negative, b ? 1 : 0); })},
       {{"QualityMode", "0, 1, 2", "image-quality mode"},
        IntRange(0, 2, [](ENVIRONMENT& r, int n) {
-         r.Set(fld::QualityMode, static_cast<std::int16_t>(n));
+         r.Set(rh5k::settings::fld::QualityMode, static_cast<std::int16_t>(n));
        })},
       {{"TextAsBlack", "true, false", "print text in black"},
-       Bool([](ENVIRONMENT& r, bool b) { r.Set(fld::TextAsBlack, b ? 1 : 0); })},
+       Bool([](ENVIRONMENT& r, bool b) { r.Set(rh5k::settings::fld::TextAsBlack, b ? 1 : 0); })},
       {{"TwinColor", "true, false", "two-colour (black and red) printing"},
-       Bool([](ENVIRONMENT& r, bool b) { r.Set(fld::TwinColorEnable, b ? 1 : 0); })},
+       Bool([](ENVIRONMENT& r, bool b) { r.Set(rh5k::settings::fld::TwinColorEnable, b ? 1 : 0); })},
       {{"InputSlot", "Auto, Manual, Main, Tray2", "paper source"},
        [](ENVIRONMENT& r, std::string_view v) {
          static const Choice<std::int16_t> slots[] = {
@@ -271,7 +271,7 @@ const std::vector<OptionDef>& Options() {
          if (!s) s = TrayIdFromName(v);
          if (!s || LocatePaperTray(*s) < 0 || TrayTable()[LocatePaperTray(*s)].id != *s)
            return false;
-         r.Set(fld::dmDefaultSource, *s);
+         r.Set(rh5k::settings::fld::dmDefaultSource, *s);
          r.AddFields(DM_DEFAULTSOURCE);
          return true;
        }},
@@ -282,7 +282,7 @@ const std::vector<OptionDef>& Options() {
          if (!m) m = MediaIdFromName(v);
          if (!m || MediaTable()[LocateMediaType(*m)].id != static_cast<std::int16_t>(*m))
            return false;
-         r.Set(fld::dmMediaType, *m);
+         r.Set(rh5k::settings::fld::dmMediaType, *m);
          r.AddFields(DM_MEDIATYPE);
          return true;
        }},
@@ -301,7 +301,7 @@ const std::vector<OptionDef>& Options() {
            SetSides(r, DMDUP_SIMPLEX);
          } else {
            SetSides(r, *m == kDuplexShortEdge ? DMDUP_HORIZONTAL : DMDUP_VERTICAL);
-           r.Set(fld::Duplex, *m);
+           r.Set(rh5k::settings::fld::Duplex, *m);
          }
          return true;
        }},
@@ -309,15 +309,15 @@ const std::vector<OptionDef>& Options() {
        [](ENVIRONMENT& r, std::string_view v) {
          auto id = TablePaper(v);
          if (!id) return false;
-         r.Set(fld::ScaleOption, kScaleOptionFitToPage);
-         r.Set(fld::ScaleToPage, *id);
+         r.Set(rh5k::settings::fld::ScaleOption, kScaleOptionFitToPage);
+         r.Set(rh5k::settings::fld::ScaleToPage, *id);
          return true;
        }},
       {{"CenterImage", "true, false", "centre the scaled page on the paper"},
-       Bool([](ENVIRONMENT& r, bool b) { r.Set(fld::CenterImage, b ? 1 : 0); })},
+       Bool([](ENVIRONMENT& r, bool b) { r.Set(rh5k::settings::fld::CenterImage, b ? 1 : 0); })},
       {{"WaitTimeout", "60..1800", "seconds the printer waits for the rest of a job"},
        IntRange(kWaitTimeoutMin, kWaitTimeoutMax, [](ENVIRONMENT& r, int n) {
-         r.Set(fld::WaitTimeout, static_cast<WORD>(n));
+         r.Set(rh5k::settings::fld::WaitTimeout, static_cast<WORD>(n));
        })},
       {{"Watermark", "a watermark name (under 64 characters, no '|'), or none",
         "watermark printed on the pages"},
@@ -328,12 +328,12 @@ const std::vector<OptionDef>& Options() {
          std::size_t chars = 0;
          for (unsigned char c : v) chars += (c & 0xC0) != 0x80 ? (c >= 0xF0 ? 2 : 1) : 0;
          if (chars > kWatermarkNameMaxChars) return false;
-         r.SetText(fld::wmName, v);
+         r.SetText(rh5k::settings::fld::wmName, v);
          return true;
        }},
       {{"WatermarkFirstPageOnly", "true, false", "watermark on the first page only"},
        Bool([](ENVIRONMENT& r, bool b) {
-         r.Set(fld::WMBGApply, b ? kWMApplyFirstPage : kWMApplyEveryPage);
+         r.Set(rh5k::settings::fld::WMBGApply, b ? kWMApplyFirstPage : kWMApplyEveryPage);
        })},
   };
   return options;
@@ -420,11 +420,11 @@ bool FixesPaper(const PrintOption& option) {
 }
 
 bool SettleNupAndTwoColour(ENVIRONMENT& record, bool twoColourAsked, std::string& error) {
-  if (record.Get(fld::NUP) <= 1 || record.Get(fld::TwinColorEnable) == 0) return true;
+  if (record.Get(rh5k::settings::fld::NUP) <= 1 || record.Get(rh5k::settings::fld::TwinColorEnable) == 0) return true;
   if (twoColourAsked) {
     error = "number-up and two-colour printing (TwinColor=true) exclude each other";
     return false;
   }
-  record.Set(fld::TwinColorEnable, 0);
+  record.Set(rh5k::settings::fld::TwinColorEnable, 0);
   return true;
 }

@@ -36,16 +36,16 @@ constexpr std::uint8_t kDefaultTwinColorDiff = 30;
 }  // namespace
 
 std::string GetText(std::span<const std::uint8_t> record, TextField field) {
-  return utf::ReadField(record, field.offset, field.units);
+  return rh5k::settings::utf::ReadField(record, field.offset, field.units);
 }
 
 void SetText(std::span<std::uint8_t> record, TextField field, std::string_view utf8) {
-  utf::WriteField(record, field.offset, field.units, utf8);
+  rh5k::settings::utf::WriteField(record, field.offset, field.units, utf8);
 }
 
 WORD DevModeVersion(std::span<const std::uint8_t> record) {
-  if (record.size() < kDevModeHeaderSize || Get(record, fld::dmSize) < kDevModeMinSize) return 0;
-  switch (Get(record, fld::dmSize)) {
+  if (record.size() < kDevModeHeaderSize || Get(record, rh5k::settings::fld::dmSize) < kDevModeMinSize) return 0;
+  switch (Get(record, rh5k::settings::fld::dmSize)) {
     case kDevModeSize320:
       return kDevModeVersion320;
     case kDevModeSize400:
@@ -53,13 +53,13 @@ WORD DevModeVersion(std::span<const std::uint8_t> record) {
     case kDevModeSize401:
       return kDevModeVersion401;
     default:
-      return Get(record, fld::dmSpecVersion);
+      return Get(record, rh5k::settings::fld::dmSpecVersion);
   }
 }
 
 bool HasOwnPrivatePart(std::span<const std::uint8_t> record) {
-  return record.size() >= kEnvironmentSize && Get(record, fld::dmDriverExtra) == kPrivDevModeSize &&
-         Get(record, fld::dwPrivDATA) == kPrivSignature;
+  return record.size() >= kEnvironmentSize && Get(record, rh5k::settings::fld::dmDriverExtra) == kPrivDevModeSize &&
+         Get(record, rh5k::settings::fld::dwPrivDATA) == kPrivSignature;
 }
 
 int SetDefaultDevMode(std::span<std::uint8_t> record, std::string_view printerName, bool metric) {
@@ -69,64 +69,64 @@ int SetDefaultDevMode(std::span<std::uint8_t> record, std::string_view printerNa
     return 0;
   }
   std::fill(record.begin(), record.begin() + kEnvironmentSize, std::uint8_t{0});
-  SetText(record, fld::dmDeviceName, printerName);
+  SetText(record, rh5k::settings::fld::dmDeviceName, printerName);
 
-  Set(record, fld::dmSpecVersion, kDevModeVersion401);
-  Set(record, fld::dmDriverVersion, kDriverVersion);
-  Set(record, fld::dmSize, kDevModeSize);
-  Set(record, fld::dmDriverExtra, kPrivDevModeSize);
-  Set(record, fld::dmFields, kDefaultFields);
+  Set(record, rh5k::settings::fld::dmSpecVersion, kDevModeVersion401);
+  Set(record, rh5k::settings::fld::dmDriverVersion, kDriverVersion);
+  Set(record, rh5k::settings::fld::dmSize, kDevModeSize);
+  Set(record, rh5k::settings::fld::dmDriverExtra, kPrivDevModeSize);
+  Set(record, rh5k::settings::fld::dmFields, kDefaultFields);
 
   const std::int16_t paper = metric ? kPaperA4 : kPaperLetter;
   const PAPERFORMAT& row = PaperTable()[FindPaperIndex(paper)];
-  Set(record, fld::dmOrientation, DMORIENT_PORTRAIT);
-  Set(record, fld::dmPaperSize, paper);
-  Set(record, fld::dmPaperWidth, static_cast<std::int16_t>(row.PaperWidth / kTableToRecord));
-  Set(record, fld::dmPaperLength, static_cast<std::int16_t>(row.PaperLength / kTableToRecord));
-  Set(record, fld::dmScale, kDefaultScale);
-  Set(record, fld::dmCopies, kDefaultCopies);
-  Set(record, fld::dmDefaultSource, kTrayAuto);
-  Set(record, fld::dmPrintQuality, kDefaultResolution);
-  Set(record, fld::dmYResolution, kDefaultResolution);
-  Set(record, fld::dmColor, DMCOLOR_MONOCHROME);
-  Set(record, fld::dmDuplex, DMDUP_SIMPLEX);
-  Set(record, fld::dmTTOption, DMTT_BITMAP);
-  Set(record, fld::dmCollate, 0);
-  Set(record, fld::dmNup, DMNUP_SYSTEM);
-  Set(record, fld::dmMediaType, kMediaPlain);
-  Set(record, fld::dmDitherType, kDefaultDitherType);
+  Set(record, rh5k::settings::fld::dmOrientation, DMORIENT_PORTRAIT);
+  Set(record, rh5k::settings::fld::dmPaperSize, paper);
+  Set(record, rh5k::settings::fld::dmPaperWidth, static_cast<std::int16_t>(row.PaperWidth / kTableToRecord));
+  Set(record, rh5k::settings::fld::dmPaperLength, static_cast<std::int16_t>(row.PaperLength / kTableToRecord));
+  Set(record, rh5k::settings::fld::dmScale, kDefaultScale);
+  Set(record, rh5k::settings::fld::dmCopies, kDefaultCopies);
+  Set(record, rh5k::settings::fld::dmDefaultSource, kTrayAuto);
+  Set(record, rh5k::settings::fld::dmPrintQuality, kDefaultResolution);
+  Set(record, rh5k::settings::fld::dmYResolution, kDefaultResolution);
+  Set(record, rh5k::settings::fld::dmColor, DMCOLOR_MONOCHROME);
+  Set(record, rh5k::settings::fld::dmDuplex, DMDUP_SIMPLEX);
+  Set(record, rh5k::settings::fld::dmTTOption, DMTT_BITMAP);
+  Set(record, rh5k::settings::fld::dmCollate, 0);
+  Set(record, rh5k::settings::fld::dmNup, DMNUP_SYSTEM);
+  Set(record, rh5k::settings::fld::dmMediaType, kMediaPlain);
+  Set(record, rh5k::settings::fld::dmDitherType, kDefaultDitherType);
 
-  Set(record, fld::dwPrivDATA, kPrivSignature);
-  Set(record, fld::WMBGApply, kDefaultWMBGApply);
-  Set(record, fld::WMBGEnable, kWMTypeText);
-  Set(record, fld::NUP, kDefaultNUP);
-  Set(record, fld::NUPLayoutStyle, kDefaultNUPLayoutStyle);
-  Set(record, fld::Density, kDefaultDensity);
-  Set(record, fld::ScaleRatio, kDefaultScale);
-  Set(record, fld::ScaleOption, kScaleOptionRatio);
-  Set(record, fld::Duplex, kDuplexLongEdge);
-  Set(record, fld::Feeding, kDefaultFeeding);
-  Set(record, fld::QualityMode, kDefaultQualityMode);
-  Set(record, fld::BookletDivideCount, kDefaultBookletDivideCount);
-  Set(record, fld::TextAsBlack, kDefaultTextAsBlack);
-  Set(record, fld::TwinColorEnable, kDefaultTwinColorEnable);
-  Set(record, fld::WaitTimeout, kDefaultWaitTimeout);
-  Set(record, fld::FixedPaperSize, kDefaultFixedPaperSize);
-  Set(record, fld::BookletDivideMode, kDefaultBookletDivideMode);
-  Set(record, fld::TwinColorDiff, kDefaultTwinColorDiff);
-  Set(record, fld::ReservedByte1070, kReservedByte1070Value);
+  Set(record, rh5k::settings::fld::dwPrivDATA, kPrivSignature);
+  Set(record, rh5k::settings::fld::WMBGApply, kDefaultWMBGApply);
+  Set(record, rh5k::settings::fld::WMBGEnable, kWMTypeText);
+  Set(record, rh5k::settings::fld::NUP, kDefaultNUP);
+  Set(record, rh5k::settings::fld::NUPLayoutStyle, kDefaultNUPLayoutStyle);
+  Set(record, rh5k::settings::fld::Density, kDefaultDensity);
+  Set(record, rh5k::settings::fld::ScaleRatio, kDefaultScale);
+  Set(record, rh5k::settings::fld::ScaleOption, kScaleOptionRatio);
+  Set(record, rh5k::settings::fld::Duplex, kDuplexLongEdge);
+  Set(record, rh5k::settings::fld::Feeding, kDefaultFeeding);
+  Set(record, rh5k::settings::fld::QualityMode, kDefaultQualityMode);
+  Set(record, rh5k::settings::fld::BookletDivideCount, kDefaultBookletDivideCount);
+  Set(record, rh5k::settings::fld::TextAsBlack, kDefaultTextAsBlack);
+  Set(record, rh5k::settings::fld::TwinColorEnable, kDefaultTwinColorEnable);
+  Set(record, rh5k::settings::fld::WaitTimeout, kDefaultWaitTimeout);
+  Set(record, rh5k::settings::fld::FixedPaperSize, kDefaultFixedPaperSize);
+  Set(record, rh5k::settings::fld::BookletDivideMode, kDefaultBookletDivideMode);
+  Set(record, rh5k::settings::fld::TwinColorDiff, kDefaultTwinColorDiff);
+  Set(record, rh5k::settings::fld::ReservedByte1070, kReservedByte1070Value);
   // The private copies start equal to the public fields just written.
-  Set(record, fld::Collate, Get(record, fld::dmCollate));
-  Set(record, fld::Copies, Get(record, fld::dmCopies));
-  Set(record, fld::Orientation, Get(record, fld::dmOrientation));
-  Set(record, fld::ScaleToPage, Get(record, fld::dmPaperSize));
-  Set(record, fld::SavedPaperSize, Get(record, fld::dmPaperSize));
+  Set(record, rh5k::settings::fld::Collate, Get(record, rh5k::settings::fld::dmCollate));
+  Set(record, rh5k::settings::fld::Copies, Get(record, rh5k::settings::fld::dmCopies));
+  Set(record, rh5k::settings::fld::Orientation, Get(record, rh5k::settings::fld::dmOrientation));
+  Set(record, rh5k::settings::fld::ScaleToPage, Get(record, rh5k::settings::fld::dmPaperSize));
+  Set(record, rh5k::settings::fld::SavedPaperSize, Get(record, rh5k::settings::fld::dmPaperSize));
 
-  LOG_Print(1, "pdm->dm.dmDeviceName = %s", GetText(record, fld::dmDeviceName).c_str());
-  LOG_Print(1, "pdm->dm.dmDriverExtra = %d", static_cast<int>(Get(record, fld::dmDriverExtra)));
+  LOG_Print(1, "pdm->dm.dmDeviceName = %s", GetText(record, rh5k::settings::fld::dmDeviceName).c_str());
+  LOG_Print(1, "pdm->dm.dmDriverExtra = %d", static_cast<int>(Get(record, rh5k::settings::fld::dmDriverExtra)));
   LOG_Print(1, "DEVMODE = %d", static_cast<int>(kDevModeSize));
   LOG_Print(1, "ENVIRONMENT = %d", static_cast<int>(kEnvironmentSize));
   LOG_Print(1, "bMetric = %d", metric ? 1 : 0);
-  LOG_Print(1, "orvpdm->ScaleToPage = %d", static_cast<int>(Get(record, fld::ScaleToPage)));
+  LOG_Print(1, "orvpdm->ScaleToPage = %d", static_cast<int>(Get(record, rh5k::settings::fld::ScaleToPage)));
   return 1;
 }

@@ -5,9 +5,9 @@
 //
 //   ENVIRONMENT env;
 //   SetDefaultDevMode(env, "Tanu4k", IsMetricCountry());
-//   env.Set(fld::dmCopies, 3);  env.AddFields(DM_COPIES);
-//   env.Set(fld::Density, 5);
-//   env.SetText(fld::wmName, "Draft");
+//   env.Set(rh5k::settings::fld::dmCopies, 3);  env.AddFields(DM_COPIES);
+//   env.Set(rh5k::settings::fld::Density, 5);
+//   env.SetText(rh5k::settings::fld::wmName, "Draft");
 //
 // Text crosses this interface as UTF-8; the record holds UTF-16LE. Accesses
 // that do not fit the span read as zero / write nothing.
@@ -25,11 +25,11 @@
 // ---- Field access on any byte span holding a record -------------------------
 template <typename T>
 T Get(std::span<const std::uint8_t> record, Field<T> field) {
-  return le::Read<T>(record, field.offset);
+  return rh5k::foundation::le::Read<T>(record, field.offset);
 }
 template <typename T>
 void Set(std::span<std::uint8_t> record, Field<T> field, std::type_identity_t<T> value) {
-  le::Write<T>(record, field.offset, value);
+  rh5k::foundation::le::Write<T>(record, field.offset, value);
 }
 std::string GetText(std::span<const std::uint8_t> record, TextField field);
 // Bounded copy: at most units-1 UTF-16 units, the rest of the field zeroed.
@@ -39,11 +39,11 @@ void SetText(std::span<std::uint8_t> record, TextField field, std::string_view u
 // those); public fields read as zero there.
 template <typename T>
 T GetPriv(std::span<const std::uint8_t> priv, Field<T> field) {
-  return field.offset < kDevModeSize ? T{} : le::Read<T>(priv, field.offset - kDevModeSize);
+  return field.offset < kDevModeSize ? T{} : rh5k::foundation::le::Read<T>(priv, field.offset - kDevModeSize);
 }
 template <typename T>
 void SetPriv(std::span<std::uint8_t> priv, Field<T> field, std::type_identity_t<T> value) {
-  if (field.offset >= kDevModeSize) le::Write<T>(priv, field.offset - kDevModeSize, value);
+  if (field.offset >= kDevModeSize) rh5k::foundation::le::Write<T>(priv, field.offset - kDevModeSize, value);
 }
 inline TextField PrivText(TextField field) {
   return {field.offset >= kDevModeSize ? field.offset - kDevModeSize : field.offset, field.units};
@@ -71,8 +71,8 @@ class ENVIRONMENT {
   void SetText(TextField field, std::string_view utf8) { ::SetText(bytes(), field, utf8); }
 
   // Marks public fields as carried (dmFields |= bits).
-  void AddFields(DWORD bits) { Set(fld::dmFields, Get(fld::dmFields) | bits); }
-  bool HasFields(DWORD bits) const { return (Get(fld::dmFields) & bits) == bits; }
+  void AddFields(DWORD bits) { Set(rh5k::settings::fld::dmFields, Get(rh5k::settings::fld::dmFields) | bits); }
+  bool HasFields(DWORD bits) const { return (Get(rh5k::settings::fld::dmFields) & bits) == bits; }
 
   friend bool operator==(const ENVIRONMENT&, const ENVIRONMENT&) = default;
 

@@ -2,8 +2,8 @@
 // (220 bytes) followed directly by the private part PRIVDEVMODE (1081 bytes,
 // signature "PRIV"), byte-packed, little-endian, 1301 bytes in all.
 //
-// Offsets are named constants; fields are typed descriptors (fld::Density,
-// fld::dmCopies, ...) read and written through the accessors of record.h.
+// Offsets are named constants; fields are typed descriptors (rh5k::settings::fld::Density,
+// rh5k::settings::fld::dmCopies, ...) read and written through the accessors of record.h.
 // Private offsets (kPriv*) count from the start of the private part; the field
 // descriptors carry offsets from the start of the whole record.
 #pragma once
@@ -224,7 +224,7 @@ struct TextField {
   std::size_t units;
 };
 
-namespace fld {
+namespace rh5k::settings::fld {
 
 // Public part.
 inline constexpr TextField dmDeviceName{kOffDeviceName, kNameUnits};
@@ -307,4 +307,4 @@ inline constexpr Field<std::uint8_t> TwinColorDiff{kDevModeSize + kPrivTwinColor
 inline constexpr Field<std::int16_t> MonochromeType{kDevModeSize + kPrivMonochromeType};
 inline constexpr Field<std::uint8_t> ReservedByte1070{kDevModeSize + kPrivReservedByte1070};
 
-}  // namespace fld
+}  // namespace rh5k::settings::fld

@@ -5,7 +5,7 @@
 #include "platform/text.h"
 #include "foundation/bytes.h"
 
-namespace utf {
+namespace rh5k::settings::utf {
 namespace {
 
 constexpr std::size_t kUnitBytes = 2;
@@ -22,7 +22,7 @@ bool FieldInSpan(std::size_t size, std::size_t offset, std::size_t units) {
 // INI files agree on what malformed text becomes.
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::string le;
-  plat::text::AppendAsUtf16Le(le, text);
+  rh5k::platform::text::AppendAsUtf16Le(le, text);
   std::u16string out(le.size() / kUnitBytes, u'\0');
   for (std::size_t k = 0; k < out.size(); ++k)
     out[k] = static_cast<char16_t>(static_cast<unsigned char>(le[2 * k]) |
@@ -37,15 +37,15 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     le += static_cast<char>(u & 0xFF);
     le += static_cast<char>(u >> 8);
   }
-  return plat::text::Utf8FromUtf16Le(le);
+  return rh5k::platform::text::Utf8FromUtf16Le(le);
 }
 
 std::optional<std::size_t> FieldLength(std::span<const std::uint8_t> bytes, std::size_t offset,
                                        std::size_t units) {
   for (std::size_t k = 0; k < units; ++k) {
     const std::size_t at = offset + k * kUnitBytes;
-    if (!le::Fits<std::uint16_t>(bytes, at)) return std::nullopt;
-    if (le::Read<std::uint16_t>(bytes, at) == 0) return k;
+    if (!rh5k::foundation::le::Fits<std::uint16_t>(bytes, at)) return std::nullopt;
+    if (rh5k::foundation::le::Read<std::uint16_t>(bytes, at) == 0) return k;
   }
   return std::nullopt;
 }
@@ -54,8 +54,8 @@ std::string ReadField(std::span<const std::uint8_t> bytes, std::size_t offset, s
   std::u16string text;
   for (std::size_t k = 0; k < units; ++k) {
     const std::size_t at = offset + k * kUnitBytes;
-    if (!le::Fits<std::uint16_t>(bytes, at)) break;
-    const auto unit = le::Read<std::uint16_t>(bytes, at);
+    if (!rh5k::foundation::le::Fits<std::uint16_t>(bytes, at)) break;
+    const auto unit = rh5k::foundation::le::Read<std::uint16_t>(bytes, at);
     if (unit == 0) break;
     text += static_cast<char16_t>(unit);
   }
@@ -70,7 +70,7 @@ std::size_t WriteField(std::span<std::uint8_t> bytes, std::size_t offset, std::s
   // Cutting between the halves of a pair would leave a lone surrogate.
   if (keep > 0 && keep < wide.size() && IsHighSurrogate(wide[keep - 1])) --keep;
   for (std::size_t k = 0; k < units; ++k)
-    le::Write<std::uint16_t>(bytes, offset + k * kUnitBytes, k < keep ? wide[k] : 0);
+    rh5k::foundation::le::Write<std::uint16_t>(bytes, offset + k * kUnitBytes, k < keep ? wide[k] : 0);
   return keep;
 }
 
@@ -83,4 +83,4 @@ std::string TruncateUnits(std::string_view text, std::size_t maxUnits) {
   return Utf16ToUtf8(wide);
 }
 
-}  // namespace utf
+}  // namespace rh5k::settings::utf

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace utf {
+namespace rh5k::settings::utf {
 
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
@@ -36,4 +36,4 @@ std::size_t WriteField(std::span<std::uint8_t> bytes, std::size_t offset, std::s
 // splitting a character.
 std::string TruncateUnits(std::string_view text, std::size_t maxUnits);
 
-}  // namespace utf
+}  // namespace rh5k::settings::utf

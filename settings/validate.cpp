@@ -27,11 +27,11 @@ bool IsBookletOrManual(std::int16_t duplex) {
 bool CopyTerminatedText(std::span<std::uint8_t> dst, std::span<const std::uint8_t> src,
                         TextField field) {
   const TextField f = PrivText(field);
-  const auto length = utf::FieldLength(src, f.offset, f.units);
+  const auto length = rh5k::settings::utf::FieldLength(src, f.offset, f.units);
   if (!length) return false;
   for (std::size_t k = 0; k < f.units; ++k) {
     const std::size_t at = f.offset + 2 * k;
-    le::Write<std::uint16_t>(dst, at, k < *length ? le::Read<std::uint16_t>(src, at) : 0);
+    rh5k::foundation::le::Write<std::uint16_t>(dst, at, k < *length ? rh5k::foundation::le::Read<std::uint16_t>(src, at) : 0);
   }
   return true;
 }
@@ -56,103 +56,103 @@ void ValidateSetDM(ENVIRONMENT& receiver, const ENVIRONMENT& merged) {
   LOG_FUNCTION();
   const ENVIRONMENT& in = merged;
   ENVIRONMENT& out = receiver;
-  const DWORD inFields = in.Get(fld::dmFields);
-  DWORD outFields = out.Get(fld::dmFields);
-  LOG_Print(1, "after check dmPaperSize = %d", AsInt(in.Get(fld::dmPaperSize)));
-  LOG_Print(1, "after check dmFormName = %s", in.GetText(fld::dmFormName).c_str());
+  const DWORD inFields = in.Get(rh5k::settings::fld::dmFields);
+  DWORD outFields = out.Get(rh5k::settings::fld::dmFields);
+  LOG_Print(1, "after check dmPaperSize = %d", AsInt(in.Get(rh5k::settings::fld::dmPaperSize)));
+  LOG_Print(1, "after check dmFormName = %s", in.GetText(rh5k::settings::fld::dmFormName).c_str());
 
   if (inFields & DM_DEFAULTSOURCE) {
-    LOG_Print(1, "dmDefaultSource = %d", AsInt(in.Get(fld::dmDefaultSource)));
-    const int row = LocatePaperTray(in.Get(fld::dmDefaultSource));
-    out.Set(fld::dmDefaultSource, TrayTable()[row].id);
+    LOG_Print(1, "dmDefaultSource = %d", AsInt(in.Get(rh5k::settings::fld::dmDefaultSource)));
+    const int row = LocatePaperTray(in.Get(rh5k::settings::fld::dmDefaultSource));
+    out.Set(rh5k::settings::fld::dmDefaultSource, TrayTable()[row].id);
     outFields |= DM_DEFAULTSOURCE;
-    LOG_Print(1, "dmDefaultSource = %d", AsInt(out.Get(fld::dmDefaultSource)));
+    LOG_Print(1, "dmDefaultSource = %d", AsInt(out.Get(rh5k::settings::fld::dmDefaultSource)));
   }
 
-  const std::int16_t orientation = in.Get(fld::dmOrientation);
+  const std::int16_t orientation = in.Get(rh5k::settings::fld::dmOrientation);
   if ((inFields & DM_ORIENTATION) &&
       (orientation == DMORIENT_PORTRAIT || orientation == DMORIENT_LANDSCAPE)) {
-    out.Set(fld::dmOrientation, orientation);
+    out.Set(rh5k::settings::fld::dmOrientation, orientation);
     outFields |= DM_ORIENTATION;
   }
 
-  const std::int16_t paper = in.Get(fld::dmPaperSize);
+  const std::int16_t paper = in.Get(rh5k::settings::fld::dmPaperSize);
   if (paper == kPaperUser) {
-    out.Set(fld::dmPaperSize, kPaperUser);
-    out.Set(fld::dmPaperLength, in.Get(fld::dmPaperLength));
-    out.Set(fld::dmPaperWidth, in.Get(fld::dmPaperWidth));
+    out.Set(rh5k::settings::fld::dmPaperSize, kPaperUser);
+    out.Set(rh5k::settings::fld::dmPaperLength, in.Get(rh5k::settings::fld::dmPaperLength));
+    out.Set(rh5k::settings::fld::dmPaperWidth, in.Get(rh5k::settings::fld::dmPaperWidth));
     outFields |= DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
-    out.SetText(fld::dmFormName, "");
-    LOG_Print(1, "dmPaperLength = %d", AsInt(out.Get(fld::dmPaperLength)));
-    LOG_Print(1, "dmPaperWidth = %d", AsInt(out.Get(fld::dmPaperWidth)));
+    out.SetText(rh5k::settings::fld::dmFormName, "");
+    LOG_Print(1, "dmPaperLength = %d", AsInt(out.Get(rh5k::settings::fld::dmPaperLength)));
+    LOG_Print(1, "dmPaperWidth = %d", AsInt(out.Get(rh5k::settings::fld::dmPaperWidth)));
   } else if (const int row = FindPaperIndex(paper); row >= 0) {
     const PAPERFORMAT& p = PaperTable()[row];
-    out.Set(fld::dmPaperSize, paper);
-    out.Set(fld::dmPaperWidth, static_cast<std::int16_t>(p.PaperWidth / kTableToRecord));
-    out.Set(fld::dmPaperLength, static_cast<std::int16_t>(p.PaperLength / kTableToRecord));
+    out.Set(rh5k::settings::fld::dmPaperSize, paper);
+    out.Set(rh5k::settings::fld::dmPaperWidth, static_cast<std::int16_t>(p.PaperWidth / kTableToRecord));
+    out.Set(rh5k::settings::fld::dmPaperLength, static_cast<std::int16_t>(p.PaperLength / kTableToRecord));
     outFields |= DM_PAPERSIZE;
     LOG_Print(1, "dmPaperSize = %d", AsInt(paper));
-    LOG_Print(1, "dmPaperLength = %d", AsInt(out.Get(fld::dmPaperLength)));
-    LOG_Print(1, "dmPaperWidth = %d", AsInt(out.Get(fld::dmPaperWidth)));
+    LOG_Print(1, "dmPaperLength = %d", AsInt(out.Get(rh5k::settings::fld::dmPaperLength)));
+    LOG_Print(1, "dmPaperWidth = %d", AsInt(out.Get(rh5k::settings::fld::dmPaperWidth)));
   }
 
-  if (const std::int16_t scale = in.Get(fld::dmScale); InRange(scale, kScaleMin, kScaleMax))
-    out.Set(fld::dmScale, scale);
+  if (const std::int16_t scale = in.Get(rh5k::settings::fld::dmScale); InRange(scale, kScaleMin, kScaleMax))
+    out.Set(rh5k::settings::fld::dmScale, scale);
 
-  if (const std::int16_t copies = in.Get(fld::dmCopies);
+  if (const std::int16_t copies = in.Get(rh5k::settings::fld::dmCopies);
       (inFields & DM_COPIES) && InRange(copies, kCopiesMin, kCopiesMax)) {
-    out.Set(fld::dmCopies, copies);
+    out.Set(rh5k::settings::fld::dmCopies, copies);
     outFields |= DM_COPIES;
   }
 
   if (inFields & DM_PRINTQUALITY) {
-    const std::int16_t quality = in.Get(fld::dmPrintQuality);
+    const std::int16_t quality = in.Get(rh5k::settings::fld::dmPrintQuality);
     for (const ResolutionRow& r : ResolutionTable()) {
       if (r.resolution == 0) break;
       if ((r.Support & 1) != 0 && r.xdpi == quality) {
-        out.Set(fld::dmPrintQuality, quality);
-        out.Set(fld::dmYResolution, quality);
+        out.Set(rh5k::settings::fld::dmPrintQuality, quality);
+        out.Set(rh5k::settings::fld::dmYResolution, quality);
         break;
       }
     }
     outFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
-    LOG_Print(1, "dmPrintQuality = %d", AsInt(out.Get(fld::dmPrintQuality)));
-    LOG_Print(1, "dmYResolution = %d", AsInt(out.Get(fld::dmYResolution)));
+    LOG_Print(1, "dmPrintQuality = %d", AsInt(out.Get(rh5k::settings::fld::dmPrintQuality)));
+    LOG_Print(1, "dmYResolution = %d", AsInt(out.Get(rh5k::settings::fld::dmYResolution)));
   }
 
-  out.Set(fld::dmColor, DMCOLOR_MONOCHROME);
+  out.Set(rh5k::settings::fld::dmColor, DMCOLOR_MONOCHROME);
   outFields |= DM_COLOR;
 
-  if (const std::int16_t collate = in.Get(fld::dmCollate);
+  if (const std::int16_t collate = in.Get(rh5k::settings::fld::dmCollate);
       (inFields & DM_COLLATE) && (collate == 0 || collate == 1)) {
-    out.Set(fld::dmCollate, collate);
+    out.Set(rh5k::settings::fld::dmCollate, collate);
     outFields |= DM_COLLATE;
   }
 
   if (inFields & DM_MEDIATYPE) {
-    const DWORD media = in.Get(fld::dmMediaType);
+    const DWORD media = in.Get(rh5k::settings::fld::dmMediaType);
     // Thin paper is row 0, which is also the "not found" answer.
     if (LocateMediaType(media) != 0 || media == kMediaThin) {
-      out.Set(fld::dmMediaType, media);
+      out.Set(rh5k::settings::fld::dmMediaType, media);
       outFields |= DM_MEDIATYPE;
       LOG_Print(1, "dmMediaType = %d", AsInt(media));
     }
   }
 
   if (inFields & DM_DUPLEX) {
-    const std::int16_t duplex = in.Get(fld::dmDuplex);
+    const std::int16_t duplex = in.Get(rh5k::settings::fld::dmDuplex);
     if (duplex >= DMDUP_SIMPLEX && duplex <= DMDUP_HORIZONTAL) {
-      out.Set(fld::dmDuplex, duplex);
+      out.Set(rh5k::settings::fld::dmDuplex, duplex);
       outFields |= DM_DUPLEX;
     } else {
-      out.Set(fld::dmDuplex, 0);
+      out.Set(rh5k::settings::fld::dmDuplex, 0);
     }
   }
 
-  out.Set(fld::dmFields, outFields);
-  LOG_Print(1, "dmDuplex = %d", AsInt(out.Get(fld::dmDuplex)));
-  LOG_Print(1, "in dmDriverExtra = %d", AsInt(in.Get(fld::dmDriverExtra)));
-  LOG_Print(1, "out dmDriverExtra = %d", AsInt(out.Get(fld::dmDriverExtra)));
+  out.Set(rh5k::settings::fld::dmFields, outFields);
+  LOG_Print(1, "dmDuplex = %d", AsInt(out.Get(rh5k::settings::fld::dmDuplex)));
+  LOG_Print(1, "in dmDriverExtra = %d", AsInt(in.Get(rh5k::settings::fld::dmDriverExtra)));
+  LOG_Print(1, "out dmDriverExtra = %d", AsInt(out.Get(rh5k::settings::fld::dmDriverExtra)));
 }
 
 void ValidateSetPDM(std::span<std::uint8_t> dst, std::span<const std::uint8_t> src) {
@@ -166,78 +166,78 @@ void ValidateSetPDM(std::span<std::uint8_t> dst, std::span<const std::uint8_t> s
   auto oneOrTwo = [](auto v) { return v == 1 || v == 2; };
   auto tablePaper = [](std::int16_t v) { return FindPaperIndex(v) >= 0; };
 
-  Take(dst, src, fld::SavedPaperSize, tablePaper);
-  Take(dst, src, fld::Orientation, oneOrTwo);
-  LOG_Print(1, "Orientation = %d", AsInt(GetPriv(dst, fld::Orientation)));
-  Take(dst, src, fld::Copies, [](std::int16_t v) { return InRange(v, kCopiesMin, kCopiesMax); });
-  LOG_Print(1, "Copies = %d", AsInt(GetPriv(dst, fld::Copies)));
-  Take(dst, src, fld::Collate, zeroOrOne);
-  LOG_Print(1, "Collate = %d", AsInt(GetPriv(dst, fld::Collate)));
-  Take(dst, src, fld::ReverseOrder, zeroOrOne);
-  LOG_Print(1, "ReverseOrder = %d", AsInt(GetPriv(dst, fld::ReverseOrder)));
-  Take(dst, src, fld::ScaleRatio, [](std::int16_t v) { return InRange(v, kScaleMin, kScaleMax); });
-  LOG_Print(1, "ScaleRatio = %d", AsInt(GetPriv(dst, fld::ScaleRatio)));
-  if (Take(dst, src, fld::ScaleOption, oneOrTwo)) Take(dst, src, fld::ScaleToPage, tablePaper);
-  LOG_Print(1, "ScaleOption = %d", AsInt(GetPriv(dst, fld::ScaleOption)));
-  Take(dst, src, fld::NUP, [](DWORD v) {
+  Take(dst, src, rh5k::settings::fld::SavedPaperSize, tablePaper);
+  Take(dst, src, rh5k::settings::fld::Orientation, oneOrTwo);
+  LOG_Print(1, "Orientation = %d", AsInt(GetPriv(dst, rh5k::settings::fld::Orientation)));
+  Take(dst, src, rh5k::settings::fld::Copies, [](std::int16_t v) { return InRange(v, kCopiesMin, kCopiesMax); });
+  LOG_Print(1, "Copies = %d", AsInt(GetPriv(dst, rh5k::settings::fld::Copies)));
+  Take(dst, src, rh5k::settings::fld::Collate, zeroOrOne);
+  LOG_Print(1, "Collate = %d", AsInt(GetPriv(dst, rh5k::settings::fld::Collate)));
+  Take(dst, src, rh5k::settings::fld::ReverseOrder, zeroOrOne);
+  LOG_Print(1, "ReverseOrder = %d", AsInt(GetPriv(dst, rh5k::settings::fld::ReverseOrder)));
+  Take(dst, src, rh5k::settings::fld::ScaleRatio, [](std::int16_t v) { return InRange(v, kScaleMin, kScaleMax); });
+  LOG_Print(1, "ScaleRatio = %d", AsInt(GetPriv(dst, rh5k::settings::fld::ScaleRatio)));
+  if (Take(dst, src, rh5k::settings::fld::ScaleOption, oneOrTwo)) Take(dst, src, rh5k::settings::fld::ScaleToPage, tablePaper);
+  LOG_Print(1, "ScaleOption = %d", AsInt(GetPriv(dst, rh5k::settings::fld::ScaleOption)));
+  Take(dst, src, rh5k::settings::fld::NUP, [](DWORD v) {
     return std::find(kNUPValues.begin(), kNUPValues.end(), v) != kNUPValues.end();
   });
-  LOG_Print(1, "NUP = %d", AsInt(GetPriv(dst, fld::NUP)));
-  Take(dst, src, fld::NUPLayoutStyle,
+  LOG_Print(1, "NUP = %d", AsInt(GetPriv(dst, rh5k::settings::fld::NUP)));
+  Take(dst, src, rh5k::settings::fld::NUPLayoutStyle,
        [](DWORD v) { return v >= kNUPLayoutStyleMin && v <= kNUPLayoutStyleMax; });
-  LOG_Print(1, "NUPLayoutStyle = %d", AsInt(GetPriv(dst, fld::NUPLayoutStyle)));
+  LOG_Print(1, "NUPLayoutStyle = %d", AsInt(GetPriv(dst, rh5k::settings::fld::NUPLayoutStyle)));
 
   // Both names or neither: a name from one watermark with the text of another
   // would print the wrong thing.
-  const DWORD wmType = GetPriv(src, fld::WMBGEnable);
-  const TextField name = PrivText(fld::wmName);
-  const TextField text = PrivText(fld::wmString);
-  if (zeroOrOne(wmType) && utf::FieldLength(src, name.offset, name.units) &&
-      utf::FieldLength(src, text.offset, text.units)) {
-    CopyTerminatedText(dst, src, fld::wmName);
-    CopyTerminatedText(dst, src, fld::wmString);
-    LOG_Print(1, "wmName = %s", utf::ReadField(dst, name.offset, name.units).c_str());
-    LOG_Print(1, "wmString = %s", utf::ReadField(dst, text.offset, text.units).c_str());
+  const DWORD wmType = GetPriv(src, rh5k::settings::fld::WMBGEnable);
+  const TextField name = PrivText(rh5k::settings::fld::wmName);
+  const TextField text = PrivText(rh5k::settings::fld::wmString);
+  if (zeroOrOne(wmType) && rh5k::settings::utf::FieldLength(src, name.offset, name.units) &&
+      rh5k::settings::utf::FieldLength(src, text.offset, text.units)) {
+    CopyTerminatedText(dst, src, rh5k::settings::fld::wmName);
+    CopyTerminatedText(dst, src, rh5k::settings::fld::wmString);
+    LOG_Print(1, "wmName = %s", rh5k::settings::utf::ReadField(dst, name.offset, name.units).c_str());
+    LOG_Print(1, "wmString = %s", rh5k::settings::utf::ReadField(dst, text.offset, text.units).c_str());
   }
-  Take(dst, src, fld::WMBGEnable, zeroOrOne);
-  LOG_Print(1, "WMBGEnable = %d", AsInt(GetPriv(dst, fld::WMBGEnable)));
-  Take(dst, src, fld::WMBGApply, oneOrTwo);
-  LOG_Print(1, "WMBGApply = %d", AsInt(GetPriv(dst, fld::WMBGApply)));
-  Take(dst, src, fld::NUPBorder, [](DWORD v) { return v <= kNUPBorderDashed; });
-  LOG_Print(1, "NUPBorder = %d", AsInt(GetPriv(dst, fld::NUPBorder)));
-  if (!Take(dst, src, fld::Density, [](DWORD v) { return v >= kDensityMin && v <= kDensityMax; }))
-    SetPriv(dst, fld::Density, kDensityFallback);
-  LOG_Print(1, "Density = %d", AsInt(GetPriv(dst, fld::Density)));
-  Take(dst, src, fld::TonerSaving, zeroOrOne);
-  LOG_Print(1, "TonerSaving = %d", AsInt(GetPriv(dst, fld::TonerSaving)));
-  Take(dst, src, fld::Negative, zeroOrOne);
-  LOG_Print(1, "Negative = %d", AsInt(GetPriv(dst, fld::Negative)));
+  Take(dst, src, rh5k::settings::fld::WMBGEnable, zeroOrOne);
+  LOG_Print(1, "WMBGEnable = %d", AsInt(GetPriv(dst, rh5k::settings::fld::WMBGEnable)));
+  Take(dst, src, rh5k::settings::fld::WMBGApply, oneOrTwo);
+  LOG_Print(1, "WMBGApply = %d", AsInt(GetPriv(dst, rh5k::settings::fld::WMBGApply)));
+  Take(dst, src, rh5k::settings::fld::NUPBorder, [](DWORD v) { return v <= kNUPBorderDashed; });
+  LOG_Print(1, "NUPBorder = %d", AsInt(GetPriv(dst, rh5k::settings::fld::NUPBorder)));
+  if (!Take(dst, src, rh5k::settings::fld::Density, [](DWORD v) { return v >= kDensityMin && v <= kDensityMax; }))
+    SetPriv(dst, rh5k::settings::fld::Density, kDensityFallback);
+  LOG_Print(1, "Density = %d", AsInt(GetPriv(dst, rh5k::settings::fld::Density)));
+  Take(dst, src, rh5k::settings::fld::TonerSaving, zeroOrOne);
+  LOG_Print(1, "TonerSaving = %d", AsInt(GetPriv(dst, rh5k::settings::fld::TonerSaving)));
+  Take(dst, src, rh5k::settings::fld::Negative, zeroOrOne);
+  LOG_Print(1, "Negative = %d", AsInt(GetPriv(dst, rh5k::settings::fld::Negative)));
 
-  const std::int16_t inDuplexEnable = GetPriv(src, fld::DuplexEnable);
-  Take(dst, src, fld::DuplexEnable, zeroOrOne);
+  const std::int16_t inDuplexEnable = GetPriv(src, rh5k::settings::fld::DuplexEnable);
+  Take(dst, src, rh5k::settings::fld::DuplexEnable, zeroOrOne);
   // Manual duplex and the booklets come only with duplex switched on; without
   // this they could never be requested from outside.
-  Take(dst, src, fld::Duplex, [&](std::int16_t v) {
+  Take(dst, src, rh5k::settings::fld::Duplex, [&](std::int16_t v) {
     return v == kDuplexLongEdge || v == kDuplexShortEdge ||
            (inDuplexEnable == 1 && IsBookletOrManual(v));
   });
-  LOG_Print(1, "Duplex = %d", AsInt(GetPriv(dst, fld::Duplex)));
-  Take(dst, src, fld::Feeding, oneOrTwo);
-  LOG_Print(1, "Feeding = %d", AsInt(GetPriv(dst, fld::Feeding)));
-  Take(dst, src, fld::QualityMode, [](std::int16_t v) { return v >= 0 && v <= 2; });
-  Take(dst, src, fld::TextAsBlack, zeroOrOne);
-  LOG_Print(1, "TextAsBlack = %d", AsInt(GetPriv(dst, fld::TextAsBlack)));
-  Take(dst, src, fld::TwinColorEnable, zeroOrOne);
-  LOG_Print(1, "TwinColorEnable = %d", AsInt(GetPriv(dst, fld::TwinColorEnable)));
-  Take(dst, src, fld::MonochromeType, zeroOrOne);
-  LOG_Print(1, "Monochrome Type = %d", AsInt(GetPriv(dst, fld::MonochromeType)));
-  Take(dst, src, fld::CenterImage, zeroOrOne);
-  LOG_Print(1, "CenterImage = %d", AsInt(GetPriv(dst, fld::CenterImage)));
-  Take(dst, src, fld::WaitTimeout,
+  LOG_Print(1, "Duplex = %d", AsInt(GetPriv(dst, rh5k::settings::fld::Duplex)));
+  Take(dst, src, rh5k::settings::fld::Feeding, oneOrTwo);
+  LOG_Print(1, "Feeding = %d", AsInt(GetPriv(dst, rh5k::settings::fld::Feeding)));
+  Take(dst, src, rh5k::settings::fld::QualityMode, [](std::int16_t v) { return v >= 0 && v <= 2; });
+  Take(dst, src, rh5k::settings::fld::TextAsBlack, zeroOrOne);
+  LOG_Print(1, "TextAsBlack = %d", AsInt(GetPriv(dst, rh5k::settings::fld::TextAsBlack)));
+  Take(dst, src, rh5k::settings::fld::TwinColorEnable, zeroOrOne);
+  LOG_Print(1, "TwinColorEnable = %d", AsInt(GetPriv(dst, rh5k::settings::fld::TwinColorEnable)));
+  Take(dst, src, rh5k::settings::fld::MonochromeType, zeroOrOne);
+  LOG_Print(1, "Monochrome Type = %d", AsInt(GetPriv(dst, rh5k::settings::fld::MonochromeType)));
+  Take(dst, src, rh5k::settings::fld::CenterImage, zeroOrOne);
+  LOG_Print(1, "CenterImage = %d", AsInt(GetPriv(dst, rh5k::settings::fld::CenterImage)));
+  Take(dst, src, rh5k::settings::fld::WaitTimeout,
        [](WORD v) { return v >= kWaitTimeoutMin && v <= kWaitTimeoutMax; });
-  CopyTerminatedText(dst, src, fld::SecuryID);
-  Take(dst, src, fld::CollateType, zeroOrOne);
-  Take(dst, src, fld::TwinColorDiff, [](std::uint8_t) { return true; });
+  CopyTerminatedText(dst, src, rh5k::settings::fld::SecuryID);
+  Take(dst, src, rh5k::settings::fld::CollateType, zeroOrOne);
+  Take(dst, src, rh5k::settings::fld::TwinColorDiff, [](std::uint8_t) { return true; });
   LOG_Print(1, "Out");
 }
 
@@ -258,34 +258,34 @@ int ValidateSetDevMode(ENVIRONMENT* receiver, std::span<const std::uint8_t> inpu
   // that the declared record lies within the input; the private bytes must lie
   // within the declared record too.
   const std::size_t declared =
-      std::size_t{Get(input, fld::dmSize)} + Get(input, fld::dmDriverExtra);
-  if (Get(input, fld::dmDriverExtra) == work.Get(fld::dmDriverExtra) &&
-      work.Get(fld::dmDriverExtra) == kPrivDevModeSize && declared >= kEnvironmentSize &&
-      Get(input, fld::dwPrivDATA) == kPrivSignature) {
+      std::size_t{Get(input, rh5k::settings::fld::dmSize)} + Get(input, rh5k::settings::fld::dmDriverExtra);
+  if (Get(input, rh5k::settings::fld::dmDriverExtra) == work.Get(rh5k::settings::fld::dmDriverExtra) &&
+      work.Get(rh5k::settings::fld::dmDriverExtra) == kPrivDevModeSize && declared >= kEnvironmentSize &&
+      Get(input, rh5k::settings::fld::dwPrivDATA) == kPrivSignature) {
     std::copy_n(input.begin() + kDevModeSize, kPrivDevModeSize, work.priv().begin());
     ValidateSetPDM(receiver->priv(), work.priv());
   }
-  LOG_Print(1, "dmFields = %08x", receiver->Get(fld::dmFields));
+  LOG_Print(1, "dmFields = %08x", receiver->Get(rh5k::settings::fld::dmFields));
 
   ENVIRONMENT& r = *receiver;
-  const std::int16_t dmDuplex = r.Get(fld::dmDuplex);
+  const std::int16_t dmDuplex = r.Get(rh5k::settings::fld::dmDuplex);
   if (dmDuplex > DMDUP_SIMPLEX) {
-    r.Set(fld::DuplexEnable, 1);
+    r.Set(rh5k::settings::fld::DuplexEnable, 1);
     LOG_Print(1, "%s", dmDuplex == DMDUP_HORIZONTAL ? "DMDUP_HORIZONTAL" : "DMDUP_VERTICAL");
   } else if (dmDuplex == DMDUP_SIMPLEX) {
-    r.Set(fld::DuplexEnable, 0);
+    r.Set(rh5k::settings::fld::DuplexEnable, 0);
   }
-  if (r.Get(fld::DuplexEnable) == 0) {
-    r.Set(fld::dmDuplex, DMDUP_SIMPLEX);
+  if (r.Get(rh5k::settings::fld::DuplexEnable) == 0) {
+    r.Set(rh5k::settings::fld::dmDuplex, DMDUP_SIMPLEX);
   } else {
-    LOG_Print(1, "dmDuplex = %d", AsInt(r.Get(fld::dmDuplex)));
-    LOG_Print(1, "dmDuplex = %d", AsInt(r.Get(fld::Duplex)));
-    if (!IsBookletOrManual(r.Get(fld::Duplex))) {
-      if (r.Get(fld::dmDuplex) == DMDUP_HORIZONTAL) {
-        r.Set(fld::Duplex, kDuplexShortEdge);
+    LOG_Print(1, "dmDuplex = %d", AsInt(r.Get(rh5k::settings::fld::dmDuplex)));
+    LOG_Print(1, "dmDuplex = %d", AsInt(r.Get(rh5k::settings::fld::Duplex)));
+    if (!IsBookletOrManual(r.Get(rh5k::settings::fld::Duplex))) {
+      if (r.Get(rh5k::settings::fld::dmDuplex) == DMDUP_HORIZONTAL) {
+        r.Set(rh5k::settings::fld::Duplex, kDuplexShortEdge);
         LOG_Print(1, "DMDUP_HORIZONTAL");
-      } else if (r.Get(fld::dmDuplex) == DMDUP_VERTICAL) {
-        r.Set(fld::Duplex, kDuplexLongEdge);
+      } else if (r.Get(rh5k::settings::fld::dmDuplex) == DMDUP_VERTICAL) {
+        r.Set(rh5k::settings::fld::Duplex, kDuplexLongEdge);
         LOG_Print(1, "DMDUP_DUPLEX_BOOKLET");
       }
     }
@@ -301,14 +301,14 @@ bool CheckRecordBytes(std::span<const std::uint8_t> bytes, std::string& why) {
     return false;
   }
   if (DevModeVersion(bytes) == 0) {
-    why = "dmSize " + std::to_string(Get(bytes, fld::dmSize)) + " and dmSpecVersion 0";
+    why = "dmSize " + std::to_string(Get(bytes, rh5k::settings::fld::dmSize)) + " and dmSpecVersion 0";
     return false;
   }
-  std::size_t declared = std::size_t{Get(bytes, fld::dmSize)} + Get(bytes, fld::dmDriverExtra);
+  std::size_t declared = std::size_t{Get(bytes, rh5k::settings::fld::dmSize)} + Get(bytes, rh5k::settings::fld::dmDriverExtra);
   if (declared > bytes.size()) {
     why = "declares " + std::to_string(declared) + " bytes (dmSize " +
-          std::to_string(Get(bytes, fld::dmSize)) + " + dmDriverExtra " +
-          std::to_string(Get(bytes, fld::dmDriverExtra)) + ") but holds " +
+          std::to_string(Get(bytes, rh5k::settings::fld::dmSize)) + " + dmDriverExtra " +
+          std::to_string(Get(bytes, rh5k::settings::fld::dmDriverExtra)) + ") but holds " +
           std::to_string(bytes.size());
     return false;
   }

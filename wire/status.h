@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace wire {
+namespace rh5k::wire {
 
 // ---- Query ------------------------------------------------------------------------------
 // Five command bytes and the query's text.
@@ -55,4 +55,4 @@ inline constexpr std::size_t kMaxTrays = 6;
 inline constexpr std::int16_t kNoFirmwareTray = 255;
 inline constexpr std::int16_t kNoFirmwarePaper = 128;
 
-}  // namespace wire
+}  // namespace rh5k::wire

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace wire {
+namespace rh5k::wire {
 
 // ---- PJL framing ----------------------------------------------------------------------
 inline constexpr std::uint8_t kEsc = 0x1B;
@@ -134,4 +134,4 @@ inline constexpr std::string_view kCapabilityQuery =
 static_assert(kCapabilityQuery.size() == 42);
 static_assert(kCapabilityQuery.starts_with(kUel) && kCapabilityQuery.ends_with(kUel));
 
-}  // namespace wire
+}  // namespace rh5k::wire

@@ -15,7 +15,7 @@ namespace rh5k::cli {
 
 namespace {
 
-namespace spool = plat::spool;
+namespace spool = rh5k::platform::spool;
 
 constexpr std::string_view kCancelUsage =
     "usage: rh5k cancel JOBID...\n"
@@ -114,12 +114,12 @@ int RunControl(const Control& c, const std::vector<std::string>& args, Io io) {
       if (sent != kExitOk && status == kExitOk) status = sent;
       continue;
     }
-    if (plat::GetLastError() == plat::kErrorInvalidParameter) {
+    if (rh5k::platform::GetLastError() == rh5k::platform::kErrorInvalidParameter) {
       io.err << "rh5k " << c.name << ": no job " << id << "\n";
       status = kExitUsage;
     } else {
       io.err << "rh5k " << c.name << ": job " << id << " could not be changed (error "
-             << plat::GetLastError() << ")\n";
+             << rh5k::platform::GetLastError() << ")\n";
       if (status == kExitOk) status = kExitFailure;
     }
   }

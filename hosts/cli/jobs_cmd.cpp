@@ -13,7 +13,7 @@ namespace rh5k::cli {
 
 namespace {
 
-namespace spool = plat::spool;
+namespace spool = rh5k::platform::spool;
 
 constexpr std::string_view kUsage =
     "usage: rh5k jobs [[--printer] NAME]\n"

@@ -65,8 +65,8 @@ bool ParsePrintArguments(const std::vector<std::string>& args,
   }
   if (!out.printer.empty()) {
     ENVIRONMENT probe;
-    probe.SetText(fld::dmDeviceName, out.printer);
-    if (probe.GetText(fld::dmDeviceName) != out.printer) {
+    probe.SetText(rh5k::settings::fld::dmDeviceName, out.printer);
+    if (probe.GetText(rh5k::settings::fld::dmDeviceName) != out.printer) {
       error = "printer name '" + out.printer + "' is longer than 31 characters";
       return false;
     }

@@ -134,8 +134,8 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
     io.err << "rh5k print: " << error << "\n";
     return kExitUsage;
   }
-  const bool manualDuplex = request.settings.Get(fld::DuplexEnable) != 0 &&
-                            request.settings.Get(fld::Duplex) == kDuplexManual;
+  const bool manualDuplex = request.settings.Get(rh5k::settings::fld::DuplexEnable) != 0 &&
+                            request.settings.Get(rh5k::settings::fld::Duplex) == kDuplexManual;
   if (manualDuplex && !quiet) {
     io.err << "rh5k print: manual two-sided printing: the job prints in two halves; between "
               "them the printer asks for the printed stack to be turned and put back\n";
@@ -143,7 +143,7 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
   if (watermark == print::WatermarkChoice::Text && !quiet) {
     io.err << "rh5k print: note: text watermarks are drawn by the status monitor, which is not "
               "installed; this job prints without '"
-           << request.settings.GetText(fld::wmName) << "'\n";
+           << request.settings.GetText(rh5k::settings::fld::wmName) << "'\n";
   }
   if (parsed.Has("--draw=vector") && parsed.Has("--draw=bitmap")) {
     io.err << "rh5k print: --draw=vector and --draw=bitmap exclude each other\n";
@@ -170,7 +170,7 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
 
   // A queue with a device prints there (and to a file only when asked);
   // any other queue writes the stream to a file.
-  plat::ports::DeviceUri device;
+  rh5k::platform::ports::DeviceUri device;
   std::string portName;
   const bool toPrinter = job_sender::PrinterDevice(request.printerName, device, portName, error);
   const bool writeFile = !toPrinter || !parsed.output.empty();
@@ -204,7 +204,7 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
   }
   if (result.status == print::PrintStatus::Ok) print::EndJobBuild(jobBuild, request.printerName);
   // A job the printer could not take stays for 'rh5k restart'.
-  if (result.jobId != 0 && !sent.kept) plat::spool::DeleteJob(result.jobId);
+  if (result.jobId != 0 && !sent.kept) rh5k::platform::spool::DeleteJob(result.jobId);
 
   switch (result.status) {
     case print::PrintStatus::Ok:
@@ -216,7 +216,7 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
       } else if (!quiet) {
         io.out << (writeFile ? output : request.printerName) << ": " << result.pagesDrawn
                << (result.pagesDrawn == 1 ? " page, " : " pages, ")
-               << SidesText(sides, request.settings.Get(fld::DuplexEnable) != 0) << ", "
+               << SidesText(sides, request.settings.Get(rh5k::settings::fld::DuplexEnable) != 0) << ", "
                << result.bytes << " bytes in " << std::fixed << std::setprecision(2)
                << result.seconds << " s\n";
       }

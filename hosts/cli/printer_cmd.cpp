@@ -13,7 +13,7 @@ namespace rh5k::cli {
 
 namespace {
 
-namespace ports = plat::ports;
+namespace ports = rh5k::platform::ports;
 
 constexpr std::string_view kUsage =
     "usage: rh5k printer add NAME --device URI\n"

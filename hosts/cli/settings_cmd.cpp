@@ -86,7 +86,7 @@ int Show(const std::string& path, Io io) {
   io.out << path << " (" << bytes.size() << " bytes):\n";
   PrintFields(io.out, bytes);
 
-  ENVIRONMENT merged = Defaults(GetText(bytes, fld::dmDeviceName));
+  ENVIRONMENT merged = Defaults(GetText(bytes, rh5k::settings::fld::dmDeviceName));
   if (!ValidateSetDevMode(&merged, bytes)) {
     io.err << "rh5k settings: " << path << ": the driver refuses this record\n";
     return kExitUsage;

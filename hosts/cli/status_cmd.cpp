@@ -60,8 +60,8 @@ int RunStatus(const std::vector<std::string>& args, Io io) {
     name = a;
   }
   if (!name.empty()) {
-    plat::spool::PrinterHandle handle;
-    if (!plat::spool::OpenPrinter(name, handle)) {
+    rh5k::platform::spool::PrinterHandle handle;
+    if (!rh5k::platform::spool::OpenPrinter(name, handle)) {
       io.err << "rh5k status: no printer '" << Printable(name) << "'\n";
       return kExitUsage;
     }
@@ -72,7 +72,7 @@ int RunStatus(const std::vector<std::string>& args, Io io) {
     io.out << "no printer has reported a status yet\n";
     return kExitOk;
   }
-  if (!name.empty() && !plat::text::EqualsNoCase(name, printer)) {
+  if (!name.empty() && !rh5k::platform::text::EqualsNoCase(name, printer)) {
     io.out << Printable(name) << ": no status reported (the last report is from " << Printable(printer) << ")\n";
     return kExitOk;
   }

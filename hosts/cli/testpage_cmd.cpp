@@ -91,7 +91,7 @@ int RunTestPage(const std::vector<std::string>& args, Io io) {
     return kExitUsage;
   }
 
-  plat::ports::DeviceUri device;
+  rh5k::platform::ports::DeviceUri device;
   std::string portName;
   const bool toPrinter = job_sender::PrinterDevice(request.printerName, device, portName, error);
   const bool writeFile = !toPrinter || !parsed.output.empty();
@@ -117,7 +117,7 @@ int RunTestPage(const std::vector<std::string>& args, Io io) {
     }
   }
   // A job the printer could not take stays for 'rh5k restart'.
-  if (result.jobId != 0 && !sent.kept) plat::spool::DeleteJob(result.jobId);
+  if (result.jobId != 0 && !sent.kept) rh5k::platform::spool::DeleteJob(result.jobId);
 
   if (result.status != print::PrintStatus::Ok) {
     io.err << kCommand << ": " << result.error;

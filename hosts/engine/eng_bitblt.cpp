@@ -14,7 +14,7 @@ extern "C" BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* /*psoMask*/
     std::shared_ptr<EngSurface> dst = FindSurfaceObject(psoTrg);
     if (!dst) return FALSE;
     if (!prclTrg || prclTrg->right < prclTrg->left || prclTrg->bottom < prclTrg->top)
-      return Fail(plat::kErrorInvalidParameter);
+      return Fail(rh5k::platform::kErrorInvalidParameter);
     const ULONG rop3 = rop4 & kRop3Mask;
     // Different foreground and background operations need a mask: not offered.
     if (((rop4 >> 8) & kRop3Mask) != rop3) return Fail(kErrorNotSupported);
@@ -27,12 +27,12 @@ extern "C" BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* /*psoMask*/
     if (UsesSource(rop3)) {
       src = FindSurfaceObject(psoSrc);
       if (!src) return FALSE;
-      if (!pptlSrc) return Fail(plat::kErrorInvalidParameter);
+      if (!pptlSrc) return Fail(rh5k::platform::kErrorInvalidParameter);
       if (!src->bits.scan0) return Fail(kErrorNotSupported);
       source.bits = src->bits;
       source.offX = std::int64_t{prclTrg->left} - pptlSrc->x;
       source.offY = std::int64_t{prclTrg->top} - pptlSrc->y;
-      if (!source.xlate.Init(src->bits.format, dst->bits.format, pxlo)) return Fail(plat::kErrorInvalidParameter);
+      if (!source.xlate.Init(src->bits.format, dst->bits.format, pxlo)) return Fail(rh5k::platform::kErrorInvalidParameter);
       area = Intersect(area, Shift(SurfaceBox(src->bits), source.offX, source.offY));
     }
     BrushPattern pattern;
@@ -47,7 +47,7 @@ extern "C" BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* /*psoMask*/
       Box all = rects.front();
       for (const Box& r : rects) all = {std::min(all.left, r.left), std::min(all.top, r.top),
                                         std::max(all.right, r.right), std::max(all.bottom, r.bottom)};
-      if (!Detach(source, all, detached)) return Fail(plat::kErrorNotEnoughMemory);
+      if (!Detach(source, all, detached)) return Fail(rh5k::platform::kErrorNotEnoughMemory);
     }
     RopPainter painter(dst->bits, rop3, &pattern, pptlBrush ? *pptlBrush : POINTL{}, src ? &source : nullptr);
     for (const Box& r : rects) painter.Fill(r);

@@ -52,10 +52,10 @@ extern "C" BOOL EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, X
     std::shared_ptr<EngSurface> src = FindSurfaceObject(psoSrc);
     if (!dst || !src) return FALSE;
     if (!prclDest || !prclSrc || !pBlendObj || pBlendObj->BlendFunction.BlendOp != AC_SRC_OVER)
-      return Fail(plat::kErrorInvalidParameter);
+      return Fail(rh5k::platform::kErrorInvalidParameter);
     const BLENDFUNCTION& blend = pBlendObj->BlendFunction;
     const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
-    if (perPixel && src->bits.format != BMF_32BPP) return Fail(plat::kErrorInvalidParameter);
+    if (perPixel && src->bits.format != BMF_32BPP) return Fail(rh5k::platform::kErrorInvalidParameter);
     StretchMap map;
     Translator xlate;
     if (!StartCopy(*dst, *src, *prclDest, *prclSrc, pxlo, map, xlate)) return FALSE;
@@ -65,7 +65,7 @@ extern "C" BOOL EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, X
 
     EngBits from = src->bits;
     std::vector<std::uint8_t> copy;
-    if (src == dst && !DetachBits(from, copy)) return Fail(plat::kErrorNotEnoughMemory);
+    if (src == dst && !DetachBits(from, copy)) return Fail(rh5k::platform::kErrorNotEnoughMemory);
     const EngBits& to = dst->bits;
     ForEachMappedPixel(DestRects(pco, map.dest, to), map, from, to,
                        [&](const std::uint8_t* in, LONG sx, std::uint8_t* out, std::int64_t x) {

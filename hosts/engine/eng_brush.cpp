@@ -217,11 +217,11 @@ PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj) {
     using namespace rh5k::eng::detail;
     const std::shared_ptr<EngBrush> b = FindBrush(pbo);
     if (!b) {
-      Fail(plat::kErrorInvalidHandle);
+      Fail(rh5k::platform::kErrorInvalidHandle);
       return nullptr;
     }
     if (cj == 0 || cj > kMaxRbrushBytes) {
-      Fail(plat::kErrorInvalidParameter);
+      Fail(rh5k::platform::kErrorInvalidParameter);
       return nullptr;
     }
     std::lock_guard lock(b->mutex);
@@ -229,7 +229,7 @@ PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj) {
     // Zeroed, so nothing of an earlier realisation shows through.
     b->rbrush.reset(new (std::nothrow) std::max_align_t[words]());
     if (!b->rbrush) {
-      Fail(plat::kErrorNotEnoughMemory);
+      Fail(rh5k::platform::kErrorNotEnoughMemory);
       return nullptr;
     }
     b->bo.pvRbrush = nullptr;  // set once the driver reports success

@@ -161,7 +161,7 @@ void Assign(EngClip& c, bool trivial, std::vector<RECTL> rects) {
 CLIPOBJ* CreateClip() {
   auto clip = std::shared_ptr<EngClip>(new (std::nothrow) EngClip);
   if (!clip) {
-    Fail(plat::kErrorNotEnoughMemory);
+    Fail(rh5k::platform::kErrorNotEnoughMemory);
     return nullptr;
   }
   {
@@ -171,14 +171,14 @@ CLIPOBJ* CreateClip() {
   }
   CLIPOBJ* handle = &clip->co;
   if (!Clips().Add(handle, std::move(clip))) {
-    Fail(plat::kErrorNotEnoughMemory);
+    Fail(rh5k::platform::kErrorNotEnoughMemory);
     return nullptr;
   }
   return handle;
 }
 
 void DeleteClip(CLIPOBJ* pco) {
-  if (!Clips().Remove(pco)) EngSetLastError(plat::kErrorInvalidHandle);
+  if (!Clips().Remove(pco)) EngSetLastError(rh5k::platform::kErrorInvalidHandle);
 }
 
 }  // namespace
@@ -222,7 +222,7 @@ bool Modify(CLIPOBJ* pco, Change change) {
   try {
     change(*c);
   } catch (const std::bad_alloc&) {
-    detail::Fail(plat::kErrorNotEnoughMemory);
+    detail::Fail(rh5k::platform::kErrorNotEnoughMemory);
     return false;
   }
   return true;
@@ -303,7 +303,7 @@ ULONG CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL /*bAll*/, ULONG iType, ULONG iDirect
     using namespace rh5k::eng::detail;
     // Every rectangle of the list lies inside the bounds, so bAll changes nothing.
     if (!pco || iType != CT_RECTANGLES || (iDirection != CD_RIGHTDOWN && iDirection != CD_ANY)) {
-      Fail(plat::kErrorInvalidParameter);
+      Fail(rh5k::platform::kErrorInvalidParameter);
       return 0;
     }
     ULONG count = 1;
@@ -320,7 +320,7 @@ BOOL CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pul) {
   return NoThrow("CLIPOBJ_bEnum", FALSE, [&]() -> BOOL {
     using namespace rh5k::eng::detail;
     constexpr std::size_t kHeader = offsetof(ENUMRECTS, arcl);
-    if (!pco || !pul || cj < kHeader + sizeof(RECTL)) return Fail(plat::kErrorInvalidParameter);
+    if (!pco || !pul || cj < kHeader + sizeof(RECTL)) return Fail(rh5k::platform::kErrorInvalidParameter);
     const std::size_t room = std::min<std::size_t>(kEnumRectsBatch, (cj - kHeader) / sizeof(RECTL));
     auto* out = reinterpret_cast<ENUMRECTS*>(pul);
     std::shared_ptr<EngClip> c = FindClip(pco);

@@ -37,9 +37,9 @@ void CopyRows(const EngBits& dst, const EngBits& src, const Box& box, std::int64
 BOOL CopyBitsChecked(EngSurface& dst, const EngSurface& src, const CLIPOBJ* pco, const XLATEOBJ* pxlo,
                      const RECTL& rclDest, const POINTL& ptlSrc) {
   if (!dst.bits.scan0 || !src.bits.scan0) return Fail(kErrorNotSupported);
-  if (rclDest.right < rclDest.left || rclDest.bottom < rclDest.top) return Fail(plat::kErrorInvalidParameter);
+  if (rclDest.right < rclDest.left || rclDest.bottom < rclDest.top) return Fail(rh5k::platform::kErrorInvalidParameter);
   Translator xlate;
-  if (!xlate.Init(src.bits.format, dst.bits.format, pxlo)) return Fail(plat::kErrorInvalidParameter);
+  if (!xlate.Init(src.bits.format, dst.bits.format, pxlo)) return Fail(rh5k::platform::kErrorInvalidParameter);
   const Box dest = BoxOf(rclDest);
   const std::int64_t offX = dest.left - ptlSrc.x;
   const std::int64_t offY = dest.top - ptlSrc.y;
@@ -52,7 +52,7 @@ BOOL CopyBitsChecked(EngSurface& dst, const EngSurface& src, const CLIPOBJ* pco,
   std::vector<std::uint8_t> copy;
   bool sameBitmap = &dst == &src;
   if (sameBitmap && rects.size() > 1) {
-    if (!DetachBits(from, copy)) return Fail(plat::kErrorNotEnoughMemory);
+    if (!DetachBits(from, copy)) return Fail(rh5k::platform::kErrorNotEnoughMemory);
     sameBitmap = false;
   }
   for (const Box& box : rects) CopyRows(dst.bits, from, box, offX, offY, xlate, sameBitmap);
@@ -69,7 +69,7 @@ extern "C" BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLA
     std::shared_ptr<EngSurface> dst = FindSurfaceObject(psoDest);
     std::shared_ptr<EngSurface> src = FindSurfaceObject(psoSrc);
     if (!dst || !src) return FALSE;
-    if (!prclDest || !pptlSrc) return Fail(plat::kErrorInvalidParameter);
+    if (!prclDest || !pptlSrc) return Fail(rh5k::platform::kErrorInvalidParameter);
     return CopyBitsChecked(*dst, *src, pco, pxlo, *prclDest, *pptlSrc);
   });
 }

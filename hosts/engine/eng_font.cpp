@@ -113,7 +113,7 @@ GlyphRun::GlyphRun(Font& font, std::string_view utf8, POINTL origin, bool kernin
     long pen = 0;
     FT_UInt previous = 0;
     for (std::size_t i = 0; i < utf8.size();) {
-      const plat::text::Decoded d = plat::text::DecodeUtf8At(utf8, i);
+      const rh5k::platform::text::Decoded d = rh5k::platform::text::DecodeUtf8At(utf8, i);
       i += d.length;
       if (d.cp > 0xFFFF) {
         const char32_t v = d.cp - 0x10000;

@@ -108,7 +108,7 @@ extern "C" BOOL EngGradientFill(SURFOBJ* pso, CLIPOBJ* pco, XLATEOBJ* /*pxlo*/, 
     std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
     if (!dst) return FALSE;
     if (ulMode > GRADIENT_FILL_TRIANGLE || (nVertex && !pVertex) || (nMesh && !pMesh))
-      return Fail(plat::kErrorInvalidParameter);
+      return Fail(rh5k::platform::kErrorInvalidParameter);
     // Every index is checked before anything is drawn.
     const bool triangles = ulMode == GRADIENT_FILL_TRIANGLE;
     const auto* rects = static_cast<const GRADIENT_RECT*>(pMesh);
@@ -116,7 +116,7 @@ extern "C" BOOL EngGradientFill(SURFOBJ* pso, CLIPOBJ* pco, XLATEOBJ* /*pxlo*/, 
     for (ULONG i = 0; i < nMesh; ++i) {
       const bool bad = triangles ? tris[i].Vertex1 >= nVertex || tris[i].Vertex2 >= nVertex || tris[i].Vertex3 >= nVertex
                                  : rects[i].UpperLeft >= nVertex || rects[i].LowerRight >= nVertex;
-      if (bad) return Fail(plat::kErrorInvalidParameter);
+      if (bad) return Fail(rh5k::platform::kErrorInvalidParameter);
     }
     if (!dst->bits.scan0) return Fail(kErrorNotSupported);
 

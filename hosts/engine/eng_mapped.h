@@ -26,9 +26,9 @@ inline BOOL StartCopy(const EngSurface& dst, const EngSurface& src, const RECTL&
                       const XLATEOBJ* pxlo, StretchMap& map, Translator& xlate) {
   map = StretchMap{BoxOf(dest), BoxOf(source)};
   const auto backwards = [](const Box& b) { return b.right < b.left || b.bottom < b.top; };
-  if (backwards(map.dest) || backwards(map.source)) return Fail(plat::kErrorInvalidParameter);
+  if (backwards(map.dest) || backwards(map.source)) return Fail(rh5k::platform::kErrorInvalidParameter);
   if (!dst.bits.scan0 || !src.bits.scan0) return Fail(kErrorNotSupported);
-  if (!xlate.Init(src.bits.format, dst.bits.format, pxlo)) return Fail(plat::kErrorInvalidParameter);
+  if (!xlate.Init(src.bits.format, dst.bits.format, pxlo)) return Fail(rh5k::platform::kErrorInvalidParameter);
   return TRUE;
 }
 

@@ -12,7 +12,7 @@ namespace {
 // Brush and operation of a mix, or the reason they cannot be drawn.
 bool Prepare(const EngSurface& dst, BRUSHOBJ* pbo, MIX mix, ULONG& rop3, BrushPattern& pattern) {
   if (!dst.bits.scan0) return Fail(kErrorNotSupported);
-  if (!Rop3OfMix(mix, rop3)) return Fail(plat::kErrorInvalidParameter);
+  if (!Rop3OfMix(mix, rop3)) return Fail(rh5k::platform::kErrorInvalidParameter);
   if (UsesPattern(rop3) && !PatternOfBrush(pbo, dst, pattern)) return Fail(kErrorNotSupported);
   return true;
 }

@@ -12,7 +12,7 @@ HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, const ULONG* pulColors, FL
     const bool indexed = iMode == PAL_INDEXED;
     const bool known = indexed || iMode == PAL_BITFIELDS || iMode == PAL_RGB || iMode == PAL_BGR;
     if (!known || (indexed && (cColors == 0 || cColors > kMaxPaletteColors))) {
-      rh5k::eng::detail::Fail(plat::kErrorInvalidParameter);
+      rh5k::eng::detail::Fail(rh5k::platform::kErrorInvalidParameter);
       return nullptr;
     }
     auto palette = std::make_shared<EngPalette>();

@@ -39,16 +39,16 @@ PathFigure* OpenFigure(EngPath& path) {
 BOOL AddSegments(PATHOBJ* ppo, const POINTFIX* pptfx, ULONG cptfx, bool beziers) {
   std::shared_ptr<EngPath> path = FindPath(ppo);
   if (!path) return FALSE;
-  if ((!pptfx && cptfx) || (beziers && cptfx % kPointsPerBezier)) return Fail(plat::kErrorInvalidParameter);
+  if ((!pptfx && cptfx) || (beziers && cptfx % kPointsPerBezier)) return Fail(rh5k::platform::kErrorInvalidParameter);
   if (cptfx == 0) return TRUE;
-  if (cptfx > kMaxPathPoints - path->points) return Fail(plat::kErrorNotEnoughMemory);
+  if (cptfx > kMaxPathPoints - path->points) return Fail(rh5k::platform::kErrorNotEnoughMemory);
   PathFigure* figure = OpenFigure(*path);
-  if (!figure) return Fail(plat::kErrorInvalidParameter);
+  if (!figure) return Fail(rh5k::platform::kErrorInvalidParameter);
   try {
     if (figure->runs.empty() || figure->runs.back().beziers != beziers) figure->runs.push_back(PathRun{beziers, {}});
     figure->runs.back().points.insert(figure->runs.back().points.end(), pptfx, pptfx + cptfx);
   } catch (const std::bad_alloc&) {
-    return Fail(plat::kErrorNotEnoughMemory);
+    return Fail(rh5k::platform::kErrorNotEnoughMemory);
   }
   path->points += cptfx;
   path->current = pptfx[cptfx - 1];
@@ -83,7 +83,7 @@ bool EngPath::Bounds(RECTFX& out) const {
 
 std::shared_ptr<EngPath> FindPath(const PATHOBJ* ppo) {
   std::shared_ptr<EngPath> path = Paths().Find(ppo);
-  if (!path) EngSetLastError(plat::kErrorInvalidHandle);
+  if (!path) EngSetLastError(rh5k::platform::kErrorInvalidHandle);
   return path;
 }
 
@@ -102,10 +102,10 @@ PATHOBJ* EngCreatePath() {
       auto path = std::make_shared<EngPath>();
       PATHOBJ* handle = &path->po;
       if (r.Add(handle, std::move(path))) return handle;
-      EngSetLastError(plat::kErrorNotEnoughMemory);
+      EngSetLastError(rh5k::platform::kErrorNotEnoughMemory);
       return nullptr;
     } catch (const std::bad_alloc&) {
-      EngSetLastError(plat::kErrorNotEnoughMemory);
+      EngSetLastError(rh5k::platform::kErrorNotEnoughMemory);
       return nullptr;
     }
   });
@@ -114,7 +114,7 @@ PATHOBJ* EngCreatePath() {
 void EngDeletePath(PATHOBJ* ppo) {
   NoThrowVoid("EngDeletePath", [&] {
     auto& r = rh5k::eng::detail::Paths();
-    if (!r.Remove(ppo)) EngSetLastError(plat::kErrorInvalidHandle);
+    if (!r.Remove(ppo)) EngSetLastError(rh5k::platform::kErrorInvalidHandle);
   });
 }
 
@@ -126,11 +126,11 @@ BOOL PATHOBJ_bMoveTo(PATHOBJ* ppo, POINTFIX ptfx) {
     if (path->hasCurrent && path->figures.back().Empty()) {
       path->figures.back().start = ptfx;
     } else {
-      if (path->points >= rh5k::eng::detail::kMaxPathPoints) return rh5k::eng::detail::Fail(plat::kErrorNotEnoughMemory);
+      if (path->points >= rh5k::eng::detail::kMaxPathPoints) return rh5k::eng::detail::Fail(rh5k::platform::kErrorNotEnoughMemory);
       try {
         path->figures.push_back(PathFigure{ptfx, {}, false});
       } catch (const std::bad_alloc&) {
-        return rh5k::eng::detail::Fail(plat::kErrorNotEnoughMemory);
+        return rh5k::eng::detail::Fail(rh5k::platform::kErrorNotEnoughMemory);
       }
       ++path->points;
     }
@@ -178,7 +178,7 @@ BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
   return NoThrow("PATHOBJ_bEnum", FALSE, [&]() -> BOOL {
     std::shared_ptr<EngPath> path = FindPath(ppo);
     if (!path) return FALSE;
-    if (!ppd) return rh5k::eng::detail::Fail(plat::kErrorInvalidParameter);
+    if (!ppd) return rh5k::eng::detail::Fail(rh5k::platform::kErrorInvalidParameter);
     *ppd = PATHDATA{};
     path->enumFigure = rh5k::eng::detail::NextFigure(*path, path->enumFigure);
     if (path->enumFigure >= path->figures.size()) return FALSE;
@@ -192,7 +192,7 @@ BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
         path->enumBuffer.assign(1, figure.start);
         path->enumBuffer.insert(path->enumBuffer.end(), run.points.begin(), run.points.end());
       } catch (const std::bad_alloc&) {
-        return rh5k::eng::detail::Fail(plat::kErrorNotEnoughMemory);
+        return rh5k::eng::detail::Fail(rh5k::platform::kErrorNotEnoughMemory);
       }
       ppd->flags |= PD_BEGINSUBPATH;
       ppd->count = ULONG(path->enumBuffer.size());

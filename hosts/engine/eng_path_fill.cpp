@@ -14,7 +14,7 @@ CoverageSink PaintSink(EngSurface& dst, const CLIPOBJ* pco, BRUSHOBJ* pbo, const
 
 BOOL FillPathOn(EngSurface& dst, const EngPath& path, const CLIPOBJ* pco, BRUSHOBJ* pbo, const POINTL* brushOrg,
                 MIX mix, FLONG flOptions) {
-  if (!pbo) return Fail(plat::kErrorInvalidParameter);
+  if (!pbo) return Fail(rh5k::platform::kErrorInvalidParameter);
   const FillRule rule = (flOptions & FP_WINDINGMODE) ? FillRule::kWinding : FillRule::kAlternate;
   return RasterFill(path, rule, DrawLimit(dst, pco), PaintSink(dst, pco, pbo, brushOrg, mix));
 }

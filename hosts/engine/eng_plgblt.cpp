@@ -18,13 +18,13 @@ extern "C" BOOL EngPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLI
     std::shared_ptr<EngSurface> dst = FindSurfaceObject(psoTrg);
     std::shared_ptr<EngSurface> src = FindSurfaceObject(psoSrc);
     if (!dst || !src) return FALSE;
-    if (!pptfx || !prcl || iMode < BLACKONWHITE || iMode > HALFTONE) return Fail(plat::kErrorInvalidParameter);
+    if (!pptfx || !prcl || iMode < BLACKONWHITE || iMode > HALFTONE) return Fail(rh5k::platform::kErrorInvalidParameter);
     if (psoMsk) return Fail(kErrorNotSupported);
     const Box source = BoxOf(*prcl);
-    if (source.right < source.left || source.bottom < source.top) return Fail(plat::kErrorInvalidParameter);
+    if (source.right < source.left || source.bottom < source.top) return Fail(rh5k::platform::kErrorInvalidParameter);
     if (!dst->bits.scan0 || !src->bits.scan0) return Fail(kErrorNotSupported);
     Translator xlate;
-    if (!xlate.Init(src->bits.format, dst->bits.format, pxlo)) return Fail(plat::kErrorInvalidParameter);
+    if (!xlate.Init(src->bits.format, dst->bits.format, pxlo)) return Fail(rh5k::platform::kErrorInvalidParameter);
     if (source.Empty()) return TRUE;
 
     // Upper-left a; source x runs along b - a, source y along c - a.
@@ -43,7 +43,7 @@ extern "C" BOOL EngPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLI
 
     EngBits from = src->bits;
     std::vector<std::uint8_t> copy;
-    if (src == dst && !DetachBits(from, copy)) return Fail(plat::kErrorNotEnoughMemory);
+    if (src == dst && !DetachBits(from, copy)) return Fail(rh5k::platform::kErrorNotEnoughMemory);
     const EngBits& to = dst->bits;
     const bool halftone = iMode == HALFTONE && to.format == BMF_1BPP && from.format != BMF_1BPP;
     const Dither dither(halftone ? PatternOf(*dst) : nullptr, pptlBrushOrg ? *pptlBrushOrg : POINTL{});

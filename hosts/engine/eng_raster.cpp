@@ -76,13 +76,13 @@ struct Tile {
 
 BOOL RenderTile(Tile& tile, std::int64_t top, std::int64_t height, const DrawShape& draw) {
   tile.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_A1, int(tile.width), int(height)));
-  if (cairo_surface_status(tile.surface.get()) != CAIRO_STATUS_SUCCESS) return Fail(plat::kErrorNotEnoughMemory);
+  if (cairo_surface_status(tile.surface.get()) != CAIRO_STATUS_SUCCESS) return Fail(rh5k::platform::kErrorNotEnoughMemory);
   ContextPtr cr(cairo_create(tile.surface.get()));
-  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return Fail(plat::kErrorNotEnoughMemory);
+  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return Fail(rh5k::platform::kErrorNotEnoughMemory);
   cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
   cairo_translate(cr.get(), kPixelCentre - double(tile.left), kPixelCentre - double(top));
   draw(cr.get());
-  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return Fail(plat::kErrorNotEnoughMemory);
+  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return Fail(rh5k::platform::kErrorNotEnoughMemory);
   cairo_surface_flush(tile.surface.get());
   return TRUE;
 }
@@ -115,7 +115,7 @@ BOOL RasterShape(const Box& shape, const Box& limit, const DrawShape& draw, cons
       if (!strip.spans.empty() && !sink(strip)) return FALSE;
     }
   } catch (const std::bad_alloc&) {
-    return Fail(plat::kErrorNotEnoughMemory);
+    return Fail(rh5k::platform::kErrorNotEnoughMemory);
   }
   return TRUE;
 }
@@ -188,7 +188,7 @@ BOOL RasterStroke(const EngPath& path, const StrokeStyle& style, const Box& limi
   cairo_matrix_init(&pen, style.m11, style.m12, style.m21, style.m22, 0.0, 0.0);
   cairo_matrix_t inverse = pen;
   if (!std::isfinite(style.width) || style.width < 0 || cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS)
-    return Fail(plat::kErrorInvalidParameter);
+    return Fail(rh5k::platform::kErrorInvalidParameter);
   // How far the pen reaches from the path in device pixels, at most.
   const double scale =
       std::sqrt(style.m11 * style.m11 + style.m12 * style.m12 + style.m21 * style.m21 + style.m22 * style.m22);

@@ -57,7 +57,7 @@ std::shared_ptr<EngSurface> FindSurface(HSURF hsurf) {
   Registry& r = Objects();
   std::lock_guard lock(r.mutex);
   std::shared_ptr<EngSurface> s = LiveSurface(r, hsurf);
-  if (!s) EngSetLastError(plat::kErrorInvalidHandle);
+  if (!s) EngSetLastError(rh5k::platform::kErrorInvalidHandle);
   return s;
 }
 
@@ -66,7 +66,7 @@ std::shared_ptr<EngSurface> FindSurfaceObject(const SURFOBJ* pso) {
   std::lock_guard lock(r.mutex);
   const auto it = r.objects.find(pso);
   if (it == r.objects.end() || it->second->deleted) {
-    EngSetLastError(plat::kErrorInvalidHandle);
+    EngSetLastError(rh5k::platform::kErrorInvalidHandle);
     return nullptr;
   }
   return it->second;
@@ -76,7 +76,7 @@ std::shared_ptr<EngDevice> FindDevice(HDEV hdev) {
   Registry& r = Objects();
   std::lock_guard lock(r.mutex);
   std::shared_ptr<EngDevice> d = LiveDevice(r, hdev);
-  if (!d) EngSetLastError(plat::kErrorInvalidHandle);
+  if (!d) EngSetLastError(rh5k::platform::kErrorInvalidHandle);
   return d;
 }
 
@@ -111,7 +111,7 @@ BOOL RemoveSurface(HSURF hsurf) {
   std::shared_ptr<EngSurface> doomed;  // released after the lock
   std::lock_guard lock(r.mutex);
   const auto it = r.surfaces.find(hsurf);
-  if (it == r.surfaces.end()) return Fail(plat::kErrorInvalidHandle);
+  if (it == r.surfaces.end()) return Fail(rh5k::platform::kErrorInvalidHandle);
   doomed = std::move(it->second);
   r.surfaces.erase(it);
   doomed->deleted = true;
@@ -125,7 +125,7 @@ SURFOBJ* LockSurface(HSURF hsurf) {
   std::lock_guard lock(r.mutex);
   std::shared_ptr<EngSurface> s = LiveSurface(r, hsurf);
   if (!s) {
-    EngSetLastError(plat::kErrorInvalidHandle);
+    EngSetLastError(rh5k::platform::kErrorInvalidHandle);
     return nullptr;
   }
   ++s->locks;
@@ -138,7 +138,7 @@ void UnlockSurface(SURFOBJ* pso) {
   std::lock_guard lock(r.mutex);
   const auto it = r.objects.find(pso);
   if (it == r.objects.end() || it->second->locks == 0) {
-    EngSetLastError(plat::kErrorInvalidHandle);
+    EngSetLastError(rh5k::platform::kErrorInvalidHandle);
     return;
   }
   if (--it->second->locks == 0 && it->second->deleted) {
@@ -152,7 +152,7 @@ BOOL AssociateSurface(HSURF hsurf, HDEV hdev, FLONG hooks) {
   std::lock_guard lock(r.mutex);
   std::shared_ptr<EngSurface> s = LiveSurface(r, hsurf);
   std::shared_ptr<EngDevice> d = LiveDevice(r, hdev);
-  if (!s || !d) return Fail(plat::kErrorInvalidHandle);
+  if (!s || !d) return Fail(rh5k::platform::kErrorInvalidHandle);
   s->device = hdev;
   s->hooks = hooks;
   s->so.hdev = hdev;
@@ -164,7 +164,7 @@ BOOL MarkBanding(HSURF hsurf) {
   Registry& r = Objects();
   std::lock_guard lock(r.mutex);
   std::shared_ptr<EngSurface> s = LiveSurface(r, hsurf);
-  if (!s) return Fail(plat::kErrorInvalidHandle);
+  if (!s) return Fail(rh5k::platform::kErrorInvalidHandle);
   s->so.fjBitmap |= BMF_BANDING;
   return TRUE;
 }
@@ -181,7 +181,7 @@ BOOL RemovePalette(HPALETTE hpal) {
   std::shared_ptr<EngPalette> doomed;
   std::lock_guard lock(r.mutex);
   const auto it = r.palettes.find(hpal);
-  if (it == r.palettes.end()) return Fail(plat::kErrorInvalidHandle);
+  if (it == r.palettes.end()) return Fail(rh5k::platform::kErrorInvalidHandle);
   doomed = std::move(it->second);
   r.palettes.erase(it);
   return TRUE;
@@ -192,7 +192,7 @@ void SetInstance(HDEV hdev, DHPDEV dhpdev, const GDIINFO& gdi, const DEVINFO& de
   std::lock_guard lock(r.mutex);
   std::shared_ptr<EngDevice> d = LiveDevice(r, hdev);
   if (!d) {
-    EngSetLastError(plat::kErrorInvalidHandle);
+    EngSetLastError(rh5k::platform::kErrorInvalidHandle);
     return;
   }
   d->dhpdev = dhpdev;
@@ -232,7 +232,7 @@ void RemoveDevice(HDEV hdev) {
   std::lock_guard lock(r.mutex);
   const auto it = r.devices.find(hdev);
   if (it == r.devices.end()) {
-    EngSetLastError(plat::kErrorInvalidHandle);
+    EngSetLastError(rh5k::platform::kErrorInvalidHandle);
     return;
   }
   doomed = std::move(it->second);

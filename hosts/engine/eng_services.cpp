@@ -7,23 +7,23 @@ extern "C" {
 
 // The platform's per-thread value: the host reads what a driver set and the
 // other way round.
-void EngSetLastError(ULONG iError) { plat::SetLastError(iError); }
-ULONG EngGetLastError() { return plat::GetLastError(); }
+void EngSetLastError(ULONG iError) { rh5k::platform::SetLastError(iError); }
+ULONG EngGetLastError() { return rh5k::platform::GetLastError(); }
 
 BOOL EngWritePrinter(HANDLE hPrinter, PVOID pBuf, DWORD cbBuf, DWORD* pcWritten) {
   return NoThrow("EngWritePrinter", FALSE, [&]() -> BOOL {
     if (pcWritten) *pcWritten = 0;
-    plat::spool::PrinterHandle* printer = plat::spool::AsPrinterHandle(hPrinter);
+    rh5k::platform::spool::PrinterHandle* printer = rh5k::platform::spool::AsPrinterHandle(hPrinter);
     if (!printer) {
-      plat::SetLastError(plat::kErrorInvalidHandle);
+      rh5k::platform::SetLastError(rh5k::platform::kErrorInvalidHandle);
       return FALSE;
     }
     if (!pBuf && cbBuf) {
-      plat::SetLastError(plat::kErrorInvalidParameter);
+      rh5k::platform::SetLastError(rh5k::platform::kErrorInvalidParameter);
       return FALSE;
     }
     DWORD written = 0;
-    const BOOL ok = plat::spool::WritePrinter(*printer, pBuf, cbBuf, written);
+    const BOOL ok = rh5k::platform::spool::WritePrinter(*printer, pBuf, cbBuf, written);
     if (pcWritten) *pcWritten = written;
     return ok;
   });

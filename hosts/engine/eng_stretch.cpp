@@ -65,11 +65,11 @@ extern "C" BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMas
     std::shared_ptr<EngSurface> dst = FindSurfaceObject(psoDest);
     std::shared_ptr<EngSurface> src = FindSurfaceObject(psoSrc);
     if (!dst || !src) return FALSE;
-    if (!prclDest || !prclSrc || iMode < BLACKONWHITE || iMode > HALFTONE) return Fail(plat::kErrorInvalidParameter);
+    if (!prclDest || !prclSrc || iMode < BLACKONWHITE || iMode > HALFTONE) return Fail(rh5k::platform::kErrorInvalidParameter);
     if (psoMask) return Fail(kErrorNotSupported);
     if (!dst->bits.scan0 || !src->bits.scan0) return Fail(kErrorNotSupported);
     Translator xlate;
-    if (!xlate.Init(src->bits.format, dst->bits.format, pxlo)) return Fail(plat::kErrorInvalidParameter);
+    if (!xlate.Init(src->bits.format, dst->bits.format, pxlo)) return Fail(rh5k::platform::kErrorInvalidParameter);
 
     const auto [dest, destFlip] = Ordered(*prclDest);
     const auto [source, sourceFlip] = Ordered(*prclSrc);
@@ -80,7 +80,7 @@ extern "C" BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMas
     // Drawing onto its own source would read pixels already written: work from a copy.
     EngBits from = src->bits;
     std::vector<std::uint8_t> copy;
-    if (src == dst && !DetachBits(from, copy)) return Fail(plat::kErrorNotEnoughMemory);
+    if (src == dst && !DetachBits(from, copy)) return Fail(rh5k::platform::kErrorNotEnoughMemory);
     const StretchMap map{dest, source, destFlip.first != sourceFlip.first, destFlip.second != sourceFlip.second};
     const EngBits& to = dst->bits;
     if (iMode == HALFTONE && to.format == BMF_1BPP) {

@@ -82,12 +82,12 @@ bool StyleOf(const LINEATTRS& attrs, const XFORMOBJ* pxo, StrokeStyle& style) {
 
 BOOL StrokePathOn(EngSurface& dst, const EngPath& path, const CLIPOBJ* pco, const XFORMOBJ* pxo, BRUSHOBJ* pbo,
                   const POINTL* brushOrg, const LINEATTRS& attrs, MIX mix) {
-  if (!pbo) return Fail(plat::kErrorInvalidParameter);
+  if (!pbo) return Fail(rh5k::platform::kErrorInvalidParameter);
   StrokeStyle style;
   try {
-    if (!StyleOf(attrs, pxo, style)) return Fail(plat::kErrorInvalidParameter);
+    if (!StyleOf(attrs, pxo, style)) return Fail(rh5k::platform::kErrorInvalidParameter);
   } catch (const std::bad_alloc&) {
-    return Fail(plat::kErrorNotEnoughMemory);
+    return Fail(rh5k::platform::kErrorNotEnoughMemory);
   }
   return RasterStroke(path, style, DrawLimit(dst, pco), PaintSink(dst, pco, pbo, brushOrg, mix));
 }
@@ -105,7 +105,7 @@ BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUS
     if (!dst) return FALSE;
     std::shared_ptr<EngPath> path = FindPath(ppo);
     if (!path) return FALSE;
-    if (!plineattrs) return Fail(plat::kErrorInvalidParameter);
+    if (!plineattrs) return Fail(rh5k::platform::kErrorInvalidParameter);
     return StrokePathOn(*dst, *path, pco, pxo, pbo, pptlBrushOrg, *plineattrs, mix);
   });
 }
@@ -119,7 +119,7 @@ BOOL EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* px
     if (!dst) return FALSE;
     std::shared_ptr<EngPath> path = FindPath(ppo);
     if (!path) return FALSE;
-    if (!plineattrs || !pboStroke || !pboFill) return Fail(plat::kErrorInvalidParameter);
+    if (!plineattrs || !pboStroke || !pboFill) return Fail(rh5k::platform::kErrorInvalidParameter);
     if (!FillPathOn(*dst, *path, pco, pboFill, pptlBrushOrg, mixFill, flOptions)) return FALSE;
     return StrokePathOn(*dst, *path, pco, pxo, pboStroke, pptlBrushOrg, *plineattrs, mixFill);
   });
@@ -132,13 +132,13 @@ BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG
     std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
     if (!dst) return FALSE;
     for (LONG v : {x1, y1, x2, y2})
-      if (v > kMaxLineCoordinate || v < -kMaxLineCoordinate) return Fail(plat::kErrorInvalidParameter);
+      if (v > kMaxLineCoordinate || v < -kMaxLineCoordinate) return Fail(rh5k::platform::kErrorInvalidParameter);
     EngPath line;
     try {
       line.figures.push_back(PathFigure{
           POINTFIX{x1 * kFixShift, y1 * kFixShift}, {PathRun{false, {POINTFIX{x2 * kFixShift, y2 * kFixShift}}}}, false});
     } catch (const std::bad_alloc&) {
-      return Fail(plat::kErrorNotEnoughMemory);
+      return Fail(rh5k::platform::kErrorNotEnoughMemory);
     }
     const LINEATTRS cosmetic;
     return StrokePathOn(*dst, line, pco, nullptr, pbo, nullptr, cosmetic, mix);

@@ -31,7 +31,7 @@ HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID 
   return NoThrow<HBITMAP>("EngCreateBitmap", nullptr, [&]() -> HBITMAP {
     const ULONG bpp = BitsPerPixelOfFormat(iFormat);
     if (bpp == 0 || !ValidSize(sizl) || lWidth < 0) {
-      Fail(plat::kErrorInvalidParameter);
+      Fail(rh5k::platform::kErrorInvalidParameter);
       return nullptr;
     }
     const std::uint64_t rowBits = std::uint64_t(sizl.cx) * bpp;
@@ -41,14 +41,14 @@ HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID 
     const std::uint64_t stride = lWidth == 0 ? defaultStride : std::uint64_t(lWidth);
     const std::uint64_t bytes = stride * std::uint64_t(sizl.cy);
     if (stride < minStride || bytes >= kEngMaxBitmapBytes) {
-      Fail(plat::kErrorInvalidParameter);
+      Fail(rh5k::platform::kErrorInvalidParameter);
       return nullptr;
     }
     std::shared_ptr<EngSurface> s = NewSurface();
     auto* base = static_cast<std::uint8_t*>(pvBits);
     if (!base) {
       if (!s->owned.Allocate(bytes)) {
-        Fail(plat::kErrorNotEnoughMemory);
+        Fail(rh5k::platform::kErrorNotEnoughMemory);
         return nullptr;
       }
       base = s->owned.data();
@@ -72,7 +72,7 @@ HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID 
 HSURF EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat) {
   return NoThrow<HSURF>("EngCreateDeviceSurface", nullptr, [&]() -> HSURF {
     if (BitsPerPixelOfFormat(iFormatCompat) == 0 || !ValidSize(sizl)) {
-      Fail(plat::kErrorInvalidParameter);
+      Fail(rh5k::platform::kErrorInvalidParameter);
       return nullptr;
     }
     std::shared_ptr<EngSurface> s = NewSurface();

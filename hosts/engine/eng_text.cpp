@@ -125,29 +125,29 @@ BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* /*pfo*/, CLIPOBJ* pco, REC
   return NoThrow("EngTextOut", FALSE, [&]() -> BOOL {
     std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
     if (!dst) return FALSE;
-    if (!pstro || (!pstro->pgp && pstro->cGlyphs)) return Fail(plat::kErrorInvalidParameter);
+    if (!pstro || (!pstro->pgp && pstro->cGlyphs)) return Fail(rh5k::platform::kErrorInvalidParameter);
     const Box limit = DrawLimit(*dst, pco);
 
     if (prclOpaque) {
-      if (!pboOpaque) return Fail(plat::kErrorInvalidParameter);
+      if (!pboOpaque) return Fail(rh5k::platform::kErrorInvalidParameter);
       TextMask opaque;
       try {
         opaque.rects.push_back(BoxOf(*prclOpaque));
         opaque.Grow(opaque.rects.back());
         if (!PaintMask(opaque, limit, PaintSink(*dst, pco, pboOpaque, pptlOrg, kOpaqueMix))) return FALSE;
       } catch (const std::bad_alloc&) {
-        return Fail(plat::kErrorNotEnoughMemory);
+        return Fail(rh5k::platform::kErrorNotEnoughMemory);
       }
     }
 
     try {
       TextMask mask;
-      if (!GatherMask(*pstro, prclExtra, mask)) return Fail(plat::kErrorInvalidParameter);
+      if (!GatherMask(*pstro, prclExtra, mask)) return Fail(rh5k::platform::kErrorInvalidParameter);
       if (!mask.any) return TRUE;
-      if (!pboFore) return Fail(plat::kErrorInvalidParameter);
+      if (!pboFore) return Fail(rh5k::platform::kErrorInvalidParameter);
       return PaintMask(mask, limit, PaintSink(*dst, pco, pboFore, pptlOrg, mix));
     } catch (const std::bad_alloc&) {
-      return Fail(plat::kErrorNotEnoughMemory);
+      return Fail(rh5k::platform::kErrorNotEnoughMemory);
     }
   });
 }
@@ -157,7 +157,7 @@ void STROBJ_vEnumStart(STROBJ* /*pstro*/) {}
 
 BOOL STROBJ_bEnum(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos) {
   return NoThrow("STROBJ_bEnum", FALSE, [&]() -> BOOL {
-    if (!pstro || !pc || !ppgpos) return Fail(plat::kErrorInvalidParameter);
+    if (!pstro || !pc || !ppgpos) return Fail(rh5k::platform::kErrorInvalidParameter);
     *pc = pstro->cGlyphs;
     *ppgpos = pstro->pgp;
     return FALSE;

@@ -14,7 +14,7 @@ extern "C" BOOL EngTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco
     std::shared_ptr<EngSurface> dst = FindSurfaceObject(psoDst);
     std::shared_ptr<EngSurface> src = FindSurfaceObject(psoSrc);
     if (!dst || !src) return FALSE;
-    if (!prclDst || !prclSrc) return Fail(plat::kErrorInvalidParameter);
+    if (!prclDst || !prclSrc) return Fail(rh5k::platform::kErrorInvalidParameter);
     StretchMap map;
     Translator xlate;
     if (!StartCopy(*dst, *src, *prclDst, *prclSrc, pxlo, map, xlate)) return FALSE;
@@ -22,7 +22,7 @@ extern "C" BOOL EngTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco
 
     EngBits from = src->bits;
     std::vector<std::uint8_t> copy;
-    if (src == dst && !DetachBits(from, copy)) return Fail(plat::kErrorNotEnoughMemory);
+    if (src == dst && !DetachBits(from, copy)) return Fail(rh5k::platform::kErrorNotEnoughMemory);
     // The colour is compared as the source stores it (32-bit pixels without their top byte).
     const ULONG transparent =
         BitsPerPixelOfFormat(from.format) >= kTrueColourBits ? iTransColor & kRgbMask : iTransColor;

@@ -1,5 +1,5 @@
 // The spooler services a loaded driver calls back, over this process's
-// spooler store. A driver's handle is the host's plat::spool::PrinterHandle,
+// spooler store. A driver's handle is the host's rh5k::platform::spool::PrinterHandle,
 // opaque on the driver's side; the handles OpenPrinterA makes are owned by
 // whoever opened them and freed by ClosePrinter.
 #include <cstring>
@@ -25,10 +25,10 @@ static_assert(std::is_same_v<decltype(&XcvDataA), PFN_XcvDataA>);
 
 namespace {
 
-using plat::spool::PrinterHandle;
+using rh5k::platform::spool::PrinterHandle;
 
 BOOL Fail(DWORD error) {
-  plat::SetLastError(error);
+  rh5k::platform::SetLastError(error);
   return FALSE;
 }
 
@@ -70,10 +70,10 @@ bool PackInto(BYTE* buffer, DWORD cbBuf, DWORD* needed, std::size_t count, Fill 
   const std::size_t recordBytes = count * sizeof(Record);
   Packer measure(nullptr, recordBytes);
   fill(measure, records.data());
-  if (measure.size() > std::numeric_limits<DWORD>::max()) return Fail(plat::kErrorNotEnoughMemory);
+  if (measure.size() > std::numeric_limits<DWORD>::max()) return Fail(rh5k::platform::kErrorNotEnoughMemory);
   if (needed) *needed = static_cast<DWORD>(measure.size());
   if (measure.size() == 0) return true;
-  if (!buffer || cbBuf < measure.size()) return Fail(plat::kErrorInsufficientBuffer);
+  if (!buffer || cbBuf < measure.size()) return Fail(rh5k::platform::kErrorInsufficientBuffer);
   Packer write(buffer, recordBytes);
   fill(write, records.data());
   std::memcpy(buffer, records.data(), recordBytes);
@@ -84,7 +84,7 @@ PrinterHandle* Handle(HANDLE h) { return static_cast<PrinterHandle*>(h); }
 
 std::string_view TextOf(const char* s) { return s ? std::string_view(s) : std::string_view(); }
 
-void FillPort(Packer& p, PORT_DATA_1A& r, const plat::spool::PortDescription& d) {
+void FillPort(Packer& p, PORT_DATA_1A& r, const rh5k::platform::spool::PortDescription& d) {
   r.pPortName = p.Text(d.portName);
   r.dwVersion = d.version;
   r.dwProtocol = d.protocol;
@@ -106,11 +106,11 @@ extern "C" {
 
 BOOL OpenPrinterA(const char* pPrinterName, HANDLE* phPrinter, PVOID /*pDefault*/) {
   return NoThrow("OpenPrinterA", FALSE, [&]() -> BOOL {
-    if (!phPrinter) return Fail(plat::kErrorInvalidParameter);
+    if (!phPrinter) return Fail(rh5k::platform::kErrorInvalidParameter);
     *phPrinter = nullptr;
-    if (!pPrinterName) return Fail(plat::kErrorInvalidPrinterName);
+    if (!pPrinterName) return Fail(rh5k::platform::kErrorInvalidPrinterName);
     auto handle = std::make_unique<PrinterHandle>();
-    if (!plat::spool::OpenPrinter(pPrinterName, *handle)) return FALSE;
+    if (!rh5k::platform::spool::OpenPrinter(pPrinterName, *handle)) return FALSE;
     *phPrinter = handle.release();
     return TRUE;
   });
@@ -118,7 +118,7 @@ BOOL OpenPrinterA(const char* pPrinterName, HANDLE* phPrinter, PVOID /*pDefault*
 
 BOOL ClosePrinter(HANDLE hPrinter) {
   return NoThrow("ClosePrinter", FALSE, [&]() -> BOOL {
-    if (!hPrinter) return Fail(plat::kErrorInvalidHandle);
+    if (!hPrinter) return Fail(rh5k::platform::kErrorInvalidHandle);
     delete Handle(hPrinter);
     return TRUE;
   });
@@ -127,10 +127,10 @@ BOOL ClosePrinter(HANDLE hPrinter) {
 BOOL GetPrinterA(HANDLE hPrinter, DWORD Level, BYTE* pPrinter, DWORD cbBuf, DWORD* pcbNeeded) {
   return NoThrow("GetPrinterA", FALSE, [&]() -> BOOL {
     if (pcbNeeded) *pcbNeeded = 0;
-    if (!hPrinter) return Fail(plat::kErrorInvalidHandle);
-    if (Level != 2) return Fail(plat::kErrorInvalidParameter);
-    plat::spool::PrinterInfo2 info;
-    if (!plat::spool::GetPrinter2(*Handle(hPrinter), info)) return FALSE;
+    if (!hPrinter) return Fail(rh5k::platform::kErrorInvalidHandle);
+    if (Level != 2) return Fail(rh5k::platform::kErrorInvalidParameter);
+    rh5k::platform::spool::PrinterInfo2 info;
+    if (!rh5k::platform::spool::GetPrinter2(*Handle(hPrinter), info)) return FALSE;
     return PackInto<PRINTER_INFO_2A>(pPrinter, cbBuf, pcbNeeded, 1, [&](Packer& p, PRINTER_INFO_2A* r) {
       r->pServerName = p.Text(info.serverName);
       r->pPrinterName = p.Text(info.printerName);
@@ -156,20 +156,20 @@ BOOL GetPrinterA(HANDLE hPrinter, DWORD Level, BYTE* pPrinter, DWORD cbBuf, DWOR
 
 DWORD GetPrinterDataA(HANDLE hPrinter, const char* pValueName, DWORD* pType, BYTE* pData,
                       DWORD nSize, DWORD* pcbNeeded) {
-  return NoThrow("GetPrinterDataA", DWORD{plat::kErrorNotEnoughMemory}, [&]() -> DWORD {
+  return NoThrow("GetPrinterDataA", DWORD{rh5k::platform::kErrorNotEnoughMemory}, [&]() -> DWORD {
     if (pcbNeeded) *pcbNeeded = 0;
-    if (!hPrinter) return plat::kErrorInvalidHandle;
-    if (!pValueName) return plat::kErrorInvalidParameter;
+    if (!hPrinter) return rh5k::platform::kErrorInvalidHandle;
+    if (!pValueName) return rh5k::platform::kErrorInvalidParameter;
     DWORD type = 0;
     std::vector<std::uint8_t> value;
-    const DWORD rc = plat::spool::GetPrinterData(*Handle(hPrinter), pValueName, type, value);
-    if (rc != plat::kErrorSuccess) return rc;
-    if (value.size() > std::numeric_limits<DWORD>::max()) return plat::kErrorNotEnoughMemory;
+    const DWORD rc = rh5k::platform::spool::GetPrinterData(*Handle(hPrinter), pValueName, type, value);
+    if (rc != rh5k::platform::kErrorSuccess) return rc;
+    if (value.size() > std::numeric_limits<DWORD>::max()) return rh5k::platform::kErrorNotEnoughMemory;
     if (pType) *pType = type;
     if (pcbNeeded) *pcbNeeded = static_cast<DWORD>(value.size());
-    if (value.size() > nSize || (!pData && !value.empty())) return plat::kErrorMoreData;
+    if (value.size() > nSize || (!pData && !value.empty())) return rh5k::platform::kErrorMoreData;
     if (!value.empty()) std::memcpy(pData, value.data(), value.size());
-    return plat::kErrorSuccess;
+    return rh5k::platform::kErrorSuccess;
   });
 }
 
@@ -177,10 +177,10 @@ BOOL GetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, BYTE* pJob, DWORD cbBuf,
              DWORD* pcbNeeded) {
   return NoThrow("GetJobA", FALSE, [&]() -> BOOL {
     if (pcbNeeded) *pcbNeeded = 0;
-    if (!hPrinter) return Fail(plat::kErrorInvalidHandle);
-    if (Level != 1) return Fail(plat::kErrorInvalidParameter);
-    plat::spool::JobInfo1 job;
-    if (!plat::spool::GetJob1(*Handle(hPrinter), JobId, job)) return FALSE;
+    if (!hPrinter) return Fail(rh5k::platform::kErrorInvalidHandle);
+    if (Level != 1) return Fail(rh5k::platform::kErrorInvalidParameter);
+    rh5k::platform::spool::JobInfo1 job;
+    if (!rh5k::platform::spool::GetJob1(*Handle(hPrinter), JobId, job)) return FALSE;
     return PackInto<JOB_INFO_1A>(pJob, cbBuf, pcbNeeded, 1, [&](Packer& p, JOB_INFO_1A* r) {
       r->JobId = job.jobId;
       r->pPrinterName = p.Text(job.printerName);
@@ -201,34 +201,34 @@ BOOL GetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, BYTE* pJob, DWORD cbBuf,
 
 BOOL SetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, BYTE* pJob, DWORD Command) {
   return NoThrow("SetJobA", FALSE, [&]() -> BOOL {
-    if (!hPrinter) return Fail(plat::kErrorInvalidHandle);
+    if (!hPrinter) return Fail(rh5k::platform::kErrorInvalidHandle);
     PrinterHandle& printer = *Handle(hPrinter);
     if (Level == 1) {
-      if (!pJob) return Fail(plat::kErrorInvalidParameter);
+      if (!pJob) return Fail(rh5k::platform::kErrorInvalidParameter);
       JOB_INFO_1A info;
       std::memcpy(&info, pJob, sizeof(info));
-      if (!plat::spool::SetJobStatusText(printer, JobId, TextOf(info.pStatus))) return FALSE;
+      if (!rh5k::platform::spool::SetJobStatusText(printer, JobId, TextOf(info.pStatus))) return FALSE;
     } else if (Level != 0) {
-      return Fail(plat::kErrorInvalidParameter);
+      return Fail(rh5k::platform::kErrorInvalidParameter);
     }
-    using plat::spool::JobCommand;
+    using rh5k::platform::spool::JobCommand;
     switch (Command) {
       case 0:
         return TRUE;
       case JOB_CONTROL_PAUSE:
-        return plat::spool::SetJobCommand(printer, JobId, JobCommand::Pause);
+        return rh5k::platform::spool::SetJobCommand(printer, JobId, JobCommand::Pause);
       case JOB_CONTROL_RESUME:
-        return plat::spool::SetJobCommand(printer, JobId, JobCommand::Resume);
+        return rh5k::platform::spool::SetJobCommand(printer, JobId, JobCommand::Resume);
       case JOB_CONTROL_CANCEL:
-        return plat::spool::SetJobCommand(printer, JobId, JobCommand::Cancel);
+        return rh5k::platform::spool::SetJobCommand(printer, JobId, JobCommand::Cancel);
       case JOB_CONTROL_RESTART:
-        return plat::spool::SetJobCommand(printer, JobId, JobCommand::Restart);
+        return rh5k::platform::spool::SetJobCommand(printer, JobId, JobCommand::Restart);
       case JOB_CONTROL_DELETE:
-        return plat::spool::SetJobCommand(printer, JobId, JobCommand::Delete);
+        return rh5k::platform::spool::SetJobCommand(printer, JobId, JobCommand::Delete);
       case JOB_CONTROL_LAST_PAGE_EJECTED:
-        return plat::spool::SetJobCommand(printer, JobId, JobCommand::LastPageEjected);
+        return rh5k::platform::spool::SetJobCommand(printer, JobId, JobCommand::LastPageEjected);
       default:
-        return Fail(plat::kErrorInvalidPrinterCommand);
+        return Fail(rh5k::platform::kErrorInvalidPrinterCommand);
     }
   });
 }
@@ -238,12 +238,12 @@ BOOL EnumFormsA(HANDLE /*hPrinter*/, DWORD Level, BYTE* pForm, DWORD cbBuf, DWOR
   return NoThrow("EnumFormsA", FALSE, [&]() -> BOOL {
     if (pcbNeeded) *pcbNeeded = 0;
     if (pcReturned) *pcReturned = 0;
-    if (Level != 1) return Fail(plat::kErrorInvalidParameter);
-    const std::vector<plat::spool::FormInfo1> forms = plat::spool::EnumForms();
+    if (Level != 1) return Fail(rh5k::platform::kErrorInvalidParameter);
+    const std::vector<rh5k::platform::spool::FormInfo1> forms = rh5k::platform::spool::EnumForms();
     const bool packed = PackInto<FORM_INFO_1A>(
         pForm, cbBuf, pcbNeeded, forms.size(), [&](Packer& p, FORM_INFO_1A* r) {
           for (std::size_t i = 0; i < forms.size(); ++i) {
-            const plat::spool::FormInfo1& f = forms[i];
+            const rh5k::platform::spool::FormInfo1& f = forms[i];
             r[i].Flags = f.flags;
             r[i].pName = p.Text(f.name);
             r[i].Size = SIZEL{f.cx, f.cy};
@@ -259,28 +259,28 @@ BOOL XcvDataA(HANDLE hXcv, const char* pszDataName, BYTE* pInputData, DWORD cbIn
               BYTE* pOutputData, DWORD cbOutputData, DWORD* pcbOutputNeeded, DWORD* pdwStatus) {
   return NoThrow("XcvDataA", FALSE, [&]() -> BOOL {
     if (pcbOutputNeeded) *pcbOutputNeeded = 0;
-    if (!hXcv) return Fail(plat::kErrorInvalidHandle);
-    if (!pszDataName || !pdwStatus) return Fail(plat::kErrorInvalidParameter);
+    if (!hXcv) return Fail(rh5k::platform::kErrorInvalidHandle);
+    if (!pszDataName || !pdwStatus) return Fail(rh5k::platform::kErrorInvalidParameter);
     PrinterHandle& xcv = *Handle(hXcv);
     const std::string_view name = pszDataName;
     if (name == kXcvGetConfigInfo) {
-      plat::spool::PortDescription port;
-      *pdwStatus = plat::spool::XcvGetConfigInfo(xcv, port);
-      if (*pdwStatus != plat::kErrorSuccess) return TRUE;
+      rh5k::platform::spool::PortDescription port;
+      *pdwStatus = rh5k::platform::spool::XcvGetConfigInfo(xcv, port);
+      if (*pdwStatus != rh5k::platform::kErrorSuccess) return TRUE;
       if (!PackInto<PORT_DATA_1A>(pOutputData, cbOutputData, pcbOutputNeeded, 1,
                                   [&](Packer& p, PORT_DATA_1A* r) { FillPort(p, *r, port); })) {
-        *pdwStatus = plat::GetLastError();
+        *pdwStatus = rh5k::platform::GetLastError();
       }
       return TRUE;
     }
     if (name == kXcvConfigPort) {
       if (!pInputData || cbInputData < sizeof(PORT_DATA_1A)) {
-        *pdwStatus = plat::kErrorInvalidParameter;
+        *pdwStatus = rh5k::platform::kErrorInvalidParameter;
         return TRUE;
       }
       PORT_DATA_1A in;
       std::memcpy(&in, pInputData, sizeof(in));
-      plat::spool::PortDescription port;
+      rh5k::platform::spool::PortDescription port;
       port.portName = TextOf(in.pPortName);
       port.version = in.dwVersion;
       port.protocol = in.dwProtocol;
@@ -291,10 +291,10 @@ BOOL XcvDataA(HANDLE hXcv, const char* pszDataName, BYTE* pInputData, DWORD cbIn
       port.snmpCommunity = TextOf(in.pSNMPCommunity);
       port.snmpDevIndex = in.dwSNMPDevIndex;
       port.doubleSpool = in.dwDoubleSpool != 0;
-      *pdwStatus = plat::spool::XcvConfigPort(xcv, port);
+      *pdwStatus = rh5k::platform::spool::XcvConfigPort(xcv, port);
       return TRUE;
     }
-    *pdwStatus = plat::kErrorInvalidParameter;
+    *pdwStatus = rh5k::platform::kErrorInvalidParameter;
     return TRUE;
   });
 }

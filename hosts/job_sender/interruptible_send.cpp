@@ -37,8 +37,8 @@ class SendInterrupt {
   explicit SendInterrupt(DWORD jobId) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;  // signals then act as they did
-    read_ = plat::UniqueFd(fds[0]);
-    write_ = plat::UniqueFd(fds[1]);
+    read_ = rh5k::platform::UniqueFd(fds[0]);
+    write_ = rh5k::platform::UniqueFd(fds[1]);
     gSendSignal = 0;
     gSendPipe = write_.get();
     struct sigaction action {};
@@ -69,7 +69,7 @@ class SendInterrupt {
   int Signal() const { return gSendSignal; }
 
  private:
-  plat::UniqueFd read_, write_;
+  rh5k::platform::UniqueFd read_, write_;
   struct sigaction previousInt_ {};
   struct sigaction previousTerm_ {};
   std::thread watcher_;

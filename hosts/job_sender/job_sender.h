@@ -52,7 +52,7 @@ bool CancelJob(DWORD jobId);
 bool JobBeingSent(const std::string& printer, DWORD jobId);
 
 // The device and port name of a queue; false with a message when it has none.
-bool PrinterDevice(const std::string& printer, plat::ports::DeviceUri& device, std::string& portName,
+bool PrinterDevice(const std::string& printer, rh5k::platform::ports::DeviceUri& device, std::string& portName,
                    std::string& error);
 
 // The library SendJob loads: $RH5K_QORALM, else the one this build made.

@@ -37,7 +37,7 @@ constexpr DWORD kDecimalBase = 10;
 constexpr int kCreateAttempts = 3;
 
 std::string PrinterKey(const std::string& printer) {
-  const std::string folded = plat::text::FoldCase(printer);
+  const std::string folded = rh5k::platform::text::FoldCase(printer);
   std::uint64_t hash = kFnvOffset;
   std::string stem;
   for (char c : folded) {
@@ -51,7 +51,7 @@ std::string PrinterKey(const std::string& printer) {
 }
 
 std::string DispatchRoot() {
-  const std::string spool = plat::KnownFolder(plat::Folder::Spool);
+  const std::string spool = rh5k::platform::KnownFolder(rh5k::platform::Folder::Spool);
   return spool.empty() ? "" : spool + "/" + std::string(kDispatchDirectory);
 }
 
@@ -106,9 +106,9 @@ std::map<DWORD, std::string> OlderTickets(const std::string& dir, DWORD jobId) {
 
 // The first older ticket whose process is alive, opened; tickets left by
 // processes that died are removed on the way.
-plat::UniqueFd FirstLiveOlder(const std::string& dir, DWORD jobId) {
+rh5k::platform::UniqueFd FirstLiveOlder(const std::string& dir, DWORD jobId) {
   for (const auto& [id, path] : OlderTickets(dir, jobId)) {
-    plat::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    rh5k::platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) continue;
     if (Flock(fd.get(), LOCK_SH | LOCK_NB) != 0) return fd;  // its owner holds it
     if (SameFile(fd.get(), path)) ::unlink(path.c_str());
@@ -118,9 +118,9 @@ plat::UniqueFd FirstLiveOlder(const std::string& dir, DWORD jobId) {
 
 // A file made here and now: never one that was there before, and never the
 // target of a link someone left under the name in the shared folder.
-plat::UniqueFd CreateNew(const std::string& path) {
+rh5k::platform::UniqueFd CreateNew(const std::string& path) {
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    plat::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+    rh5k::platform::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
     if (fd || errno != EEXIST) return fd;
     // Left by a process of the same id that died, or planted: the name goes,
     // whatever it points to stays untouched.
@@ -131,8 +131,8 @@ plat::UniqueFd CreateNew(const std::string& path) {
 }
 
 // Lock files are shared and stay; a link under their name is not followed.
-plat::UniqueFd OpenLockFile(const std::string& path) {
-  return plat::UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+rh5k::platform::UniqueFd OpenLockFile(const std::string& path) {
+  return rh5k::platform::UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kFileMode));
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ std::unique_ptr<JobTurn> JobTurn::Take(const std::string& printer, DWORD jobId,
   for (;;) {
     if (::link(temp.c_str(), turn->ticketPath_.c_str()) == 0) break;
     const int why = errno;
-    plat::UniqueFd other(::open(turn->ticketPath_.c_str(), O_RDONLY | O_CLOEXEC));
+    rh5k::platform::UniqueFd other(::open(turn->ticketPath_.c_str(), O_RDONLY | O_CLOEXEC));
     if (why != EEXIST || (other && Flock(other.get(), LOCK_SH | LOCK_NB) != 0)) {
       error = why == EEXIST ? "job " + std::to_string(jobId) + " is being sent already"
                             : "cannot create " + turn->ticketPath_ + ": " + std::strerror(why);
@@ -193,7 +193,7 @@ std::unique_ptr<JobTurn> JobTurn::Take(const std::string& printer, DWORD jobId,
       error = "cannot lock " + lockPath + ": " + std::strerror(errno);
       return nullptr;
     }
-    plat::UniqueFd older = FirstLiveOlder(dir, jobId);
+    rh5k::platform::UniqueFd older = FirstLiveOlder(dir, jobId);
     if (!older) return turn;
     Flock(turn->printerLock_.get(), LOCK_UN);
     if (waiting) waiting();
@@ -204,18 +204,18 @@ std::unique_ptr<JobTurn> JobTurn::Take(const std::string& printer, DWORD jobId,
 bool JobBeingSent(const std::string& printer, DWORD jobId) {
   const std::string dir = PrinterTicketDirectory(printer);
   if (dir.empty()) return false;
-  plat::UniqueFd ticket(::open(TicketPath(dir, jobId).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  rh5k::platform::UniqueFd ticket(::open(TicketPath(dir, jobId).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   return ticket && Flock(ticket.get(), LOCK_SH | LOCK_NB) != 0;  // its owner holds it
 }
 
-plat::UniqueFd LockPort(const std::string& portName, std::string& error) {
+rh5k::platform::UniqueFd LockPort(const std::string& portName, std::string& error) {
   const std::string root = DispatchRoot();
   if (root.empty() || !MakeDirectory(root, error)) {
     if (error.empty()) error = "the data root cannot be used";
     return {};
   }
   const std::string path = root + "/" + std::string(kPortPrefix) + PrinterKey(portName) + std::string(kLockSuffix);
-  plat::UniqueFd fd = OpenLockFile(path);
+  rh5k::platform::UniqueFd fd = OpenLockFile(path);
   if (!fd || Flock(fd.get(), LOCK_EX) != 0) {
     error = "cannot lock " + path + ": " + std::strerror(errno);
     return {};

@@ -26,12 +26,12 @@ class JobTurn {
 
  private:
   std::string ticketPath_;
-  plat::UniqueFd ticket_;
-  plat::UniqueFd printerLock_;
+  rh5k::platform::UniqueFd ticket_;
+  rh5k::platform::UniqueFd printerLock_;
 };
 
 // Holds the lock of a port while a job goes out on it: queues that share a
 // device take turns on it. An invalid descriptor with a message on failure.
-plat::UniqueFd LockPort(const std::string& portName, std::string& error);
+rh5k::platform::UniqueFd LockPort(const std::string& portName, std::string& error);
 
 }  // namespace rh5k::job_sender

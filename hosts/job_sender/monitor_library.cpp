@@ -22,9 +22,9 @@ std::string MonitorLibraryPath() {
   return RH5K_BUILT_QORALM;
 }
 
-const plat::mon::MonitorFunctions* LoadLanguageMonitor(const std::string& path, std::string& error) {
+const rh5k::platform::mon::MonitorFunctions* LoadLanguageMonitor(const std::string& path, std::string& error) {
   static std::mutex lock;
-  static std::map<std::string, const plat::mon::MonitorFunctions*> loaded;
+  static std::map<std::string, const rh5k::platform::mon::MonitorFunctions*> loaded;
   std::lock_guard<std::mutex> hold(lock);
   if (const auto it = loaded.find(path); it != loaded.end()) return it->second;
   // Stays mapped for the life of the process, as in a spooler: the monitor
@@ -35,14 +35,14 @@ const plat::mon::MonitorFunctions* LoadLanguageMonitor(const std::string& path, 
     error = "cannot load the language monitor " + path + ": " + (why ? why : "unknown error");
     return nullptr;
   }
-  auto init = reinterpret_cast<plat::mon::InitializePrintMonitorFn>(
-      ::dlsym(handle, plat::mon::kInitializePrintMonitorName));
+  auto init = reinterpret_cast<rh5k::platform::mon::InitializePrintMonitorFn>(
+      ::dlsym(handle, rh5k::platform::mon::kInitializePrintMonitorName));
   if (!init) {
-    error = "the language monitor " + path + " has no " + plat::mon::kInitializePrintMonitorName;
+    error = "the language monitor " + path + " has no " + rh5k::platform::mon::kInitializePrintMonitorName;
     return nullptr;
   }
-  const plat::mon::MonitorTable* table = init(kMonitorRegistryPath);
-  if (!table || table->size != plat::mon::kMonitorTableSize || !table->functions.pfnOpenPortEx ||
+  const rh5k::platform::mon::MonitorTable* table = init(kMonitorRegistryPath);
+  if (!table || table->size != rh5k::platform::mon::kMonitorTableSize || !table->functions.pfnOpenPortEx ||
       !table->functions.pfnStartDocPort || !table->functions.pfnWritePort ||
       !table->functions.pfnEndDocPort || !table->functions.pfnClosePort) {
     error = "the language monitor " + path + " refused to start";

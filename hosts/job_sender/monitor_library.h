@@ -8,6 +8,6 @@ namespace rh5k::job_sender {
 
 // The monitor's table, initialised with its registry key; null with a
 // message when the library cannot be loaded or refuses.
-const plat::mon::MonitorFunctions* LoadLanguageMonitor(const std::string& path, std::string& error);
+const rh5k::platform::mon::MonitorFunctions* LoadLanguageMonitor(const std::string& path, std::string& error);
 
 }  // namespace rh5k::job_sender

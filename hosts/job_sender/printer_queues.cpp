@@ -10,8 +10,8 @@ namespace rh5k::job_sender {
 
 namespace {
 
-namespace spool = plat::spool;
-namespace ports = plat::ports;
+namespace spool = rh5k::platform::spool;
+namespace ports = rh5k::platform::ports;
 
 constexpr unsigned char kFirstPrintable = 0x20;
 constexpr unsigned char kDelete = 0x7F;
@@ -37,7 +37,7 @@ bool RegisterPort(const ports::DeviceUri& device, const std::string& portName) {
     port.portNumber = device.port;
     return spool::AddPort(port);
   }
-  return spool::AddPlainPort(portName) || plat::GetLastError() == plat::kErrorAlreadyExists;
+  return spool::AddPlainPort(portName) || rh5k::platform::GetLastError() == rh5k::platform::kErrorAlreadyExists;
 }
 
 }  // namespace
@@ -58,11 +58,11 @@ bool ValidPrinterName(std::string_view name, std::string& error) {
       return false;
     }
   }
-  if (plat::text::Trim(name).size() != name.size()) {
+  if (rh5k::platform::text::Trim(name).size() != name.size()) {
     error = "the printer name starts or ends with a blank";
     return false;
   }
-  if (plat::text::NormalizeUtf8(name) != name) {
+  if (rh5k::platform::text::NormalizeUtf8(name) != name) {
     error = "the printer name is not valid UTF-8";
     return false;
   }
@@ -72,7 +72,7 @@ bool ValidPrinterName(std::string_view name, std::string& error) {
 std::optional<std::string> QueueDeviceUri(const spool::PrinterHandle& handle) {
   DWORD type = 0;
   std::vector<std::uint8_t> data;
-  if (spool::GetPrinterData(handle, kDeviceUriValue, type, data) != plat::kErrorSuccess ||
+  if (spool::GetPrinterData(handle, kDeviceUriValue, type, data) != rh5k::platform::kErrorSuccess ||
       type != spool::kTypeString)
     return std::nullopt;
   std::string uri(data.begin(), data.end());
@@ -88,7 +88,7 @@ AddQueueResult AddQueue(const std::string& name, const ports::DeviceUri& device,
   added.portName = PortFor(device, added.deviceUri);
   if (added.portName.empty()) return AddQueueResult::kNoFreePort;
   if (!RegisterPort(device, added.portName)) {
-    added.lastError = plat::GetLastError();
+    added.lastError = rh5k::platform::GetLastError();
     return AddQueueResult::kPortFailed;
   }
   spool::PrinterInfo2 info;
@@ -96,15 +96,15 @@ AddQueueResult AddQueue(const std::string& name, const ports::DeviceUri& device,
   info.portName = added.portName;
   info.driverName = std::string(kDriverName);
   if (!spool::AddPrinter(info)) {
-    added.lastError = plat::GetLastError();
-    return added.lastError == plat::kErrorAlreadyExists ? AddQueueResult::kExists
+    added.lastError = rh5k::platform::GetLastError();
+    return added.lastError == rh5k::platform::kErrorAlreadyExists ? AddQueueResult::kExists
                                                         : AddQueueResult::kPrinterFailed;
   }
   spool::PrinterHandle handle;
   const std::vector<std::uint8_t> value(added.deviceUri.begin(), added.deviceUri.end());
   if (!spool::OpenPrinter(name, handle) ||
-      spool::SetPrinterData(handle, kDeviceUriValue, spool::kTypeString, value) != plat::kErrorSuccess) {
-    added.lastError = plat::GetLastError();
+      spool::SetPrinterData(handle, kDeviceUriValue, spool::kTypeString, value) != rh5k::platform::kErrorSuccess) {
+    added.lastError = rh5k::platform::GetLastError();
     spool::DeletePrinter(name);
     return AddQueueResult::kDeviceFailed;
   }
@@ -131,12 +131,12 @@ RemoveQueueResult RemoveQueue(const std::string& name, std::string& removedName,
   if (!spool::OpenPrinter(name, handle) || !spool::GetPrinter2(handle, info))
     return RemoveQueueResult::kNoSuchQueue;
   if (!spool::DeletePrinter(name)) {
-    lastError = plat::GetLastError();
+    lastError = rh5k::platform::GetLastError();
     return RemoveQueueResult::kFailed;
   }
   const std::vector<spool::PrinterInfo2> rest = spool::EnumPrinters();
   const bool portUsed = std::any_of(rest.begin(), rest.end(), [&](const auto& p) {
-    return plat::text::EqualsNoCase(p.portName, info.portName);
+    return rh5k::platform::text::EqualsNoCase(p.portName, info.portName);
   });
   if (!portUsed && !info.portName.empty()) spool::DeletePort(info.portName);
   removedName = info.printerName;

@@ -22,7 +22,7 @@ inline constexpr std::size_t kMaxPrinterNameChars = 220;
 bool ValidPrinterName(std::string_view name, std::string& error);
 
 // The device URI stored with a queue, if it has one.
-std::optional<std::string> QueueDeviceUri(const plat::spool::PrinterHandle& handle);
+std::optional<std::string> QueueDeviceUri(const rh5k::platform::spool::PrinterHandle& handle);
 
 enum class AddQueueResult {
   kAdded,
@@ -41,7 +41,7 @@ struct AddedQueue {
 
 // Adds the queue on the device. A queue already on this device lends its
 // port; a new USB or parallel device takes the next free number.
-AddQueueResult AddQueue(const std::string& name, const plat::ports::DeviceUri& device,
+AddQueueResult AddQueue(const std::string& name, const rh5k::platform::ports::DeviceUri& device,
                         AddedQueue& added);
 
 struct QueueRow {

@@ -59,7 +59,7 @@ constexpr CodeText kCodes[] = {
 
 std::string Read(std::string_view section, std::string_view key, const std::string& file) {
   std::string value;
-  plat::GetPrivateProfileString(section, key, "", value, kValueChars, file);
+  rh5k::platform::GetPrivateProfileString(section, key, "", value, kValueChars, file);
   return value;
 }
 
@@ -67,9 +67,9 @@ std::string Read(std::string_view section, std::string_view key, const std::stri
 
 PublishedStatus ReadPublishedStatus() {
   PublishedStatus status;
-  const std::string folder = plat::KnownFolder(plat::Folder::CommonDocuments);
+  const std::string folder = rh5k::platform::KnownFolder(rh5k::platform::Folder::CommonDocuments);
   const std::string file = folder.empty() ? "" : folder + "/" + std::string(kStatusFileName);
-  if (file.empty() || !plat::PathExists(file)) return status;
+  if (file.empty() || !rh5k::platform::PathExists(file)) return status;
   status.printer = Read(kSectionPrinterInformation, "PrinterName", file);
   if (status.printer.empty()) return status;
   const std::string jobId = Read(kJobSection, "JobID", file);
@@ -87,7 +87,7 @@ std::string StatusWords(int code) {
 }
 
 bool ParseStatusCode(std::string_view item, int& code) {
-  item = plat::text::Trim(item);
+  item = rh5k::platform::text::Trim(item);
   if (item.empty() || item.size() > 6) return false;
   int value = 0;
   for (char c : item) {
@@ -110,11 +110,11 @@ std::vector<StatusItem> ParseStatusList(std::string_view list) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string_view item = items[i];
     int code = 0;
-    if (plat::text::Trim(item) == kStoreNameItem && i + 1 < items.size()) {
+    if (rh5k::platform::text::Trim(item) == kStoreNameItem && i + 1 < items.size()) {
       parsed.push_back({StatusItem::Kind::StoredJob, 0, std::string(items[++i])});
     } else if (ParseStatusCode(item, code)) {
       parsed.push_back({StatusItem::Kind::Code, code, {}});
-    } else if (!plat::text::Trim(item).empty()) {
+    } else if (!rh5k::platform::text::Trim(item).empty()) {
       parsed.push_back({StatusItem::Kind::Other, 0, std::string(item)});
     }
   }

@@ -23,8 +23,8 @@ namespace rh5k::job_sender {
 
 namespace {
 
-namespace spool = plat::spool;
-namespace ports = plat::ports;
+namespace spool = rh5k::platform::spool;
+namespace ports = rh5k::platform::ports;
 
 // The monitor takes nothing while it holds a page back for the printer;
 // the next offer comes after this pause.
@@ -36,7 +36,7 @@ std::string ErrorText(DWORD error) { return "error " + std::to_string(error); }
 // A port opened through the language monitor, closed on every road.
 class MonitorPort {
  public:
-  MonitorPort(const plat::mon::MonitorFunctions& lm, std::string name) : lm_(lm), name_(std::move(name)) {}
+  MonitorPort(const rh5k::platform::mon::MonitorFunctions& lm, std::string name) : lm_(lm), name_(std::move(name)) {}
   ~MonitorPort() {
     if (inDocument_) lm_.pfnEndDocPort(handle_);
     if (handle_) lm_.pfnClosePort(handle_);
@@ -47,18 +47,18 @@ class MonitorPort {
 
   bool Open(const std::string& printer, const ports::DeviceUri& device, std::string& error) {
     ports::BindPort(name_, device);
-    plat::SetLastError(plat::kErrorSuccess);
+    rh5k::platform::SetLastError(rh5k::platform::kErrorSuccess);
     if (!lm_.pfnOpenPortEx(name_.c_str(), printer.c_str(), &handle_, &ports::PortMonitor(device.kind))) {
       handle_ = nullptr;
-      error = "cannot open the port " + name_ + " (" + ErrorText(plat::GetLastError()) + ")";
+      error = "cannot open the port " + name_ + " (" + ErrorText(rh5k::platform::GetLastError()) + ")";
       return false;
     }
     return true;
   }
   bool StartDoc(const std::string& printer, DWORD jobId, const spool::DocInfo1& doc, std::string& error) {
-    plat::SetLastError(plat::kErrorSuccess);
+    rh5k::platform::SetLastError(rh5k::platform::kErrorSuccess);
     if (!lm_.pfnStartDocPort(handle_, printer.c_str(), jobId, kMonitorLevel, &doc)) {
-      error = "cannot reach the printer on " + name_ + " (" + ErrorText(plat::GetLastError()) + ")";
+      error = "cannot reach the printer on " + name_ + " (" + ErrorText(rh5k::platform::GetLastError()) + ")";
       return false;
     }
     inDocument_ = true;
@@ -73,9 +73,9 @@ class MonitorPort {
   }
 
  private:
-  const plat::mon::MonitorFunctions& lm_;
+  const rh5k::platform::mon::MonitorFunctions& lm_;
   std::string name_;
-  plat::mon::PortHandle handle_ = nullptr;
+  rh5k::platform::mon::PortHandle handle_ = nullptr;
   bool inDocument_ = false;
 };
 
@@ -98,14 +98,14 @@ Fed Feed(MonitorPort& port, const std::string& portName, int fd, SendProgress& p
     std::size_t offset = 0;
     while (offset < static_cast<std::size_t>(n)) {
       DWORD taken = 0;
-      plat::SetLastError(plat::kErrorSuccess);
+      rh5k::platform::SetLastError(rh5k::platform::kErrorSuccess);
       const BOOL ok = port.Write(chunk.data() + offset, static_cast<DWORD>(std::size_t(n) - offset), taken);
       // The monitor may hide a device failure (it keeps the data and tells the
       // status monitor); the port monitor remembers it.
       const DWORD deviceError = ports::LastWriteError(portName);
-      if (!ok || deviceError != plat::kErrorSuccess) {
+      if (!ok || deviceError != rh5k::platform::kErrorSuccess) {
         error = "the printer on " + portName + " stopped taking data (" +
-                ErrorText(deviceError != plat::kErrorSuccess ? deviceError : plat::GetLastError()) + ")";
+                ErrorText(deviceError != rh5k::platform::kErrorSuccess ? deviceError : rh5k::platform::GetLastError()) + ")";
         return Fed::kFailed;
       }
       offset += taken;
@@ -122,7 +122,7 @@ Fed Feed(MonitorPort& port, const std::string& portName, int fd, SendProgress& p
 
 void EnsureSharedFile() {
   const std::string path = MISC_SharedSettingsPath();
-  if (!path.empty() && !plat::PathExists(path)) MISC_CreateUniFile(path);
+  if (!path.empty() && !rh5k::platform::PathExists(path)) MISC_CreateUniFile(path);
 }
 
 }  // namespace
@@ -136,12 +136,12 @@ bool PrinterDevice(const std::string& printer, ports::DeviceUri& device, std::st
   }
   spool::PrinterInfo2 info;
   if (!spool::GetPrinter2(handle, info)) {
-    error = "cannot read the printer '" + printer + "' (" + ErrorText(plat::GetLastError()) + ")";
+    error = "cannot read the printer '" + printer + "' (" + ErrorText(rh5k::platform::GetLastError()) + ")";
     return false;
   }
   DWORD type = 0;
   std::vector<std::uint8_t> data;
-  if (spool::GetPrinterData(handle, kDeviceUriValue, type, data) != plat::kErrorSuccess ||
+  if (spool::GetPrinterData(handle, kDeviceUriValue, type, data) != rh5k::platform::kErrorSuccess ||
       type != spool::kTypeString) {
     error = "the printer '" + printer + "' has no device (rh5k printer add NAME --device URI)";
     return false;
@@ -193,7 +193,7 @@ bool SendJob(DWORD jobId, const std::string& printer, ProgressFn progress, std::
   ports::DeviceUri device;
   std::string portName;
   if (!PrinterDevice(printer, device, portName, error)) return false;
-  const plat::mon::MonitorFunctions* lm = LoadLanguageMonitor(MonitorLibraryPath(), error);
+  const rh5k::platform::mon::MonitorFunctions* lm = LoadLanguageMonitor(MonitorLibraryPath(), error);
   if (!lm) return false;
   EnsureSharedFile();
 
@@ -222,9 +222,9 @@ bool SendJob(DWORD jobId, const std::string& printer, ProgressFn progress, std::
     return false;
   };
   if (canceled()) return canceledNow();
-  const plat::UniqueFd portLock = LockPort(portName, error);
+  const rh5k::platform::UniqueFd portLock = LockPort(portName, error);
   if (!portLock) return false;
-  plat::UniqueFd data(::open(spool::JobDataPath(jobId).c_str(), O_RDONLY | O_CLOEXEC));
+  rh5k::platform::UniqueFd data(::open(spool::JobDataPath(jobId).c_str(), O_RDONLY | O_CLOEXEC));
   if (!data) {
     error = "cannot open the data of job " + std::to_string(jobId) + ": " + std::strerror(errno);
     return false;

@@ -57,7 +57,7 @@ DriverLibrary::RawFn DriverLibrary::RawEntry(ULONG index) const {
 std::string DefaultDriverPath() {
   if (const char* env = std::getenv("RH5K_DRIVER"); env && *env) return env;
   std::filesystem::path installed =
-      std::filesystem::path(plat::KnownFolder(plat::Folder::DriverDir)) / kDriverFileName;
+      std::filesystem::path(rh5k::platform::KnownFolder(rh5k::platform::Folder::DriverDir)) / kDriverFileName;
   std::error_code ec;
   if (std::filesystem::exists(installed, ec)) return installed.string();
   return RH5K_BUILT_DRIVER;

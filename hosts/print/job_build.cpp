@@ -29,12 +29,12 @@ std::string SeriesFileName(const std::string& printer) {
 
 // The queue's job-build switch (the driver reads it for every document).
 bool SetQueueJobBuild(const std::string& printer, bool on, std::string& error) {
-  plat::spool::PrinterHandle queue;
+  rh5k::platform::spool::PrinterHandle queue;
   if (!EnsurePrinter(printer, queue, error)) return false;
-  const DWORD rc = on ? plat::spool::SetPrinterData(queue, plat::spool::kPrinterDataJobBuild,
-                                                    plat::spool::kTypeDword, {1, 0, 0, 0})
-                      : plat::spool::DeletePrinterData(queue, plat::spool::kPrinterDataJobBuild);
-  if (rc != plat::kErrorSuccess && !(!on && rc == plat::kErrorFileNotFound)) {
+  const DWORD rc = on ? rh5k::platform::spool::SetPrinterData(queue, rh5k::platform::spool::kPrinterDataJobBuild,
+                                                    rh5k::platform::spool::kTypeDword, {1, 0, 0, 0})
+                      : rh5k::platform::spool::DeletePrinterData(queue, rh5k::platform::spool::kPrinterDataJobBuild);
+  if (rc != rh5k::platform::kErrorSuccess && !(!on && rc == rh5k::platform::kErrorFileNotFound)) {
     error = "cannot switch the job build of '" + printer + "' (error " + std::to_string(rc) + ")";
     return false;
   }
@@ -43,16 +43,16 @@ bool SetQueueJobBuild(const std::string& printer, bool on, std::string& error) {
 
 std::string CurrentSeries(const std::string& statusFile) {
   std::string path;
-  plat::GetPrivateProfileString(kSectionPrinterInformation, kKeyJobBuild, "", path, kPathChars, statusFile);
+  rh5k::platform::GetPrivateProfileString(kSectionPrinterInformation, kKeyJobBuild, "", path, kPathChars, statusFile);
   return path;
 }
 
 }  // namespace
 
 bool ParseJobBuildStep(std::string_view value, JobBuildStep& step) {
-  if (plat::text::EqualsNoCase(value, "start")) step = JobBuildStep::Start;
-  else if (plat::text::EqualsNoCase(value, "add")) step = JobBuildStep::Add;
-  else if (plat::text::EqualsNoCase(value, "finish")) step = JobBuildStep::Finish;
+  if (rh5k::platform::text::EqualsNoCase(value, "start")) step = JobBuildStep::Start;
+  else if (rh5k::platform::text::EqualsNoCase(value, "add")) step = JobBuildStep::Add;
+  else if (rh5k::platform::text::EqualsNoCase(value, "finish")) step = JobBuildStep::Finish;
   else return false;
   return true;
 }
@@ -74,7 +74,7 @@ bool PrepareJobBuild(JobBuildStep step, const std::string& printer, ENVIRONMENT&
       error = "cannot start a job build: " + series.string() + ": " + ec.message();
       return false;
     }
-    if (!plat::WritePrivateProfileString(kSectionPrinterInformation, kKeyJobBuild, series.string(),
+    if (!rh5k::platform::WritePrivateProfileString(kSectionPrinterInformation, kKeyJobBuild, series.string(),
                                          statusFile)) {
       error = "cannot record the job build in " + statusFile;
       return false;
@@ -84,7 +84,7 @@ bool PrepareJobBuild(JobBuildStep step, const std::string& printer, ENVIRONMENT&
     error = "no job build is started (print its first document with -o JobBuild=start)";
     return false;
   }
-  record.Set(fld::JobBuildEnable, 1);
+  record.Set(rh5k::settings::fld::JobBuildEnable, 1);
   if (step == JobBuildStep::Finish) documentName = kFinalDocument;
   return true;
 }
@@ -100,7 +100,7 @@ void EndJobBuild(JobBuildStep step, const std::string& printer) {
     std::error_code ec;
     std::filesystem::remove(series, ec);
   }
-  plat::WritePrivateProfileString(kSectionPrinterInformation, kKeyJobBuild, "", statusFile);
+  rh5k::platform::WritePrivateProfileString(kSectionPrinterInformation, kKeyJobBuild, "", statusFile);
 }
 
 }  // namespace rh5k::print

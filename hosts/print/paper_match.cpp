@@ -42,21 +42,21 @@ PagePaper PaperForPage(const documents::PageInfo& page) {
 }
 
 void ApplyPagePaper(ENVIRONMENT& record, const PagePaper& paper) {
-  record.Set(fld::dmPaperSize, paper.paperSize);
-  record.Set(fld::SavedPaperSize, paper.paperSize);
-  record.Set(fld::dmPaperWidth, paper.widthTenthMm);
-  record.Set(fld::dmPaperLength, paper.lengthTenthMm);
-  record.Set(fld::dmOrientation, paper.orientation);
-  record.Set(fld::Orientation, paper.orientation);
+  record.Set(rh5k::settings::fld::dmPaperSize, paper.paperSize);
+  record.Set(rh5k::settings::fld::SavedPaperSize, paper.paperSize);
+  record.Set(rh5k::settings::fld::dmPaperWidth, paper.widthTenthMm);
+  record.Set(rh5k::settings::fld::dmPaperLength, paper.lengthTenthMm);
+  record.Set(rh5k::settings::fld::dmOrientation, paper.orientation);
+  record.Set(rh5k::settings::fld::Orientation, paper.orientation);
   record.AddFields(DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH | DM_ORIENTATION);
 }
 
 PagePaper RecordPaper(const ENVIRONMENT& record) {
   PagePaper paper;
-  paper.paperSize = record.Get(fld::dmPaperSize);
-  paper.widthTenthMm = record.Get(fld::dmPaperWidth);
-  paper.lengthTenthMm = record.Get(fld::dmPaperLength);
-  paper.orientation = record.Get(fld::dmOrientation);
+  paper.paperSize = record.Get(rh5k::settings::fld::dmPaperSize);
+  paper.widthTenthMm = record.Get(rh5k::settings::fld::dmPaperWidth);
+  paper.lengthTenthMm = record.Get(rh5k::settings::fld::dmPaperLength);
+  paper.orientation = record.Get(rh5k::settings::fld::dmOrientation);
   return paper;
 }
 

@@ -20,19 +20,19 @@ using documents::DriverHooks;
 using documents::OpenDocumentSource;
 using documents::PageSource;
 
-bool EnsurePrinter(const std::string& name, plat::spool::PrinterHandle& handle, std::string& error) {
-  if (plat::spool::OpenPrinter(name, handle)) return true;
-  plat::spool::AddPlainPort(kDefaultPort);
-  plat::spool::PrinterInfo2 info;
+bool EnsurePrinter(const std::string& name, rh5k::platform::spool::PrinterHandle& handle, std::string& error) {
+  if (rh5k::platform::spool::OpenPrinter(name, handle)) return true;
+  rh5k::platform::spool::AddPlainPort(kDefaultPort);
+  rh5k::platform::spool::PrinterInfo2 info;
   info.printerName = name;
   info.portName = kDefaultPort;
   info.driverName = "rh5k";
-  if (!plat::spool::AddPrinter(info) && plat::GetLastError() != plat::kErrorAlreadyExists) {
+  if (!rh5k::platform::spool::AddPrinter(info) && rh5k::platform::GetLastError() != rh5k::platform::kErrorAlreadyExists) {
     error = "cannot create the print queue '" + name + "' (error " +
-            std::to_string(plat::GetLastError()) + ")";
+            std::to_string(rh5k::platform::GetLastError()) + ")";
     return false;
   }
-  if (!plat::spool::OpenPrinter(name, handle)) {
+  if (!rh5k::platform::spool::OpenPrinter(name, handle)) {
     error = "cannot open the print queue '" + name + "'";
     return false;
   }
@@ -92,7 +92,7 @@ struct DriverCalls {
 class Instance {
  public:
   static std::unique_ptr<Instance> Enable(const DriverCalls& calls, const ENVIRONMENT& record,
-                                          plat::spool::PrinterHandle& printer,
+                                          rh5k::platform::spool::PrinterHandle& printer,
                                           std::string& error) {
     auto inst = std::unique_ptr<Instance>(new Instance(calls));
     if (!inst->device_.get()) {
@@ -100,7 +100,7 @@ class Instance {
       return nullptr;
     }
     inst->paper_ = RecordPaper(record);
-    std::u16string deviceName = utf::Utf8ToUtf16(printer.printerName);
+    std::u16string deviceName = rh5k::settings::utf::Utf8ToUtf16(printer.printerName);
     inst->pdev_ = calls.enablePdev(record.bytes().data(), nullptr, 0, nullptr, sizeof(GDIINFO),
                                    reinterpret_cast<ULONG*>(&inst->gdi_), sizeof(DEVINFO),
                                    &inst->devInfo_, inst->device_.get(), deviceName.c_str(),
@@ -155,18 +155,18 @@ std::uint64_t FileSize(const std::string& path) {
   return ec ? 0 : size;
 }
 
-bool JobDeleting(const plat::spool::PrinterHandle& printer, DWORD jobId) {
-  plat::spool::JobInfo1 info;
-  return plat::spool::GetJob1(printer, jobId, info) &&
-         (info.status & plat::spool::kJobStatusDeleting) != 0;
+bool JobDeleting(const rh5k::platform::spool::PrinterHandle& printer, DWORD jobId) {
+  rh5k::platform::spool::JobInfo1 info;
+  return rh5k::platform::spool::GetJob1(printer, jobId, info) &&
+         (info.status & rh5k::platform::spool::kJobStatusDeleting) != 0;
 }
 
 // What the driver told the spooler job about a failure (a page it could not
 // write names itself and the cause); the fallback when it said nothing.
-std::string DriverFailure(const plat::spool::PrinterHandle& printer, DWORD jobId,
+std::string DriverFailure(const rh5k::platform::spool::PrinterHandle& printer, DWORD jobId,
                           const std::string& fallback) {
-  plat::spool::JobInfo1 info;
-  if (jobId != 0 && plat::spool::GetJob1(printer, jobId, info) && !info.statusText.empty())
+  rh5k::platform::spool::JobInfo1 info;
+  if (jobId != 0 && rh5k::platform::spool::GetJob1(printer, jobId, info) && !info.statusText.empty())
     return info.statusText;
   return fallback;
 }
@@ -267,12 +267,12 @@ PrintResult RunPrintJob(const PrintRequest& request) {
     return finish(PrintStatus::Failed);
   }
 
-  plat::spool::PrinterHandle printer;
+  rh5k::platform::spool::PrinterHandle printer;
   if (!EnsurePrinter(request.printerName, printer, result.error)) return finish(PrintStatus::Failed);
 
   auto recordFor = [&](int pageIndex) {
     ENVIRONMENT record = request.settings;
-    record.SetText(fld::dmDeviceName, request.printerName);
+    record.SetText(rh5k::settings::fld::dmDeviceName, request.printerName);
     if (request.paperFromDocument)
       ApplyPagePaper(record, PaperForPage(document->Page(pageIndex)));
     return record;
@@ -281,18 +281,18 @@ PrintResult RunPrintJob(const PrintRequest& request) {
   auto inst = Instance::Enable(calls, recordFor(0), printer, result.error);
   if (!inst) return finish(PrintStatus::Failed);
 
-  plat::spool::DocInfo1 doc;
+  rh5k::platform::spool::DocInfo1 doc;
   doc.docName =
       request.documentName.empty() ? request.document.filename().string() : request.documentName;
-  result.jobId = plat::spool::StartDocPrinter(printer, doc);
+  result.jobId = rh5k::platform::spool::StartDocPrinter(printer, doc);
   if (result.jobId == 0) {
     result.error = "the spooler could not open a job (error " +
-                   std::to_string(plat::GetLastError()) + ")";
+                   std::to_string(rh5k::platform::GetLastError()) + ")";
     return finish(PrintStatus::Failed);
   }
-  result.dataPath = plat::spool::JobDataPath(result.jobId);
+  result.dataPath = rh5k::platform::spool::JobDataPath(result.jobId);
 
-  std::u16string docName = utf::Utf8ToUtf16(doc.docName);
+  std::u16string docName = rh5k::settings::utf::Utf8ToUtf16(doc.docName);
   PrintStatus status = PrintStatus::Ok;
   bool started_doc = calls.startDoc(inst->surface(), docName.c_str(), result.jobId);
   if (!started_doc) {
@@ -339,7 +339,7 @@ PrintResult RunPrintJob(const PrintRequest& request) {
     status = PrintStatus::Failed;
   }
   inst.reset();
-  plat::spool::EndDocPrinter(printer);
+  rh5k::platform::spool::EndDocPrinter(printer);
   result.bytes = FileSize(result.dataPath);
   return finish(status);
 }

@@ -40,7 +40,7 @@ struct PrintRequest {
 };
 
 // Opens the print queue, creating it (on the default file port) when it is new.
-bool EnsurePrinter(const std::string& name, plat::spool::PrinterHandle& handle, std::string& error);
+bool EnsurePrinter(const std::string& name, rh5k::platform::spool::PrinterHandle& handle, std::string& error);
 
 enum class PrintStatus {
   Ok,

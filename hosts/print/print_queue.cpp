@@ -10,10 +10,10 @@ namespace rh5k::print {
 
 bool CheckPrintQueue(const std::string& printer, std::string& error) {
   if (printer == kDefaultPrinter) return true;
-  plat::spool::PrinterHandle handle;
-  if (plat::spool::OpenPrinter(printer, handle)) return true;
+  rh5k::platform::spool::PrinterHandle handle;
+  if (rh5k::platform::spool::OpenPrinter(printer, handle)) return true;
   std::vector<std::string> names;
-  for (const auto& p : plat::spool::EnumPrinters()) names.push_back(p.printerName);
+  for (const auto& p : rh5k::platform::spool::EnumPrinters()) names.push_back(p.printerName);
   std::sort(names.begin(), names.end());
   error = "no print queue named '" + printer + "'; queues: ";
   if (names.empty()) error += "none";

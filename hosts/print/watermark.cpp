@@ -22,9 +22,9 @@ const TyWM* FindByName(std::vector<TyWM>& list, int kind, const std::string& nam
 
 bool ResolveWatermark(ENVIRONMENT& record, WatermarkChoice& choice, std::string& error) {
   choice = WatermarkChoice::None;
-  const std::string name = record.GetText(fld::wmName);
+  const std::string name = record.GetText(rh5k::settings::fld::wmName);
   if (name.empty()) {
-    record.SetText(fld::wmString, "");
+    record.SetText(rh5k::settings::fld::wmString, "");
     return true;
   }
   std::vector<TyWM> images(kImageWMSlots, WM_DefaultEntry(kWMKindImage));
@@ -41,8 +41,8 @@ bool ResolveWatermark(ENVIRONMENT& record, WatermarkChoice& choice, std::string&
     error = "no watermark named '" + name + "' (see 'rh5k watermark list')";
     return false;
   }
-  record.SetText(fld::wmString, entry->szString);
-  record.Set(fld::WMBGEnable, image ? kWMTypeImage : kWMTypeText);
+  record.SetText(rh5k::settings::fld::wmString, entry->szString);
+  record.Set(rh5k::settings::fld::WMBGEnable, image ? kWMTypeImage : kWMTypeText);
   choice = image ? WatermarkChoice::Image : WatermarkChoice::Text;
   return true;
 }

@@ -5,7 +5,7 @@
 
 #include "platform/text.h"
 
-namespace plat::ports {
+namespace rh5k::platform::ports {
 
 namespace {
 
@@ -201,4 +201,4 @@ std::string PortNameFor(const DeviceUri& d, const std::vector<std::string>& take
   return std::string(kNullPortName);
 }
 
-}  // namespace plat::ports
+}  // namespace rh5k::platform::ports

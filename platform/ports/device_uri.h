@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace plat::ports {
+namespace rh5k::platform::ports {
 
 enum class PortKind { File, Socket, Usb, Parallel, Null };
 
@@ -33,4 +33,4 @@ std::string_view KindName(PortKind kind);
 // file, "NUL", or the first of "USB001".../"LPT1"... not among taken.
 std::string PortNameFor(const DeviceUri& device, const std::vector<std::string>& taken);
 
-}  // namespace plat::ports
+}  // namespace rh5k::platform::ports

@@ -19,7 +19,7 @@
 #include "platform/ports/port_monitor.h"
 #include "platform/posix_error.h"
 
-namespace plat::ports::io {
+namespace rh5k::platform::ports::io {
 
 namespace {
 
@@ -217,4 +217,4 @@ void FinishConnection(int fd, DWORD timeoutMs) {
   }
 }
 
-}  // namespace plat::ports::io
+}  // namespace rh5k::platform::ports::io

@@ -7,7 +7,7 @@
 #include "platform/types.h"
 #include "platform/unique_fd.h"
 
-namespace plat::ports::io {
+namespace rh5k::platform::ports::io {
 
 // Each returns false with the last error set.
 bool ConnectTcp(const std::string& host, std::uint16_t port, DWORD timeoutMs, UniqueFd& out);
@@ -23,4 +23,4 @@ void FinishConnection(int fd, DWORD timeoutMs);
 
 DWORD ErrorFromSocketErrno(int err);
 
-}  // namespace plat::ports::io
+}  // namespace rh5k::platform::ports::io

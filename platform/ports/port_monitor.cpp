@@ -12,11 +12,11 @@
 #include "platform/posix_error.h"
 #include "platform/unique_fd.h"
 
-namespace plat::ports {
+namespace rh5k::platform::ports {
 
 namespace {
 
-using plat::mon::PortHandle;
+using rh5k::platform::mon::PortHandle;
 
 constexpr mode_t kNewFileMode = 0666;
 
@@ -165,7 +165,7 @@ bool CloseDevice(Port& port) {
 BOOL StartDocPort(PortHandle handle, const char*, DWORD, DWORD, const void*) {
   Port* port = Checked(handle);
   if (!port) return FALSE;
-  if (port->inDocument) return Fail(plat::mon::kErrorBusy);
+  if (port->inDocument) return Fail(rh5k::platform::mon::kErrorBusy);
   if (!OpenDevice(*port)) return FALSE;
   port->inDocument = true;
   return TRUE;
@@ -234,8 +234,8 @@ BOOL SetPortTimeOuts(PortHandle handle, const void* timeouts, DWORD) {
 }
 
 template <PortKind Kind>
-plat::mon::MonitorFunctions MakeTable() {
-  plat::mon::MonitorFunctions t{};
+rh5k::platform::mon::MonitorFunctions MakeTable() {
+  rh5k::platform::mon::MonitorFunctions t{};
   t.pfnOpenPort = OpenPort<Kind>;
   t.pfnStartDocPort = StartDocPort;
   t.pfnWritePort = WritePort;
@@ -248,12 +248,12 @@ plat::mon::MonitorFunctions MakeTable() {
 
 }  // namespace
 
-const plat::mon::MonitorFunctions& PortMonitor(PortKind kind) {
-  static const plat::mon::MonitorFunctions file = MakeTable<PortKind::File>();
-  static const plat::mon::MonitorFunctions socket = MakeTable<PortKind::Socket>();
-  static const plat::mon::MonitorFunctions usb = MakeTable<PortKind::Usb>();
-  static const plat::mon::MonitorFunctions parallel = MakeTable<PortKind::Parallel>();
-  static const plat::mon::MonitorFunctions null = MakeTable<PortKind::Null>();
+const rh5k::platform::mon::MonitorFunctions& PortMonitor(PortKind kind) {
+  static const rh5k::platform::mon::MonitorFunctions file = MakeTable<PortKind::File>();
+  static const rh5k::platform::mon::MonitorFunctions socket = MakeTable<PortKind::Socket>();
+  static const rh5k::platform::mon::MonitorFunctions usb = MakeTable<PortKind::Usb>();
+  static const rh5k::platform::mon::MonitorFunctions parallel = MakeTable<PortKind::Parallel>();
+  static const rh5k::platform::mon::MonitorFunctions null = MakeTable<PortKind::Null>();
   switch (kind) {
     case PortKind::File:
       return file;
@@ -288,4 +288,4 @@ DWORD LastWriteError(std::string_view portName) {
   return it == r.bindings.end() ? kErrorSuccess : it->second.lastWriteError;
 }
 
-}  // namespace plat::ports
+}  // namespace rh5k::platform::ports

@@ -1,4 +1,4 @@
-// Port monitors: one plat::mon::MonitorFunctions table per kind of device.
+// Port monitors: one rh5k::platform::mon::MonitorFunctions table per kind of device.
 // A port monitor is asked for a port by name only, so the device behind a
 // name is bound first (BindPort); the device is opened at document start and
 // closed at document end. Writes and reads wait at most the port's time-outs;
@@ -11,7 +11,7 @@
 #include "platform/ports/device_uri.h"
 #include "platform/types.h"
 
-namespace plat::ports {
+namespace rh5k::platform::ports {
 
 inline constexpr DWORD kDefaultConnectTimeoutMs = 30000;
 inline constexpr DWORD kDefaultWriteTimeoutMs = 90000;
@@ -34,7 +34,7 @@ struct PortTimeouts {
 };
 
 // The table of one kind's port monitor.
-const plat::mon::MonitorFunctions& PortMonitor(PortKind kind);
+const rh5k::platform::mon::MonitorFunctions& PortMonitor(PortKind kind);
 
 // Binds a port name to its device for this process (replacing a binding of
 // the name) and clears the name's write error.
@@ -46,4 +46,4 @@ void UnbindPort(std::string_view portName);
 // from its caller; whoever feeds it can ask here.
 DWORD LastWriteError(std::string_view portName);
 
-}  // namespace plat::ports
+}  // namespace rh5k::platform::ports

@@ -14,7 +14,7 @@
 namespace rh5k::cli {
 namespace {
 
-namespace spool = plat::spool;
+namespace spool = rh5k::platform::spool;
 using ::testing::HasSubstr;
 using ::testing::Not;
 

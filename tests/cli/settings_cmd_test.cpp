@@ -65,56 +65,56 @@ TEST_F(SettingsCommand, EveryOptionRoundTripsThroughARecord) {
     std::vector<Check> checks;
   };
   const std::vector<Case> cases = {
-      {{"-n", "3"}, {i16(fld::dmCopies, 3), i16(fld::Copies, 3)}},
-      {{"-n999"}, {i16(fld::dmCopies, 999), i16(fld::Copies, 999)}},
-      {{"-o", "collate=true"}, {i16(fld::dmCollate, 1), i16(fld::Collate, 1)}},
-      {{"-o", "number-up=4"}, {u32(fld::NUP, 4)}},
-      {{"-o", "number-up=16"}, {u32(fld::NUP, 16)}},
-      {{"-o", "number-up-layout=tblr"}, {u32(fld::NUPLayoutStyle, 2)}},
-      {{"-o", "number-up-layout=tbrl"}, {u32(fld::NUPLayoutStyle, 4)}},
-      {{"-o", "page-border=single"}, {u32(fld::NUPBorder, 1)}},
-      {{"-o", "page-border=dashed"}, {u32(fld::NUPBorder, 2)}},
+      {{"-n", "3"}, {i16(rh5k::settings::fld::dmCopies, 3), i16(rh5k::settings::fld::Copies, 3)}},
+      {{"-n999"}, {i16(rh5k::settings::fld::dmCopies, 999), i16(rh5k::settings::fld::Copies, 999)}},
+      {{"-o", "collate=true"}, {i16(rh5k::settings::fld::dmCollate, 1), i16(rh5k::settings::fld::Collate, 1)}},
+      {{"-o", "number-up=4"}, {u32(rh5k::settings::fld::NUP, 4)}},
+      {{"-o", "number-up=16"}, {u32(rh5k::settings::fld::NUP, 16)}},
+      {{"-o", "number-up-layout=tblr"}, {u32(rh5k::settings::fld::NUPLayoutStyle, 2)}},
+      {{"-o", "number-up-layout=tbrl"}, {u32(rh5k::settings::fld::NUPLayoutStyle, 4)}},
+      {{"-o", "page-border=single"}, {u32(rh5k::settings::fld::NUPBorder, 1)}},
+      {{"-o", "page-border=dashed"}, {u32(rh5k::settings::fld::NUPBorder, 2)}},
       {{"-o", "sides=two-sided-long-edge"},
-       {i16(fld::dmDuplex, 2), i16(fld::DuplexEnable, 1), i16(fld::Duplex, 171)}},
+       {i16(rh5k::settings::fld::dmDuplex, 2), i16(rh5k::settings::fld::DuplexEnable, 1), i16(rh5k::settings::fld::Duplex, 171)}},
       {{"-o", "sides=two-sided-short-edge"},
-       {i16(fld::dmDuplex, 3), i16(fld::DuplexEnable, 1), i16(fld::Duplex, 172)}},
-      {{"-o", "media=A5"}, {i16(fld::dmPaperSize, 11), i16(fld::dmPaperWidth, 1480),
-                            i16(fld::dmPaperLength, 2100)}},
-      {{"-o", "media=Letter"}, {i16(fld::dmPaperSize, 1), i16(fld::dmPaperWidth, 2159)}},
+       {i16(rh5k::settings::fld::dmDuplex, 3), i16(rh5k::settings::fld::DuplexEnable, 1), i16(rh5k::settings::fld::Duplex, 172)}},
+      {{"-o", "media=A5"}, {i16(rh5k::settings::fld::dmPaperSize, 11), i16(rh5k::settings::fld::dmPaperWidth, 1480),
+                            i16(rh5k::settings::fld::dmPaperLength, 2100)}},
+      {{"-o", "media=Letter"}, {i16(rh5k::settings::fld::dmPaperSize, 1), i16(rh5k::settings::fld::dmPaperWidth, 2159)}},
       {{"-o", "media=Custom.100x150mm"},
-       {i16(fld::dmPaperSize, 256), i16(fld::dmPaperWidth, 1000), i16(fld::dmPaperLength, 1500)}},
+       {i16(rh5k::settings::fld::dmPaperSize, 256), i16(rh5k::settings::fld::dmPaperWidth, 1000), i16(rh5k::settings::fld::dmPaperLength, 1500)}},
       {{"-o", "orientation-requested=4"},
-       {i16(fld::dmOrientation, 2), i16(fld::Orientation, 2)}},
-      {{"-o", "landscape"}, {i16(fld::dmOrientation, 2)}},
-      {{"-o", "outputorder=reverse"}, {u32(fld::ReverseOrder, 1)}},
-      {{"-o", "scaling=75"}, {i16(fld::ScaleRatio, 75), i16(fld::ScaleOption, 2)}},
-      {{"-o", "Density=5"}, {u32(fld::Density, 5)}},
-      {{"-o", "TonerSave=true"}, {u32(fld::TonerSaving, 1)}},
-      {{"-o", "Negative=true"}, {u32(fld::Negative, 1)}},
-      {{"-o", "QualityMode=2"}, {i16(fld::QualityMode, 2)}},
-      {{"-o", "TextAsBlack=false"}, {u8(fld::TextAsBlack, 0)}},
-      {{"-o", "TwinColor=false"}, {u8(fld::TwinColorEnable, 0)}},
-      {{"-o", "InputSlot=Manual"}, {i16(fld::dmDefaultSource, 4)}},
-      {{"-o", "InputSlot=Tray2"}, {i16(fld::dmDefaultSource, 257)}},
-      {{"-o", "MediaType=Thick"}, {u32(fld::dmMediaType, 258)}},
-      {{"-o", "MediaType=Thin"}, {u32(fld::dmMediaType, 261)}},
-      {{"-o", "Duplex=Manual"}, {i16(fld::DuplexEnable, 1), i16(fld::Duplex, 170)}},
-      {{"-o", "Duplex=Booklet"}, {i16(fld::DuplexEnable, 1), i16(fld::Duplex, 173)}},
-      {{"-o", "Duplex=BookletNoReduction"}, {i16(fld::DuplexEnable, 1), i16(fld::Duplex, 174)}},
-      {{"-o", "FitToPaper=Letter"}, {i16(fld::ScaleOption, 1), i16(fld::ScaleToPage, 1)}},
-      {{"-o", "CenterImage=true"}, {i16(fld::CenterImage, 1)}},
+       {i16(rh5k::settings::fld::dmOrientation, 2), i16(rh5k::settings::fld::Orientation, 2)}},
+      {{"-o", "landscape"}, {i16(rh5k::settings::fld::dmOrientation, 2)}},
+      {{"-o", "outputorder=reverse"}, {u32(rh5k::settings::fld::ReverseOrder, 1)}},
+      {{"-o", "scaling=75"}, {i16(rh5k::settings::fld::ScaleRatio, 75), i16(rh5k::settings::fld::ScaleOption, 2)}},
+      {{"-o", "Density=5"}, {u32(rh5k::settings::fld::Density, 5)}},
+      {{"-o", "TonerSave=true"}, {u32(rh5k::settings::fld::TonerSaving, 1)}},
+      {{"-o", "Negative=true"}, {u32(rh5k::settings::fld::Negative, 1)}},
+      {{"-o", "QualityMode=2"}, {i16(rh5k::settings::fld::QualityMode, 2)}},
+      {{"-o", "TextAsBlack=false"}, {u8(rh5k::settings::fld::TextAsBlack, 0)}},
+      {{"-o", "TwinColor=false"}, {u8(rh5k::settings::fld::TwinColorEnable, 0)}},
+      {{"-o", "InputSlot=Manual"}, {i16(rh5k::settings::fld::dmDefaultSource, 4)}},
+      {{"-o", "InputSlot=Tray2"}, {i16(rh5k::settings::fld::dmDefaultSource, 257)}},
+      {{"-o", "MediaType=Thick"}, {u32(rh5k::settings::fld::dmMediaType, 258)}},
+      {{"-o", "MediaType=Thin"}, {u32(rh5k::settings::fld::dmMediaType, 261)}},
+      {{"-o", "Duplex=Manual"}, {i16(rh5k::settings::fld::DuplexEnable, 1), i16(rh5k::settings::fld::Duplex, 170)}},
+      {{"-o", "Duplex=Booklet"}, {i16(rh5k::settings::fld::DuplexEnable, 1), i16(rh5k::settings::fld::Duplex, 173)}},
+      {{"-o", "Duplex=BookletNoReduction"}, {i16(rh5k::settings::fld::DuplexEnable, 1), i16(rh5k::settings::fld::Duplex, 174)}},
+      {{"-o", "FitToPaper=Letter"}, {i16(rh5k::settings::fld::ScaleOption, 1), i16(rh5k::settings::fld::ScaleToPage, 1)}},
+      {{"-o", "CenterImage=true"}, {i16(rh5k::settings::fld::CenterImage, 1)}},
       {{"-o", "WaitTimeout=120"},
-       {[](std::span<const std::uint8_t> r) { EXPECT_EQ(Get(r, fld::WaitTimeout), 120); }}},
+       {[](std::span<const std::uint8_t> r) { EXPECT_EQ(Get(r, rh5k::settings::fld::WaitTimeout), 120); }}},
       {{"-o", "Watermark=Draft"},
-       {[](std::span<const std::uint8_t> r) { EXPECT_EQ(GetText(r, fld::wmName), "Draft"); }}},
-      {{"-o", "WatermarkFirstPageOnly=true"}, {u32(fld::WMBGApply, 2)}},
-      {{"-o", "number-up=2 page-border=single"}, {u32(fld::NUP, 2), u32(fld::NUPBorder, 1)}},
+       {[](std::span<const std::uint8_t> r) { EXPECT_EQ(GetText(r, rh5k::settings::fld::wmName), "Draft"); }}},
+      {{"-o", "WatermarkFirstPageOnly=true"}, {u32(rh5k::settings::fld::WMBGApply, 2)}},
+      {{"-o", "number-up=2 page-border=single"}, {u32(rh5k::settings::fld::NUP, 2), u32(rh5k::settings::fld::NUPBorder, 1)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     auto bytes = Build(c.args);
     ASSERT_EQ(bytes.size(), kEnvironmentSize);
-    EXPECT_EQ(Get(std::span<const std::uint8_t>(bytes), fld::dwPrivDATA), kPrivSignature);
+    EXPECT_EQ(Get(std::span<const std::uint8_t>(bytes), rh5k::settings::fld::dwPrivDATA), kPrivSignature);
     for (const auto& check : c.checks) check(bytes);
   }
 }
@@ -163,7 +163,7 @@ TEST_F(SettingsCommand, ShowListsFieldsByNameAndWhatTheMergeChanges) {
   EXPECT_THAT(shown.out, HasSubstr("takes the record as it is"));
 
   // An out-of-range density is replaced by 4 when the driver checks it.
-  Set(std::span<std::uint8_t>(bytes), fld::Density, 9);
+  Set(std::span<std::uint8_t>(bytes), rh5k::settings::fld::Density, 9);
   std::ofstream(Out(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                static_cast<std::streamsize>(bytes.size()));
   shown = Rh5k({"settings", "show", Out()});

@@ -34,7 +34,7 @@ class WatermarkCommand : public rh5k::test::RootTest {
 
   void SetUp() override {
     // Existing Unicode files spare the path lookups their wait for one.
-    const std::string docs = plat::KnownFolder(plat::Folder::CommonDocuments);
+    const std::string docs = rh5k::platform::KnownFolder(rh5k::platform::Folder::CommonDocuments);
     for (const char* name : {"/wmTanu4k.ini", "/Tanu4k.ini"}) std::ofstream(docs + name) << "\xFF\xFE";
     ASSERT_TRUE(MISC_GetPathName(store_, kMaxPathChars, kFileWatermarkList | kBaseCommonDocuments));
     picture_ = root_.file("stamp.bmp");
@@ -43,7 +43,7 @@ class WatermarkCommand : public rh5k::test::RootTest {
   }
   std::string Value(const std::string& section, const std::string& key) {
     std::string out;
-    plat::GetPrivateProfileString(section, key, "<missing>", out, 1024, store_);
+    rh5k::platform::GetPrivateProfileString(section, key, "<missing>", out, 1024, store_);
     return out;
   }
   void Ok(std::vector<std::string> args) {
@@ -73,7 +73,7 @@ TEST_F(WatermarkCommand, AddListAndRemove) {
       "bottom-right"});
   EXPECT_EQ(Value("OverlayItem1", "FullPathName"), "|0|" + picture_ + "|3||2|8|0|100||0|0")
       << "the path is stored absolute";
-  const std::string temp = plat::KnownFolder(plat::Folder::Temp);
+  const std::string temp = rh5k::platform::KnownFolder(rh5k::platform::Folder::Temp);
   EXPECT_TRUE(std::filesystem::is_empty(temp)) << "the trial conversion's file is left in " << temp;
   Ok({"add-image", "Draft", picture_});  // a name may stand in both lists
 
@@ -178,8 +178,8 @@ TEST_F(WatermarkCommand, FullListsRefuseMore) {
 }
 
 TEST_F(WatermarkCommand, ListKeepsControlCharactersOffTheTerminal) {
-  ASSERT_TRUE(plat::WritePrivateProfileString("Item1", "Name", "Red\x1b[31m", store_));
-  ASSERT_TRUE(plat::WritePrivateProfileString("Item1", "Watermark", "|0|x\x07|60|Arial|72|0|45|0", store_));
+  ASSERT_TRUE(rh5k::platform::WritePrivateProfileString("Item1", "Name", "Red\x1b[31m", store_));
+  ASSERT_TRUE(rh5k::platform::WritePrivateProfileString("Item1", "Watermark", "|0|x\x07|60|Arial|72|0|45|0", store_));
   Result r = Wm({"list"});
   EXPECT_EQ(r.out, "text   \"Red?[31m\"  \"x?\"  shade 60, Arial 72, regular, angle 45, once\n");
   r = Wm({"list", "--json"});

@@ -134,7 +134,7 @@ TEST_F(DecodeCommand, PngPagesShowTheSamePixels) {
 }
 
 TEST_F(DecodeCommand, JsonReportAndHiddenPasswords) {
-  prnt::PrntJobInfo job = TestJob();
+  rh5k::output::PrntJobInfo job = TestJob();
   job.secLevel = 2;
   job.secPassword = "Hold-4711";
   job.accountingEnabled = true;
@@ -173,7 +173,7 @@ TEST_F(DecodeCommand, BrokenStreamExitsOneWithItsOffset) {
 }
 
 TEST_F(DecodeCommand, AnsiCommentsComeOutAsUtf8) {
-  prnt::PrntJobInfo job = TestJob();
+  rh5k::output::PrntJobInfo job = TestJob();
   job.userName = "José";
   WriteFile(Job(), BuildStream(job, {MakePage(64, 8, 1)}));
   const Result r = Decode({Job(), "--json"});

@@ -43,7 +43,7 @@ TEST_P(RoundTrip, PageComesBackBitForBit) {
   TestPage page = MakePage(w, h, mode, w + mode);
   page.info.collateType = 51;
   page.info.monoType = 3;
-  page.info.trayCode = prnt::kTrayCodeAuto;
+  page.info.trayCode = rh5k::output::kTrayCodeAuto;
   const Bytes stream = BuildStream(TestJob(), {page, MakePage(w, h, mode, 99)});
   Captured got;
   const StreamReport r = ReadStream(stream, {}, got.Callback());
@@ -92,13 +92,13 @@ INSTANTIATE_TEST_SUITE_P(Modes, RoundTrip,
                          });
 
 TEST(ReadStream, HeaderAndTrailerAreReadBack) {
-  prnt::PrntJobInfo job = TestJob();
+  rh5k::output::PrntJobInfo job = TestJob();
   job.collate = true;
   job.copies = 3;
   job.nup = 2;
   job.orientationCapability = true;
   job.duplexEnabled = true;
-  job.duplexMode = prnt::kDuplexModeShortEdge;
+  job.duplexMode = rh5k::output::kDuplexModeShortEdge;
   job.secLevel = 2;
   job.secPassword = "4711";
   job.secId = "ID9";
@@ -132,9 +132,9 @@ TEST(ReadStream, HeaderAndTrailerAreReadBack) {
 }
 
 TEST(ReadStream, ManualDuplexStreamHoldsTwoJobs) {
-  prnt::PrntJobInfo job = TestJob();
+  rh5k::output::PrntJobInfo job = TestJob();
   job.duplexEnabled = true;
-  job.duplexMode = prnt::kDuplexModeManual;
+  job.duplexMode = rh5k::output::kDuplexModeManual;
   Bytes stream;
   test::AppendJob(job, {MakePage(64, 16, 3, 1), MakePage(64, 16, 3, 3)}, stream);
   const std::size_t second = stream.size();
@@ -164,14 +164,14 @@ TEST(ReadStream, DrvBlankPagesAreEmptyStripes) {
 TEST(ReadStream, BlankSideWithZeroChecksum) {
   Bytes stream;
   std::string doc;
-  ASSERT_EQ(prnt::PJL_BuildStartJob(TestJob(), stream, &doc), 1);
-  prnt::PageHeaderFields f;
+  ASSERT_EQ(rh5k::output::PJL_BuildStartJob(TestJob(), stream, &doc), 1);
+  rh5k::output::PageHeaderFields f;
   f.width = 64;
   f.height = 10;
   f.imageSize = 80;
   f.compression = 3;
-  prnt::Prnt_BuildPageRecord(f, Bytes{0xFF, 0x02, 0, 0, 0, 0}, stream);
-  ASSERT_EQ(prnt::PJL_BuildCloseJob(TestJob(), doc, stream), 1);
+  rh5k::output::Prnt_BuildPageRecord(f, Bytes{0xFF, 0x02, 0, 0, 0, 0}, stream);
+  ASSERT_EQ(rh5k::output::PJL_BuildCloseJob(TestJob(), doc, stream), 1);
   const StreamReport r = ReadStream(stream);
   ASSERT_TRUE(r.ok()) << r.breakMessage;
   EXPECT_TRUE(r.jobs[0].pages[0].blank);
@@ -192,7 +192,7 @@ TEST(ReadStream, TwoColourPageIsOneBitmapOfDoubleHeight) {
 // comment announces, not with values the reader assumes. (Only typical
 // prediction changes the stripe of a single layer.)
 TEST(ReadStream, StripeDecodesWithTheAnnouncedOptions) {
-  prnt::PrntJobInfo job = TestJob();
+  rh5k::output::PrntJobInfo job = TestJob();
   job.jbigOptions = 0;
   TestPage page = MakePage(200, 80, 1);
   page.info.jbigOptions = 0;

@@ -14,12 +14,12 @@ namespace rh5k::test {
 using Bytes = std::vector<std::uint8_t>;
 
 struct TestPage {
-  prnt::PrntPageInfo info;
+  rh5k::output::PrntPageInfo info;
   Bytes bits;
 };
 
-inline prnt::PrntJobInfo TestJob() {
-  prnt::PrntJobInfo job;
+inline rh5k::output::PrntJobInfo TestJob() {
+  rh5k::output::PrntJobInfo job;
   job.jobName = "987654";
   job.waitTimeout = 300;
   job.documentName = "Microsoft Word - Report.docx";
@@ -48,15 +48,15 @@ inline TestPage MakePage(std::uint32_t width, std::uint32_t height, std::uint32_
 }
 
 // Header, the pages, trailer with epPageCount = number of pages.
-inline void AppendJob(prnt::PrntJobInfo job, const std::vector<TestPage>& pages, Bytes& out) {
+inline void AppendJob(rh5k::output::PrntJobInfo job, const std::vector<TestPage>& pages, Bytes& out) {
   std::string document;
-  EXPECT_EQ(prnt::PJL_BuildStartJob(job, out, &document), 1);
-  for (const auto& p : pages) EXPECT_EQ(prnt::Prnt_WriteOneBandData(p.info, p.bits, out), 1);
+  EXPECT_EQ(rh5k::output::PJL_BuildStartJob(job, out, &document), 1);
+  for (const auto& p : pages) EXPECT_EQ(rh5k::output::Prnt_WriteOneBandData(p.info, p.bits, out), 1);
   job.pageCount = static_cast<std::uint32_t>(pages.size());
-  EXPECT_EQ(prnt::PJL_BuildCloseJob(job, document, out), 1);
+  EXPECT_EQ(rh5k::output::PJL_BuildCloseJob(job, document, out), 1);
 }
 
-inline Bytes BuildStream(const prnt::PrntJobInfo& job, const std::vector<TestPage>& pages) {
+inline Bytes BuildStream(const rh5k::output::PrntJobInfo& job, const std::vector<TestPage>& pages) {
   Bytes out;
   AppendJob(job, pages, out);
   return out;

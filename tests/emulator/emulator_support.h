@@ -51,16 +51,16 @@ struct JobPieces {
   }
 };
 
-inline JobPieces MakeJob(std::vector<TestPage> pages, prnt::PrntJobInfo job = TestJob()) {
+inline JobPieces MakeJob(std::vector<TestPage> pages, rh5k::output::PrntJobInfo job = TestJob()) {
   JobPieces j;
   std::string document;
-  EXPECT_EQ(prnt::PJL_BuildStartJob(job, j.header, &document), 1);
+  EXPECT_EQ(rh5k::output::PJL_BuildStartJob(job, j.header, &document), 1);
   for (const auto& p : pages) {
     j.pages.emplace_back();
-    EXPECT_EQ(prnt::Prnt_WriteOneBandData(p.info, p.bits, j.pages.back()), 1);
+    EXPECT_EQ(rh5k::output::Prnt_WriteOneBandData(p.info, p.bits, j.pages.back()), 1);
   }
   job.pageCount = static_cast<std::uint32_t>(pages.size());
-  EXPECT_EQ(prnt::PJL_BuildCloseJob(job, document, j.trailer), 1);
+  EXPECT_EQ(rh5k::output::PJL_BuildCloseJob(job, document, j.trailer), 1);
   return j;
 }
 

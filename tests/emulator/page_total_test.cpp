@@ -24,7 +24,7 @@ struct SentJob {
 };
 
 Bytes JobOnWire(const std::vector<TestPage>& pages, const SentJob& s,
-                prnt::PrntJobInfo info = TestJob()) {
+                rh5k::output::PrntJobInfo info = TestJob()) {
   JobPieces job = MakeJob(pages, info);
   std::vector<Bytes> kept;
   for (std::size_t i : s.sent) kept.push_back(job.pages.at(i));
@@ -33,8 +33,8 @@ Bytes JobOnWire(const std::vector<TestPage>& pages, const SentJob& s,
   info.pageCount = s.total;
   std::string document;
   Bytes header;
-  EXPECT_EQ(prnt::PJL_BuildStartJob(info, header, &document), 1);
-  EXPECT_EQ(prnt::PJL_BuildCloseJob(info, document, job.trailer), 1);
+  EXPECT_EQ(rh5k::output::PJL_BuildStartJob(info, header, &document), 1);
+  EXPECT_EQ(rh5k::output::PJL_BuildCloseJob(info, document, job.trailer), 1);
   return Conversation(job);
 }
 
@@ -104,7 +104,7 @@ TEST(EmulatorPageTotal, NextDocumentDoesNotMakeUpForALostPage) {
   std::ostringstream lines;
   emulator::JobOutput output(dir.path(), lines);
   emulator::Session session(emulator::Script{}, output, Clock::time_point{});
-  prnt::PrntJobInfo other = TestJob();
+  rh5k::output::PrntJobInfo other = TestJob();
   other.jobName = "987999";
   session.Receive(JobOnWire(SomePages(4), {{3, 1}, 4}), Clock::time_point{});
   session.Receive(JobOnWire(SomePages(4), {{0, 2}, 4}, other), Clock::time_point{});

@@ -217,8 +217,8 @@ TEST(EngBrush, CoverageIsPaintedWithEveryMix) {
     MIX mix;
     BRUSHOBJ* brush;
     ULONG error;
-  } refusals[] = {{0, brush.obj(), plat::kErrorInvalidParameter},
-                  {17, brush.obj(), plat::kErrorInvalidParameter},
+  } refusals[] = {{0, brush.obj(), rh5k::platform::kErrorInvalidParameter},
+                  {17, brush.obj(), rh5k::platform::kErrorInvalidParameter},
                   {R2_COPYPEN, &foreign, 50}};
   for (const auto& r : refusals) {
     EngSetLastError(0);

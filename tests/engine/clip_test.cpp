@@ -112,7 +112,7 @@ TEST(EngClip, EnumeratesInBatchesInOrder) {
   ENUMRECTS e;
   EngSetLastError(0);
   EXPECT_FALSE(CLIPOBJ_bEnum(clip.obj(), ULONG(offsetof(ENUMRECTS, arcl)), reinterpret_cast<ULONG*>(&e)));
-  EXPECT_EQ(EngGetLastError(), plat::kErrorInvalidParameter);
+  EXPECT_EQ(EngGetLastError(), rh5k::platform::kErrorInvalidParameter);
 }
 
 TEST(EngClip, IdsChangeWithTheListAndAreNeverReused) {
@@ -166,7 +166,7 @@ TEST(EngClip, ForeignClipIsItsBounds) {
   // Not the engine's to delete, nor to be taken for an engine clip.
   EngSetLastError(0);
   EngDeleteClip(&foreign);
-  EXPECT_EQ(EngGetLastError(), plat::kErrorInvalidHandle);
+  EXPECT_EQ(EngGetLastError(), rh5k::platform::kErrorInvalidHandle);
 
   Surface s = MakeBitmap(8, 8, BMF_8BPP);
   CLIPOBJ bounds = RectClip({1, 1, 3, 3});

@@ -191,7 +191,7 @@ TEST(EngCopyBits, TableTranslatesIndexes) {
   xlate.pulXlate = nullptr;  // a table announced but missing
   EngSetLastError(0);
   EXPECT_FALSE(EngCopyBits(dst.obj(), src.obj(), nullptr, &xlate, &rect, &origin));
-  EXPECT_EQ(EngGetLastError(), plat::kErrorInvalidParameter);
+  EXPECT_EQ(EngGetLastError(), rh5k::platform::kErrorInvalidParameter);
 }
 
 TEST(EngCopyBits, OverlappingCopyWithinOneBitmap) {
@@ -219,7 +219,7 @@ TEST(EngCopyBits, RefusesMissingOrReversedRectangles) {
   RECTL reversed{6, 0, 2, 8};
   EngSetLastError(0);
   EXPECT_FALSE(EngCopyBits(dst.obj(), src.obj(), nullptr, nullptr, &reversed, &origin));
-  EXPECT_EQ(EngGetLastError(), plat::kErrorInvalidParameter);
+  EXPECT_EQ(EngGetLastError(), rh5k::platform::kErrorInvalidParameter);
   RECTL rect{0, 0, 8, 8};
   EXPECT_FALSE(EngCopyBits(dst.obj(), src.obj(), nullptr, nullptr, nullptr, &origin));
   EXPECT_FALSE(EngCopyBits(dst.obj(), src.obj(), nullptr, nullptr, &rect, nullptr));

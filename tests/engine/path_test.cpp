@@ -64,7 +64,7 @@ TEST(EngPath, RefusesForeignPathsAndMalformedSegments) {
   PATHOBJ foreign;
   const POINTFIX p = Fx(1, 1);
   EXPECT_FALSE(PATHOBJ_bMoveTo(&foreign, p));
-  EXPECT_EQ(EngGetLastError(), ULONG(plat::kErrorInvalidHandle));
+  EXPECT_EQ(EngGetLastError(), ULONG(rh5k::platform::kErrorInvalidHandle));
   Surface canvas = WhiteCanvas(8, 8);
   BRUSHOBJ black = SolidBrush(0);
   EXPECT_FALSE(EngFillPath(canvas.obj(), &foreign, nullptr, &black, nullptr, kCopyMix, FP_ALTERNATEMODE));
@@ -76,7 +76,7 @@ TEST(EngPath, RefusesForeignPathsAndMalformedSegments) {
   ASSERT_TRUE(path.MoveTo(p));
   const POINTFIX two[] = {p, p};
   EXPECT_FALSE(PATHOBJ_bPolyBezierTo(path.get(), two, 2));
-  EXPECT_EQ(EngGetLastError(), ULONG(plat::kErrorInvalidParameter));
+  EXPECT_EQ(EngGetLastError(), ULONG(rh5k::platform::kErrorInvalidParameter));
 
   PATHOBJ_vEnumStart(path.get());  // only a start point: nothing to walk
   EXPECT_FALSE(PATHOBJ_bEnum(path.get(), &pd));

@@ -53,7 +53,7 @@ TEST(EngServices, LastErrorBelongsToEachThread) {
 class EngWritePrinterTest : public rh5k::test::RootTest {};
 
 TEST_F(EngWritePrinterTest, WritesToTheHandlesJob) {
-  namespace spool = plat::spool;
+  namespace spool = rh5k::platform::spool;
   spool::PrinterInfo2 queue;
   queue.printerName = "Office";
   ASSERT_TRUE(spool::AddPrinter(queue));
@@ -77,7 +77,7 @@ TEST_F(EngWritePrinterTest, WritesToTheHandlesJob) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abc");
 
   EXPECT_FALSE(EngWritePrinter(nullptr, data, 3, &written));
-  EXPECT_EQ(EngGetLastError(), plat::kErrorInvalidHandle);
+  EXPECT_EQ(EngGetLastError(), rh5k::platform::kErrorInvalidHandle);
 }
 
 }  // namespace

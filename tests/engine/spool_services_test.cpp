@@ -13,7 +13,7 @@
 namespace rh5k::eng::test {
 namespace {
 
-namespace spool = plat::spool;
+namespace spool = rh5k::platform::spool;
 
 class SpoolServicesTest : public rh5k::test::RootTest {
  protected:
@@ -44,7 +44,7 @@ class SpoolServicesTest : public rh5k::test::RootTest {
 TEST_F(SpoolServicesTest, GetPrinterAsksForTheSizeThenPacksTheStrings) {
   DWORD needed = 0;
   EXPECT_FALSE(GetPrinterA(printer_, 2, nullptr, 0, &needed));
-  EXPECT_EQ(EngGetLastError(), plat::kErrorInsufficientBuffer);
+  EXPECT_EQ(EngGetLastError(), rh5k::platform::kErrorInsufficientBuffer);
   ASSERT_GT(needed, sizeof(PRINTER_INFO_2A));
   auto buffer = Buffer(needed);
   EXPECT_FALSE(GetPrinterA(printer_, 2, Bytes(buffer), needed - 1, &needed));
@@ -62,12 +62,12 @@ TEST_F(SpoolServicesTest, GetPrinterAsksForTheSizeThenPacksTheStrings) {
 TEST_F(SpoolServicesTest, FailuresAnswerTheDocumentedValues) {
   DWORD needed = 7, type = 0, returned = 9, status = 0;
   EXPECT_FALSE(GetPrinterA(nullptr, 2, nullptr, 0, &needed));
-  EXPECT_EQ(EngGetLastError(), plat::kErrorInvalidHandle);
+  EXPECT_EQ(EngGetLastError(), rh5k::platform::kErrorInvalidHandle);
   EXPECT_EQ(needed, 0u);
   EXPECT_FALSE(GetPrinterA(printer_, 1, nullptr, 0, &needed));
-  EXPECT_EQ(EngGetLastError(), plat::kErrorInvalidParameter);
+  EXPECT_EQ(EngGetLastError(), rh5k::platform::kErrorInvalidParameter);
   EXPECT_EQ(GetPrinterDataA(printer_, "Nothing", &type, nullptr, 0, &needed),
-            DWORD{plat::kErrorFileNotFound});
+            DWORD{rh5k::platform::kErrorFileNotFound});
   EXPECT_FALSE(GetJobA(printer_, 4242, 1, nullptr, 0, &needed));
   EXPECT_FALSE(SetJobA(printer_, 1, 0, nullptr, 99));
   EXPECT_FALSE(EnumFormsA(nullptr, 2, nullptr, 0, &needed, &returned));
@@ -75,7 +75,7 @@ TEST_F(SpoolServicesTest, FailuresAnswerTheDocumentedValues) {
   HANDLE none = &needed;
   EXPECT_FALSE(OpenPrinterA("Nobody", &none, nullptr));
   EXPECT_EQ(none, nullptr);
-  EXPECT_EQ(EngGetLastError(), plat::kErrorInvalidPrinterName);
+  EXPECT_EQ(EngGetLastError(), rh5k::platform::kErrorInvalidPrinterName);
   EXPECT_FALSE(XcvDataA(nullptr, "GetConfigInfo", nullptr, 0, nullptr, 0, &needed, &status));
 }
 
@@ -83,14 +83,14 @@ TEST_F(SpoolServicesTest, PrinterDataReportsTheSizeItNeeds) {
   const std::vector<std::uint8_t> one{1, 0, 0, 0};
   ASSERT_EQ(spool::SetPrinterData(*static_cast<spool::PrinterHandle*>(printer_),
                                   spool::kPrinterDataJobBuild, REG_DWORD, one),
-            DWORD{plat::kErrorSuccess});
+            DWORD{rh5k::platform::kErrorSuccess});
   DWORD type = 0, needed = 0;
   BYTE value[4] = {};
   EXPECT_EQ(GetPrinterDataA(printer_, kPrinterDataJobBuild, &type, value, 2, &needed),
-            DWORD{plat::kErrorMoreData});
+            DWORD{rh5k::platform::kErrorMoreData});
   EXPECT_EQ(needed, 4u);
   EXPECT_EQ(GetPrinterDataA(printer_, kPrinterDataJobBuild, &type, value, 4, &needed),
-            DWORD{plat::kErrorSuccess});
+            DWORD{rh5k::platform::kErrorSuccess});
   EXPECT_EQ(type, REG_DWORD);
   EXPECT_EQ(value[0], 1);
 }
@@ -141,24 +141,24 @@ TEST_F(SpoolServicesTest, PortDescriptionRoundTripsThroughTheTransceiveHandle) {
   ASSERT_TRUE(OpenPrinterA(",XcvPort IP_10.0.0.7", &xcv, nullptr));
   DWORD needed = 0, status = 0;
   ASSERT_TRUE(XcvDataA(xcv, "GetConfigInfo", nullptr, 0, nullptr, 0, &needed, &status));
-  EXPECT_EQ(status, DWORD{plat::kErrorInsufficientBuffer});
+  EXPECT_EQ(status, DWORD{rh5k::platform::kErrorInsufficientBuffer});
   auto buffer = Buffer(needed);
   ASSERT_TRUE(XcvDataA(xcv, "GetConfigInfo", nullptr, 0, Bytes(buffer), needed, &needed, &status));
-  ASSERT_EQ(status, DWORD{plat::kErrorSuccess});
+  ASSERT_EQ(status, DWORD{rh5k::platform::kErrorSuccess});
   PORT_DATA_1A port = *reinterpret_cast<const PORT_DATA_1A*>(buffer.data());
   EXPECT_EQ(std::string(port.pHostAddress), std::string(80, 'h') + ".example");
   port.dwPortNumber = 9101;
   ASSERT_TRUE(XcvDataA(xcv, "ConfigPort", reinterpret_cast<BYTE*>(&port), sizeof(port), nullptr, 0,
                        &needed, &status));
-  EXPECT_EQ(status, DWORD{plat::kErrorSuccess});
+  EXPECT_EQ(status, DWORD{rh5k::platform::kErrorSuccess});
   ASSERT_TRUE(XcvDataA(xcv, "Unknown", nullptr, 0, nullptr, 0, &needed, &status));
-  EXPECT_EQ(status, DWORD{plat::kErrorInvalidParameter});
+  EXPECT_EQ(status, DWORD{rh5k::platform::kErrorInvalidParameter});
   EXPECT_TRUE(ClosePrinter(xcv));
 
   spool::PrinterHandle check;
   ASSERT_TRUE(spool::OpenPrinter(",XcvPort IP_10.0.0.7", check));
   spool::PortDescription stored;
-  ASSERT_EQ(spool::XcvGetConfigInfo(check, stored), DWORD{plat::kErrorSuccess});
+  ASSERT_EQ(spool::XcvGetConfigInfo(check, stored), DWORD{rh5k::platform::kErrorSuccess});
   EXPECT_EQ(stored.portNumber, 9101u);
   EXPECT_EQ(stored.hostAddress, std::string(80, 'h') + ".example");
 }

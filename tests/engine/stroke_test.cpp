@@ -129,7 +129,7 @@ TEST(EngStrokePath, RefusesBadAttributes) {
   XFORMOBJ flat;
   flat.eM22 = 0;  // no inverse
   EXPECT_FALSE(Stroke(canvas, line, Geometric(2), &flat));
-  EXPECT_EQ(EngGetLastError(), ULONG(plat::kErrorInvalidParameter));
+  EXPECT_EQ(EngGetLastError(), ULONG(rh5k::platform::kErrorInvalidParameter));
   EXPECT_EQ(InkCount(canvas), 0);
 }
 

@@ -79,7 +79,7 @@ TEST(EngSurfaces, RefusesImpossibleBitmaps) {
     SCOPED_TRACE(testing::Message() << c.size.cx << "x" << c.size.cy << " stride " << c.stride);
     EngSetLastError(0);
     EXPECT_FALSE(EngCreateBitmap(c.size, c.stride, c.format, BMF_TOPDOWN, nullptr));
-    EXPECT_EQ(EngGetLastError(), plat::kErrorInvalidParameter);
+    EXPECT_EQ(EngGetLastError(), rh5k::platform::kErrorInvalidParameter);
   }
   EXPECT_FALSE(EngCreateDeviceSurface(nullptr, SIZEL{0, 5}, BMF_1BPP));
   EXPECT_FALSE(EngCreateDeviceSurface(nullptr, SIZEL{5, 5}, 9));
@@ -162,7 +162,7 @@ TEST(EngSurfaces, UnknownHandlesFailCleanly) {
 
   auto expectInvalid = [](bool failed, const char* what) {
     EXPECT_TRUE(failed) << what;
-    EXPECT_EQ(EngGetLastError(), plat::kErrorInvalidHandle) << what;
+    EXPECT_EQ(EngGetLastError(), rh5k::platform::kErrorInvalidHandle) << what;
     EngSetLastError(0);
   };
   expectInvalid(!EngDeleteSurface(bogusSurface), "delete");
@@ -211,7 +211,7 @@ TEST(EngSurfaces, LockedSurfaceOutlivesItsHandle) {
   EngUnlockSurface(second);
   EngSetLastError(0);
   EngUnlockSurface(second);  // one unlock too many
-  EXPECT_EQ(EngGetLastError(), plat::kErrorInvalidHandle);
+  EXPECT_EQ(EngGetLastError(), rh5k::platform::kErrorInvalidHandle);
 }
 
 TEST(EngSurfaces, PalettesAreCreatedAndDeleted) {

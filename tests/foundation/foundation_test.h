@@ -20,8 +20,8 @@
 
 namespace rh5k::test {
 
-inline std::string DirOf(plat::Folder folder) {
-  std::string dir = plat::KnownFolder(folder);
+inline std::string DirOf(rh5k::platform::Folder folder) {
+  std::string dir = rh5k::platform::KnownFolder(folder);
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return dir;
 }
@@ -83,14 +83,14 @@ class FoundationTest : public RootTest {
     ::unsetenv("RH5K_OS_VERSION");
   }
 
-  std::string CommonDocs() const { return DirOf(plat::Folder::CommonDocuments); }
+  std::string CommonDocs() const { return DirOf(rh5k::platform::Folder::CommonDocuments); }
 
   // Switches the log on for the rendering driver at threshold 1 through
   // OrvPrinter.ini and starts capturing; earlier lines are dropped.
   LogLines& CaptureLog(int threshold = 1) {
     const std::string config = CommonDocs() + "OrvPrinter.ini";
-    plat::WritePrivateProfileString("Debug", "DebugLevel", std::to_string(threshold), config);
-    plat::WritePrivateProfileString("Debug", "Drv", "1", config);
+    rh5k::platform::WritePrivateProfileString("Debug", "DebugLevel", std::to_string(threshold), config);
+    rh5k::platform::WritePrivateProfileString("Debug", "Drv", "1", config);
     LOG_Init(kLogModuleDrv, "");
     log_.Take();
     return log_;

@@ -19,7 +19,7 @@ class LogTest : public FoundationTest {
   std::string FallbackPath() { return root_.file("fallback.ini"); }
 
   static void WriteDebug(const std::string& file, const Keys& keys) {
-    for (const auto& [key, value] : keys) plat::WritePrivateProfileString("Debug", key, value, file);
+    for (const auto& [key, value] : keys) rh5k::platform::WritePrivateProfileString("Debug", key, value, file);
   }
 
   // Initialises the module from the fallback file alone and drops the lines

@@ -32,7 +32,7 @@ class PathsTest : public FoundationTest {
 struct FixedCase {
   const char* name;
   DWORD selector;
-  plat::Folder folder;
+  rh5k::platform::Folder folder;
   std::string tail;
 };
 
@@ -46,16 +46,16 @@ TEST_P(FixedPathTest, SelectorNamesFolderAndFile) {
 INSTANTIATE_TEST_SUITE_P(
     Selectors, FixedPathTest,
     ::testing::Values(
-        FixedCase{"CommonDocuments", 0x000000, plat::Folder::CommonDocuments, ""},
-        FixedCase{"WindowsTemp", 0x010000, plat::Folder::Windows, "temp/"},
-        FixedCase{"System", 0x020000, plat::Folder::System, ""},
-        FixedCase{"Windows", 0x040000, plat::Folder::Windows, ""},
-        FixedCase{"Driver", 0x100000, plat::Folder::DriverDir, ""},
-        FixedCase{"Temp", 0x200000, plat::Folder::Temp, ""},
-        FixedCase{"StatusMonitorInSystem", 0x020004, plat::Folder::System, "Tanu4ksm.exe"},
-        FixedCase{"StatusMonitorInDriverDir", 0x100080, plat::Folder::DriverDir, "Tanu4ksm.exe"},
-        FixedCase{"PrinterList", 0x000100, plat::Folder::CommonDocuments, "StatusMonitorV3.ini"},
-        FixedCase{"CatalogueOf64BitCopies", 0x020002, plat::Folder::System, "Tanusmen.ini"}),
+        FixedCase{"CommonDocuments", 0x000000, rh5k::platform::Folder::CommonDocuments, ""},
+        FixedCase{"WindowsTemp", 0x010000, rh5k::platform::Folder::Windows, "temp/"},
+        FixedCase{"System", 0x020000, rh5k::platform::Folder::System, ""},
+        FixedCase{"Windows", 0x040000, rh5k::platform::Folder::Windows, ""},
+        FixedCase{"Driver", 0x100000, rh5k::platform::Folder::DriverDir, ""},
+        FixedCase{"Temp", 0x200000, rh5k::platform::Folder::Temp, ""},
+        FixedCase{"StatusMonitorInSystem", 0x020004, rh5k::platform::Folder::System, "Tanu4ksm.exe"},
+        FixedCase{"StatusMonitorInDriverDir", 0x100080, rh5k::platform::Folder::DriverDir, "Tanu4ksm.exe"},
+        FixedCase{"PrinterList", 0x000100, rh5k::platform::Folder::CommonDocuments, "StatusMonitorV3.ini"},
+        FixedCase{"CatalogueOf64BitCopies", 0x020002, rh5k::platform::Folder::System, "Tanusmen.ini"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PathsTest, DriverDirectoryEndsInX64Tail) {
@@ -106,16 +106,16 @@ TEST_F(PathsTest, MissingDirectoryIsReported) {
   MISC_SetPathFlavor(PathFlavor::StatusMonitor);
   std::string path;
   EXPECT_EQ(MISC_GetPathName(path, kMaxPathChars, 0x100000), FALSE);
-  const std::string expected = DirOf(plat::Folder::System) + "spool/drivers/w32x86/3/";
+  const std::string expected = DirOf(rh5k::platform::Folder::System) + "spool/drivers/w32x86/3/";
   EXPECT_TRUE(log.HasLineEndingWith("::directory " + expected + " not exist-------------------------------------->ERROR"));
   fs::create_directories(expected);
   EXPECT_EQ(PathFor(0x100000), expected);
 }
 
 TEST_F(PathsTest, RegistryWithoutCommonDocumentsFailsBaseZero) {
-  plat::RegKey key;
-  ASSERT_EQ(plat::RegCreateKey(nullptr, plat::kShellFoldersKey, key), plat::kErrorSuccess);
-  ASSERT_EQ(plat::RegDeleteValue(key, plat::kCommonDocumentsValue), plat::kErrorSuccess);
+  rh5k::platform::RegKey key;
+  ASSERT_EQ(rh5k::platform::RegCreateKey(nullptr, rh5k::platform::kShellFoldersKey, key), rh5k::platform::kErrorSuccess);
+  ASSERT_EQ(rh5k::platform::RegDeleteValue(key, rh5k::platform::kCommonDocumentsValue), rh5k::platform::kErrorSuccess);
   std::string path = "stale";
   EXPECT_EQ(MISC_GetPathName(path, kMaxPathChars, 0), FALSE);
   EXPECT_EQ(path, "");
@@ -138,7 +138,7 @@ struct BaseZeroCase {
   const char* name;
   PathFlavor flavor;
   const char* osVersion;
-  plat::Folder expected;
+  rh5k::platform::Folder expected;
 };
 
 class BaseZeroTest : public PathsTest, public ::testing::WithParamInterface<BaseZeroCase> {};
@@ -153,12 +153,12 @@ TEST_P(BaseZeroTest, CommonDocumentsOrTemporaryDirectory) {
 INSTANTIATE_TEST_SUITE_P(
     Versions, BaseZeroTest,
     ::testing::Values(
-        BaseZeroCase{"Native64Nt", PathFlavor::Native64, "2.10.0", plat::Folder::CommonDocuments},
-        BaseZeroCase{"Native64On98", PathFlavor::Native64, "1.4.10", plat::Folder::CommonDocuments},
-        BaseZeroCase{"Native64QueryFails", PathFlavor::Native64, "fail", plat::Folder::Temp},
-        BaseZeroCase{"StatusMonitorNt", PathFlavor::StatusMonitor, "2.6.1", plat::Folder::CommonDocuments},
-        BaseZeroCase{"StatusMonitorOnMe", PathFlavor::StatusMonitor, "1.4.90", plat::Folder::Temp},
-        BaseZeroCase{"StatusMonitorQueryFails", PathFlavor::StatusMonitor, "fail", plat::Folder::Temp}),
+        BaseZeroCase{"Native64Nt", PathFlavor::Native64, "2.10.0", rh5k::platform::Folder::CommonDocuments},
+        BaseZeroCase{"Native64On98", PathFlavor::Native64, "1.4.10", rh5k::platform::Folder::CommonDocuments},
+        BaseZeroCase{"Native64QueryFails", PathFlavor::Native64, "fail", rh5k::platform::Folder::Temp},
+        BaseZeroCase{"StatusMonitorNt", PathFlavor::StatusMonitor, "2.6.1", rh5k::platform::Folder::CommonDocuments},
+        BaseZeroCase{"StatusMonitorOnMe", PathFlavor::StatusMonitor, "1.4.90", rh5k::platform::Folder::Temp},
+        BaseZeroCase{"StatusMonitorQueryFails", PathFlavor::StatusMonitor, "fail", rh5k::platform::Folder::Temp}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OsCase {
@@ -212,7 +212,7 @@ TEST_P(CatalogueTest, LanguagePicksTheCatalogue) {
     ASSERT_TRUE(MISC_SetRegValue(kRegLanguage, c.language, kModelName));
   }
   MISC_SetPathFlavor(c.flavor);
-  EXPECT_EQ(PathFor(0x020002), DirOf(plat::Folder::System) + c.file);
+  EXPECT_EQ(PathFor(0x020002), DirOf(rh5k::platform::Folder::System) + c.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -250,8 +250,8 @@ TEST_F(PathsTest, AnsiSharedSettingsReplacedByEmptyUnicodeFile) {
 TEST_F(PathsTest, UnicodeFilesAreKept) {
   const std::string settings = CommonDocs() + "Tanu4k.ini";
   const std::string watermarks = CommonDocs() + "wmTanu4k.ini";
-  plat::WritePrivateProfileString("Printer Information", "LastMsg", "7", settings);
-  plat::WritePrivateProfileString("List", "Count", "2", watermarks);
+  rh5k::platform::WritePrivateProfileString("Printer Information", "LastMsg", "7", settings);
+  rh5k::platform::WritePrivateProfileString("List", "Count", "2", watermarks);
   const std::string settingsBytes = ReadBytes(settings);
   const std::string watermarkBytes = ReadBytes(watermarks);
   EXPECT_EQ(MISC_CheckUniFile(settings), 1);
@@ -273,7 +273,7 @@ TEST_F(PathsTest, CreateUniFileTruncates) {
 struct TempCase {
   const char* name;
   DWORD selector;
-  plat::Folder folder;
+  rh5k::platform::Folder folder;
   const char* extension;
 };
 
@@ -307,10 +307,10 @@ TEST_P(TempNameTest, NameIsDollarHexTimeAndRandomPiece) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, TempNameTest,
-                         ::testing::Values(TempCase{"Bitmap", 0x200010, plat::Folder::Temp, ".bmp"},
-                                           TempCase{"Spool", 0x000040, plat::Folder::CommonDocuments,
+                         ::testing::Values(TempCase{"Bitmap", 0x200010, rh5k::platform::Folder::Temp, ".bmp"},
+                                           TempCase{"Spool", 0x000040, rh5k::platform::Folder::CommonDocuments,
                                                     ".spl"},
-                                           TempCase{"Text", 0x200200, plat::Folder::Temp, ".txt"}),
+                                           TempCase{"Text", 0x200200, rh5k::platform::Folder::Temp, ".txt"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PathsTest, TwoProcessesAtOnceGetDifferentNames) {
@@ -353,9 +353,9 @@ TEST_F(PathsTest, RemoveDeletesAndAlwaysReportsSuccess) {
 // that time and far above one unlink.
 TEST_F(PathsTest, RemoveOfAMissingFileDoesNotRetry) {
   for (const std::string& path : {root_.file("never-made.bmp"), root_.file("no-dir/never-made.bmp")}) {
-    const DWORD start = plat::GetTickCount();
+    const DWORD start = rh5k::platform::GetTickCount();
     EXPECT_EQ(MISC_Remove(path), 1);
-    EXPECT_LT(plat::GetTickCount() - start, 1000u) << path;
+    EXPECT_LT(rh5k::platform::GetTickCount() - start, 1000u) << path;
   }
 }
 
@@ -413,11 +413,11 @@ TEST_F(PathsTest, GetDirectoryFallsBackToSystemDirectory) {
   EXPECT_EQ(dir, CommonDocs());
 
   auto& log = CaptureLog();
-  plat::RegKey key;
-  ASSERT_EQ(plat::RegCreateKey(nullptr, plat::kShellFoldersKey, key), plat::kErrorSuccess);
-  ASSERT_EQ(plat::RegSetString(key, plat::kCommonDocumentsValue, root_.file("nowhere")), plat::kErrorSuccess);
+  rh5k::platform::RegKey key;
+  ASSERT_EQ(rh5k::platform::RegCreateKey(nullptr, rh5k::platform::kShellFoldersKey, key), rh5k::platform::kErrorSuccess);
+  ASSERT_EQ(rh5k::platform::RegSetString(key, rh5k::platform::kCommonDocumentsValue, root_.file("nowhere")), rh5k::platform::kErrorSuccess);
   EXPECT_EQ(MISC_GetDirectory(dir), TRUE);
-  EXPECT_EQ(dir, DirOf(plat::Folder::System));
+  EXPECT_EQ(dir, DirOf(rh5k::platform::Folder::System));
   EXPECT_TRUE(log.HasLineEndingWith("::Dir doesn't exist. ()"));
 }
 

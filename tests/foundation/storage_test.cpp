@@ -12,8 +12,8 @@
 namespace rh5k::test {
 namespace {
 
-plat::spool::PrinterHandle QueueHandle(const std::string& name) {
-  plat::spool::PrinterHandle handle;
+rh5k::platform::spool::PrinterHandle QueueHandle(const std::string& name) {
+  rh5k::platform::spool::PrinterHandle handle;
   handle.printerName = name;
   return handle;
 }
@@ -95,7 +95,7 @@ TEST_F(StorageTest, RecordRoundTripsThroughJobInformation) {
   const Bytes record = Pattern(2336);
   ASSERT_EQ(MISC_WritePrivateProfileStruct("OrvWM", record, file), TRUE);
   std::string stored;
-  plat::GetPrivateProfileString("Job Information", "OrvWM", "", stored, 8192, file);
+  rh5k::platform::GetPrivateProfileString("Job Information", "OrvWM", "", stored, 8192, file);
   EXPECT_EQ(stored, MISC_B64Encode(record));
   Bytes back(record.size());
   ASSERT_EQ(MISC_GetPrivateProfileStruct("Job Information", "OrvWM", back, file), TRUE);
@@ -113,7 +113,7 @@ TEST_F(StorageTest, ReadingASmallerRecordTakesItsPrefix) {
 
 TEST_F(StorageTest, ShortValueLeavesZeros) {
   const std::string file = root_.file("request.ini");
-  plat::WritePrivateProfileString("Other", "Rec", "TWFu", file);
+  rh5k::platform::WritePrivateProfileString("Other", "Rec", "TWFu", file);
   Bytes back(6, 0xAA);
   ASSERT_EQ(MISC_GetPrivateProfileStruct("Other", "Rec", back, file), TRUE);
   EXPECT_EQ(back, (Bytes{'M', 'a', 'n', 0, 0, 0}));
@@ -122,7 +122,7 @@ TEST_F(StorageTest, ShortValueLeavesZeros) {
 TEST_F(StorageTest, AbsentValueFailsAndLeavesTheBuffer) {
   auto& log = CaptureLog();
   const std::string file = root_.file("request.ini");
-  plat::WritePrivateProfileString("Job Information", "Other", "TWFu", file);
+  rh5k::platform::WritePrivateProfileString("Job Information", "Other", "TWFu", file);
   Bytes back(3, 0xAA);
   EXPECT_EQ(MISC_GetPrivateProfileStruct("Job Information", "Rec", back, file), FALSE);
   EXPECT_EQ(back, Bytes(3, 0xAA));
@@ -148,12 +148,12 @@ TEST_F(StorageTest, WriteLogsItsSteps) {
 
 TEST_F(StorageTest, SetRegValueCreatesTheWholePath) {
   auto& log = CaptureLog();
-  plat::RegKey key;
-  ASSERT_NE(plat::RegOpenKey(nullptr, "software\\NordData", key), plat::kErrorSuccess);
+  rh5k::platform::RegKey key;
+  ASSERT_NE(rh5k::platform::RegOpenKey(nullptr, "software\\NordData", key), rh5k::platform::kErrorSuccess);
   EXPECT_EQ(MISC_SetRegValue(kRegAtmMode, 3, kModelName), TRUE);
-  ASSERT_EQ(plat::RegOpenKey(nullptr, "software\\NordData\\Printer\\Tanu4k", key), plat::kErrorSuccess);
+  ASSERT_EQ(rh5k::platform::RegOpenKey(nullptr, "software\\NordData\\Printer\\Tanu4k", key), rh5k::platform::kErrorSuccess);
   DWORD value = 0;
-  EXPECT_EQ(plat::RegQueryDword(key, "AtmMode", value), plat::kErrorSuccess);
+  EXPECT_EQ(rh5k::platform::RegQueryDword(key, "AtmMode", value), rh5k::platform::kErrorSuccess);
   EXPECT_EQ(value, 3u);
   EXPECT_TRUE(log.HasLineEndingWith("::NordData key create succ"));
   EXPECT_TRUE(log.HasLineEndingWith("::Printer key create succ"));
@@ -175,10 +175,10 @@ TEST_P(RegValueTest, IndexNamesTheValue) {
   const auto& c = GetParam();
   const DWORD written = 1000 + static_cast<DWORD>(c.index);
   ASSERT_EQ(MISC_SetRegValue(c.index, written, kModelName), TRUE);
-  plat::RegKey key;
-  ASSERT_EQ(plat::RegOpenKey(nullptr, "software\\NordData\\Printer\\Tanu4k", key), plat::kErrorSuccess);
+  rh5k::platform::RegKey key;
+  ASSERT_EQ(rh5k::platform::RegOpenKey(nullptr, "software\\NordData\\Printer\\Tanu4k", key), rh5k::platform::kErrorSuccess);
   DWORD stored = 0;
-  EXPECT_EQ(plat::RegQueryDword(key, c.name, stored), plat::kErrorSuccess);
+  EXPECT_EQ(rh5k::platform::RegQueryDword(key, c.name, stored), rh5k::platform::kErrorSuccess);
   EXPECT_EQ(stored, written);
   DWORD read = 0;
   EXPECT_EQ(MISC_GetRegValue(c.index, read, kModelName), TRUE);
@@ -198,8 +198,8 @@ TEST_F(StorageTest, GetRegValueWithoutKeyReadsZeroAndDoesNotCreate) {
   EXPECT_EQ(MISC_GetRegValue(kRegLanguage, value, kModelName), FALSE);
   EXPECT_EQ(value, 0u);
   EXPECT_TRUE(log.HasLineEndingWith("::Errcode = 2-------------------------------------->ERROR"));
-  plat::RegKey key;
-  EXPECT_NE(plat::RegOpenKey(nullptr, "software\\NordData", key), plat::kErrorSuccess);
+  rh5k::platform::RegKey key;
+  EXPECT_NE(rh5k::platform::RegOpenKey(nullptr, "software\\NordData", key), rh5k::platform::kErrorSuccess);
 }
 
 TEST_F(StorageTest, GetRegValueLogsModelAndValue) {
@@ -212,18 +212,18 @@ TEST_F(StorageTest, GetRegValueLogsModelAndValue) {
 
 TEST_F(StorageTest, SetRegStringWritesWatermarkFile) {
   ASSERT_EQ(MISC_SetRegString(kRegWmFile, "C:/pictures/logo.bmp", kModelName), TRUE);
-  plat::RegKey key;
-  ASSERT_EQ(plat::RegOpenKey(nullptr, "software\\NordData\\Printer\\Tanu4k", key), plat::kErrorSuccess);
+  rh5k::platform::RegKey key;
+  ASSERT_EQ(rh5k::platform::RegOpenKey(nullptr, "software\\NordData\\Printer\\Tanu4k", key), rh5k::platform::kErrorSuccess);
   std::string value;
-  EXPECT_EQ(plat::RegQueryString(key, "wmFile", value), plat::kErrorSuccess);
+  EXPECT_EQ(rh5k::platform::RegQueryString(key, "wmFile", value), rh5k::platform::kErrorSuccess);
   EXPECT_EQ(value, "C:/pictures/logo.bmp");
 }
 
 TEST_F(StorageTest, OpenRegKeyFindsAnExistingKey) {
-  plat::RegKey made;
-  ASSERT_EQ(plat::RegCreateKey(nullptr, "software\\NordData\\Printer\\Other", made), plat::kErrorSuccess);
+  rh5k::platform::RegKey made;
+  ASSERT_EQ(rh5k::platform::RegCreateKey(nullptr, "software\\NordData\\Printer\\Other", made), rh5k::platform::kErrorSuccess);
   auto& log = CaptureLog();
-  plat::RegKey key;
+  rh5k::platform::RegKey key;
   ASSERT_EQ(MISC_OpenRegKey("Other", key), TRUE);
   EXPECT_TRUE(key.valid());
   EXPECT_FALSE(log.HasLineEndingWith("create succ"));
@@ -233,32 +233,32 @@ TEST_F(StorageTest, OpenRegKeyFindsAnExistingKey) {
 
 class PortTest : public StorageTest {
  protected:
-  plat::spool::PrinterHandle AddTcpPrinter(DWORD protocol, DWORD portNumber, DWORD attributes,
+  rh5k::platform::spool::PrinterHandle AddTcpPrinter(DWORD protocol, DWORD portNumber, DWORD attributes,
                                            const std::string& host = "192.168.1.40") {
-    plat::spool::PortDescription port;
+    rh5k::platform::spool::PortDescription port;
     port.portName = "IP_" + host;
     port.hostAddress = host;
     port.protocol = protocol;
     port.portNumber = portNumber;
-    EXPECT_TRUE(plat::spool::AddPort(port));
+    EXPECT_TRUE(rh5k::platform::spool::AddPort(port));
     return AddPrinterOn(port.portName, attributes);
   }
-  plat::spool::PrinterHandle AddPrinterOn(const std::string& portName, DWORD attributes) {
-    plat::spool::PrinterInfo2 info;
+  rh5k::platform::spool::PrinterHandle AddPrinterOn(const std::string& portName, DWORD attributes) {
+    rh5k::platform::spool::PrinterInfo2 info;
     info.printerName = "Tanu 4000";
     info.portName = portName;
     info.driverName = "Tanu4k";
     info.attributes = attributes;
-    EXPECT_TRUE(plat::spool::AddPrinter(info));
-    plat::spool::PrinterHandle handle;
-    EXPECT_TRUE(plat::spool::OpenPrinter(info.printerName, handle));
+    EXPECT_TRUE(rh5k::platform::spool::AddPrinter(info));
+    rh5k::platform::spool::PrinterHandle handle;
+    EXPECT_TRUE(rh5k::platform::spool::OpenPrinter(info.printerName, handle));
     return handle;
   }
-  static plat::spool::PortDescription PortNow(const std::string& portName) {
-    plat::spool::PrinterHandle xcv;
-    EXPECT_TRUE(plat::spool::OpenPrinter(",XcvPort " + portName, xcv));
-    plat::spool::PortDescription port;
-    EXPECT_EQ(plat::spool::XcvGetConfigInfo(xcv, port), plat::kErrorSuccess);
+  static rh5k::platform::spool::PortDescription PortNow(const std::string& portName) {
+    rh5k::platform::spool::PrinterHandle xcv;
+    EXPECT_TRUE(rh5k::platform::spool::OpenPrinter(",XcvPort " + portName, xcv));
+    rh5k::platform::spool::PortDescription port;
+    EXPECT_EQ(rh5k::platform::spool::XcvGetConfigInfo(xcv, port), rh5k::platform::kErrorSuccess);
     return port;
   }
 };
@@ -276,12 +276,12 @@ class PrinterInfoTest : public PortTest, public ::testing::WithParamInterface<In
 TEST_P(PrinterInfoTest, NetworkFlagPortAndHost) {
   const auto& c = GetParam();
   std::string portName = "USB001";
-  plat::spool::PrinterHandle printer;
+  rh5k::platform::spool::PrinterHandle printer;
   if (c.tcpPort) {
-    printer = AddTcpPrinter(plat::spool::kProtocolRaw, 9100, c.attributes, c.host);
+    printer = AddTcpPrinter(rh5k::platform::spool::kProtocolRaw, 9100, c.attributes, c.host);
     portName = "IP_" + c.host;
   } else {
-    plat::spool::AddPlainPort(portName);
+    rh5k::platform::spool::AddPlainPort(portName);
     printer = AddPrinterOn(portName, c.attributes);
   }
   BOOL network = 7;
@@ -290,20 +290,20 @@ TEST_P(PrinterInfoTest, NetworkFlagPortAndHost) {
   ASSERT_EQ(MISC_GetPrinterInfo(&printer, network, port, host), TRUE);
   EXPECT_EQ(network, c.network);
   EXPECT_EQ(port, portName);
-  EXPECT_EQ(host, c.tcpPort && (c.attributes & plat::spool::kAttributeLocal) ? c.host : "");
+  EXPECT_EQ(host, c.tcpPort && (c.attributes & rh5k::platform::spool::kAttributeLocal) ? c.host : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Printers, PrinterInfoTest,
-    ::testing::Values(InfoCase{"LocalOnTcpPort", plat::spool::kAttributeLocal, true, "10.0.0.5", TRUE},
-                      InfoCase{"LocalOnUsbPort", plat::spool::kAttributeLocal, false, "", FALSE},
-                      InfoCase{"NetworkAttribute", plat::spool::kAttributeNetwork, false, "", TRUE},
-                      InfoCase{"NetworkAttributeOnTcpPort", plat::spool::kAttributeNetwork, true, "10.0.0.6",
+    ::testing::Values(InfoCase{"LocalOnTcpPort", rh5k::platform::spool::kAttributeLocal, true, "10.0.0.5", TRUE},
+                      InfoCase{"LocalOnUsbPort", rh5k::platform::spool::kAttributeLocal, false, "", FALSE},
+                      InfoCase{"NetworkAttribute", rh5k::platform::spool::kAttributeNetwork, false, "", TRUE},
+                      InfoCase{"NetworkAttributeOnTcpPort", rh5k::platform::spool::kAttributeNetwork, true, "10.0.0.6",
                                TRUE}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PortTest, UnknownPrinterFails) {
-  plat::spool::PrinterHandle nobody = QueueHandle("nobody");
+  rh5k::platform::spool::PrinterHandle nobody = QueueHandle("nobody");
   BOOL network = FALSE;
   std::string port, host;
   EXPECT_EQ(MISC_GetPrinterInfo(&nobody, network, port, host), FALSE);
@@ -322,7 +322,7 @@ class ConfigPortTest : public PortTest, public ::testing::WithParamInterface<Con
 
 TEST_P(ConfigPortTest, RawPortGoesTo9101) {
   const auto& c = GetParam();
-  auto printer = AddTcpPrinter(c.protocol, c.before, plat::spool::kAttributeLocal);
+  auto printer = AddTcpPrinter(c.protocol, c.before, rh5k::platform::spool::kAttributeLocal);
   auto& log = CaptureLog();
   EXPECT_EQ(MISC_ConfigPort(&printer, 9101), TRUE);
   EXPECT_EQ(PortNow("IP_192.168.1.40").portNumber, c.after);
@@ -331,19 +331,19 @@ TEST_P(ConfigPortTest, RawPortGoesTo9101) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, ConfigPortTest,
-                         ::testing::Values(ConfigCase{"Raw9100", plat::spool::kProtocolRaw, 9100, 9101, true},
-                                           ConfigCase{"Raw9101NotWritten", plat::spool::kProtocolRaw, 9101, 9101,
+                         ::testing::Values(ConfigCase{"Raw9100", rh5k::platform::spool::kProtocolRaw, 9100, 9101, true},
+                                           ConfigCase{"Raw9101NotWritten", rh5k::platform::spool::kProtocolRaw, 9101, 9101,
                                                       false},
-                                           ConfigCase{"LprGoesTo515", plat::spool::kProtocolLpr, 9100, 515, true},
-                                           ConfigCase{"Lpr515RewrittenAs515", plat::spool::kProtocolLpr, 515, 515,
+                                           ConfigCase{"LprGoesTo515", rh5k::platform::spool::kProtocolLpr, 9100, 515, true},
+                                           ConfigCase{"Lpr515RewrittenAs515", rh5k::platform::spool::kProtocolLpr, 515, 515,
                                                       true},
-                                           ConfigCase{"Lpr9101NotWritten", plat::spool::kProtocolLpr, 9101, 9101,
+                                           ConfigCase{"Lpr9101NotWritten", rh5k::platform::spool::kProtocolLpr, 9101, 9101,
                                                       false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PortTest, PortsThatAreNotTcpAreLeftAlone) {
-  plat::spool::AddPlainPort("USB001");
-  auto printer = AddPrinterOn("USB001", plat::spool::kAttributeLocal);
+  rh5k::platform::spool::AddPlainPort("USB001");
+  auto printer = AddPrinterOn("USB001", rh5k::platform::spool::kAttributeLocal);
   EXPECT_EQ(MISC_ConfigPort(&printer), FALSE);
 }
 
@@ -362,9 +362,9 @@ TEST_P(CustomPaperTest, UnitChoosesTheKeys) {
   const auto& c = GetParam();
   const std::string file = PrepareSharedSettings();
   ASSERT_EQ(MISC_WriteCustomPaper(2100, 2970, c.unit), TRUE);
-  EXPECT_EQ(plat::GetPrivateProfileInt("Printer Information", c.widthKey, -1, file), 2100u);
-  EXPECT_EQ(plat::GetPrivateProfileInt("Printer Information", c.heightKey, -1, file), 2970u);
-  const auto entries = plat::GetPrivateProfileSection("Printer Information", file);
+  EXPECT_EQ(rh5k::platform::GetPrivateProfileInt("Printer Information", c.widthKey, -1, file), 2100u);
+  EXPECT_EQ(rh5k::platform::GetPrivateProfileInt("Printer Information", c.heightKey, -1, file), 2970u);
+  const auto entries = rh5k::platform::GetPrivateProfileSection("Printer Information", file);
   EXPECT_EQ(entries.size(), 2u);
 }
 

@@ -60,7 +60,7 @@ class FuzzRoot {
 
 std::string ReadString(std::string_view section, std::string_view key, DWORD bufChars, const std::string& file) {
   std::string out;
-  const DWORD count = plat::GetPrivateProfileString(section, key, "", out, bufChars, file);
+  const DWORD count = rh5k::platform::GetPrivateProfileString(section, key, "", out, bufChars, file);
   CHECK(bufChars == 0 ? count == 0 : count < bufChars);
   return out;
 }
@@ -70,22 +70,22 @@ using Snapshot = std::map<std::pair<std::string, std::string>, std::string>;
 // Reads every examined key through the interface, checking it on the way.
 Snapshot ReadEverything(const std::string& file) {
   Snapshot values;
-  const auto sections = plat::GetPrivateProfileSectionNames(file);
+  const auto sections = rh5k::platform::GetPrivateProfileSectionNames(file);
   for (std::size_t s = 0; s < sections.size() && s < kMaxSectionsExamined; ++s) {
     const std::string& section = sections[s];
-    CHECK(plat::ProfileSectionExists(section, file));
-    const auto entries = plat::GetPrivateProfileSection(section, file);
+    CHECK(rh5k::platform::ProfileSectionExists(section, file));
+    const auto entries = rh5k::platform::GetPrivateProfileSection(section, file);
     for (std::size_t k = 0; k < entries.size() && k < kMaxKeysPerSection; ++k) {
       const std::string& key = entries[k].first;
       const std::string whole = ReadString(section, key, kWholeBuffer, file);
       // The first entry of that name is the one a lookup finds.
       for (const auto& [name, value] : entries) {
-        if (!plat::text::EqualsNoCase(name, key)) continue;
+        if (!rh5k::platform::text::EqualsNoCase(name, key)) continue;
         CHECK(whole == value);
         break;
       }
       for (DWORD size : kSmallBuffers) CHECK(whole.starts_with(ReadString(section, key, size, file)));
-      (void)plat::GetPrivateProfileInt(section, key, -1, file);
+      (void)rh5k::platform::GetPrivateProfileInt(section, key, -1, file);
       values.emplace(std::pair{section, key}, whole);
     }
   }
@@ -103,12 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const Snapshot before = ReadEverything(file);
 
-  CHECK(plat::WritePrivateProfileString(kProbeSection, kProbeKey, kProbeValue, file));
+  CHECK(rh5k::platform::WritePrivateProfileString(kProbeSection, kProbeKey, kProbeValue, file));
   CHECK(ReadString(kProbeSection, kProbeKey, kWholeBuffer, file) == kProbeValue);
   Snapshot after = ReadEverything(file);
-  std::erase_if(after, [](const auto& item) { return plat::text::EqualsNoCase(item.first.first, kProbeSection); });
+  std::erase_if(after, [](const auto& item) { return rh5k::platform::text::EqualsNoCase(item.first.first, kProbeSection); });
   Snapshot expected = before;
-  std::erase_if(expected, [](const auto& item) { return plat::text::EqualsNoCase(item.first.first, kProbeSection); });
+  std::erase_if(expected, [](const auto& item) { return rh5k::platform::text::EqualsNoCase(item.first.first, kProbeSection); });
   CHECK(after == expected);
   return 0;
 }

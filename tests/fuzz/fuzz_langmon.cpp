@@ -71,15 +71,15 @@ void SettleUel() {
   Device& d = g_device;
   if (!d.uelPending) return;
   d.uelPending = false;
-  Check(MatchStream(reinterpret_cast<const BYTE*>(wire::kUel.data()), wire::kUel.size()));
+  Check(MatchStream(reinterpret_cast<const BYTE*>(rh5k::wire::kUel.data()), rh5k::wire::kUel.size()));
 }
 
-BOOL DeviceOpen(const char*, plat::mon::PortHandle* handle) {
+BOOL DeviceOpen(const char*, rh5k::platform::mon::PortHandle* handle) {
   *handle = &g_device;
   return TRUE;
 }
-BOOL DeviceStartDoc(plat::mon::PortHandle, const char*, DWORD, DWORD, const void*) { return TRUE; }
-BOOL DeviceWrite(plat::mon::PortHandle, const BYTE* data, DWORD size, DWORD* written) {
+BOOL DeviceStartDoc(rh5k::platform::mon::PortHandle, const char*, DWORD, DWORD, const void*) { return TRUE; }
+BOOL DeviceWrite(rh5k::platform::mon::PortHandle, const BYTE* data, DWORD size, DWORD* written) {
   Device& d = g_device;
   *written = size;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -89,7 +89,7 @@ BOOL DeviceWrite(plat::mon::PortHandle, const BYTE* data, DWORD size, DWORD* wri
     d.afterNoteLine = true;
     return TRUE;
   }
-  if (Is(wire::kUel, data, size)) {
+  if (Is(rh5k::wire::kUel, data, size)) {
     if (d.afterNoteLine) {
       d.afterNoteLine = false;
       return TRUE;
@@ -101,25 +101,25 @@ BOOL DeviceWrite(plat::mon::PortHandle, const BYTE* data, DWORD size, DWORD* wri
   SettleUel();
   d.afterNoteLine = false;
   // Not the stream's next bytes: only what the monitor sends of its own.
-  Check(MatchStream(data, size) || Is(wire::kStatusQuery, data, size) ||
-        Is(wire::kCancelSequence, data, size) || Is(wire::kEndSequence, data, size));
+  Check(MatchStream(data, size) || Is(rh5k::wire::kStatusQuery, data, size) ||
+        Is(rh5k::wire::kCancelSequence, data, size) || Is(rh5k::wire::kEndSequence, data, size));
   return TRUE;
 }
-BOOL DeviceRead(plat::mon::PortHandle, BYTE* buffer, DWORD size, DWORD* read) {
+BOOL DeviceRead(rh5k::platform::mon::PortHandle, BYTE* buffer, DWORD size, DWORD* read) {
   Device& d = g_device;
   if (++d.reads == kMaxReads)
-    plat::spool::SetJobCommand(plat::spool::PrinterHandle{}, d.jobId, plat::spool::JobCommand::Delete);
+    rh5k::platform::spool::SetJobCommand(rh5k::platform::spool::PrinterHandle{}, d.jobId, rh5k::platform::spool::JobCommand::Delete);
   const std::size_t n = std::min<std::size_t>(size, d.reply.size());
   std::copy_n(d.reply.begin(), n, buffer);
   *read = static_cast<DWORD>(n);
   return TRUE;
 }
-BOOL DeviceEndDoc(plat::mon::PortHandle) { return TRUE; }
-BOOL DeviceClose(plat::mon::PortHandle) { return TRUE; }
+BOOL DeviceEndDoc(rh5k::platform::mon::PortHandle) { return TRUE; }
+BOOL DeviceClose(rh5k::platform::mon::PortHandle) { return TRUE; }
 
 // A data root of its own with one printer, made once.
-const plat::mon::MonitorTable* Monitor() {
-  static const plat::mon::MonitorTable* table = [] {
+const rh5k::platform::mon::MonitorTable* Monitor() {
+  static const rh5k::platform::mon::MonitorTable* table = [] {
     // Every exchange write is synced: memory-backed files keep runs fast.
     std::error_code ec;
     const std::filesystem::path base = std::filesystem::is_directory(kMemoryFolder, ec)
@@ -134,25 +134,25 @@ const plat::mon::MonitorTable* Monitor() {
       std::filesystem::remove_all(kept, ec);
     });
     MISC_CreateUniFile(MISC_SharedSettingsPath());
-    plat::spool::PrinterInfo2 queue;
+    rh5k::platform::spool::PrinterInfo2 queue;
     queue.printerName = kPrinter;
     queue.portName = kPort;
-    Check(plat::spool::AddPrinter(queue));
-    return lm::LM_InitializePrintMonitor("software\\Fuzz\\QORALM");
+    Check(rh5k::platform::spool::AddPrinter(queue));
+    return rh5k::langmon::LM_InitializePrintMonitor("software\\Fuzz\\QORALM");
   }();
   return table;
 }
 
 void FeedStream(std::span<const std::uint8_t> stream, std::span<const std::uint8_t> reply) {
-  const plat::mon::MonitorTable* table = Monitor();
+  const rh5k::platform::mon::MonitorTable* table = Monitor();
   Check(table != nullptr);
-  plat::spool::PrinterHandle printer;
-  Check(plat::spool::OpenPrinter(kPrinter, printer));
-  const DWORD jobId = plat::spool::StartDocPrinter(printer, plat::spool::DocInfo1{});
+  rh5k::platform::spool::PrinterHandle printer;
+  Check(rh5k::platform::spool::OpenPrinter(kPrinter, printer));
+  const DWORD jobId = rh5k::platform::spool::StartDocPrinter(printer, rh5k::platform::spool::DocInfo1{});
   Check(jobId != 0);
   g_device = Device{stream, {reply.begin(), reply.end()}, 0, 0, jobId};
 
-  plat::mon::MonitorFunctions device{};
+  rh5k::platform::mon::MonitorFunctions device{};
   device.pfnOpenPort = DeviceOpen;
   device.pfnStartDocPort = DeviceStartDoc;
   device.pfnWritePort = DeviceWrite;
@@ -160,9 +160,9 @@ void FeedStream(std::span<const std::uint8_t> stream, std::span<const std::uint8
   device.pfnEndDocPort = DeviceEndDoc;
   device.pfnClosePort = DeviceClose;
   const auto& lm = table->functions;
-  plat::mon::PortHandle port = nullptr;
+  rh5k::platform::mon::PortHandle port = nullptr;
   Check(lm.pfnOpenPortEx(kPort, kPrinter, &port, &device));
-  const plat::spool::DocInfo1 doc;
+  const rh5k::platform::spool::DocInfo1 doc;
   Check(lm.pfnStartDocPort(port, kPrinter, jobId, 1, &doc));
   std::size_t fed = 0;
   int idle = 0;
@@ -178,22 +178,22 @@ void FeedStream(std::span<const std::uint8_t> stream, std::span<const std::uint8
   Check(lm.pfnEndDocPort(port));
   Check(lm.pfnClosePort(port));
   SettleUel();
-  plat::spool::EndDocPrinter(printer);
-  plat::spool::DeleteJob(jobId);
+  rh5k::platform::spool::EndDocPrinter(printer);
+  rh5k::platform::spool::DeleteJob(jobId);
 }
 
 void EvaluateReply(std::span<const std::uint8_t> reply) {
-  lm::StatusState st;
-  lm::StreamState s;
+  rh5k::langmon::StatusState st;
+  rh5k::langmon::StreamState s;
   s.paperId = reply.empty() ? 0 : reply[0];
   s.curTray = reply.size() > 1 ? reply[1] : 0;
   s.autoSelect = reply.size() > 2 && (reply[2] & 1);
   s.jobName = "user:doc";
-  for (int state : {lm::kStartJobCmd, lm::kRasterImageCmd, lm::kRasterImageDataCmd,
-                    lm::kEndJobCmd, lm::kCapabilityCmd}) {
+  for (int state : {rh5k::langmon::kStartJobCmd, rh5k::langmon::kRasterImageCmd, rh5k::langmon::kRasterImageDataCmd,
+                    rh5k::langmon::kEndJobCmd, rh5k::langmon::kCapabilityCmd}) {
     s.state = state;
     std::string text;
-    const int count = lm::LM_ParseStatus(st, s, reply, text);
+    const int count = rh5k::langmon::LM_ParseStatus(st, s, reply, text);
     Check(count >= 0);
     Check(text.size() <= 259);
     Check(st.trayCount <= 6);
@@ -203,7 +203,7 @@ void EvaluateReply(std::span<const std::uint8_t> reply) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  lm::LM_SetClockForTesting([](DWORD) {}, [] { return DWORD{0}; });
+  rh5k::langmon::LM_SetClockForTesting([](DWORD) {}, [] { return DWORD{0}; });
   if (size < 2) return 0;
   const std::size_t streamLen = std::min<std::size_t>(data[0] | data[1] << 8, size - 2);
   const std::span<const std::uint8_t> rest(data + 2, size - 2);

@@ -25,7 +25,7 @@ namespace {
 #define Check(ok) ((ok) ? void() : Violated(#ok, __LINE__))
 
 bool Terminated(const ENVIRONMENT& env, TextField f) {
-  return utf::FieldLength(env.bytes(), f.offset, f.units).has_value();
+  return rh5k::settings::utf::FieldLength(env.bytes(), f.offset, f.units).has_value();
 }
 
 template <typename T>
@@ -35,19 +35,19 @@ bool OneOf(T v, std::initializer_list<long> values) {
 
 // What every merge result must satisfy, whatever came in.
 void CheckValid(const ENVIRONMENT& r, const ENVIRONMENT& defaults) {
-  Check(r.Get(fld::dmSize) == kDevModeSize);
-  Check(r.Get(fld::dmDriverExtra) == kPrivDevModeSize);
-  Check(r.Get(fld::dmSpecVersion) == kDevModeVersion401);
-  Check(r.Get(fld::dmDriverVersion) == kDriverVersion);
-  Check(r.Get(fld::dwPrivDATA) == kPrivSignature);
+  Check(r.Get(rh5k::settings::fld::dmSize) == kDevModeSize);
+  Check(r.Get(rh5k::settings::fld::dmDriverExtra) == kPrivDevModeSize);
+  Check(r.Get(rh5k::settings::fld::dmSpecVersion) == kDevModeVersion401);
+  Check(r.Get(rh5k::settings::fld::dmDriverVersion) == kDriverVersion);
+  Check(r.Get(rh5k::settings::fld::dwPrivDATA) == kPrivSignature);
 
-  for (TextField f : {fld::dmDeviceName, fld::dmFormName, fld::wmName, fld::wmString, fld::SecuryID,
-                      fld::ActName, fld::ActPWD})
+  for (TextField f : {rh5k::settings::fld::dmDeviceName, rh5k::settings::fld::dmFormName, rh5k::settings::fld::wmName, rh5k::settings::fld::wmString, rh5k::settings::fld::SecuryID,
+                      rh5k::settings::fld::ActName, rh5k::settings::fld::ActPWD})
     Check(Terminated(r, f));
 
-  const auto dmDuplex = r.Get(fld::dmDuplex);
-  const auto enable = r.Get(fld::DuplexEnable);
-  const auto duplex = r.Get(fld::Duplex);
+  const auto dmDuplex = r.Get(rh5k::settings::fld::dmDuplex);
+  const auto enable = r.Get(rh5k::settings::fld::DuplexEnable);
+  const auto duplex = r.Get(rh5k::settings::fld::Duplex);
   Check(enable == 0 || enable == 1);
   if (dmDuplex == DMDUP_SIMPLEX) Check(enable == 0);
   if (dmDuplex == DMDUP_VERTICAL || dmDuplex == DMDUP_HORIZONTAL) Check(enable == 1);
@@ -59,29 +59,29 @@ void CheckValid(const ENVIRONMENT& r, const ENVIRONMENT& defaults) {
     if (dmDuplex == DMDUP_HORIZONTAL) Check(duplex == kDuplexShortEdge);
   }
 
-  const auto paper = r.Get(fld::dmPaperSize);
+  const auto paper = r.Get(rh5k::settings::fld::dmPaperSize);
   Check(paper == kPaperUser || FindPaperIndex(paper) >= 0);
-  Check(OneOf(r.Get(fld::dmDefaultSource), {kTrayAuto, kTrayManual, kTrayMain, kTray2}));
-  Check(OneOf(r.Get(fld::dmOrientation), {1, 2}));
-  Check(r.Get(fld::dmCopies) >= kCopiesMin && r.Get(fld::dmCopies) <= kCopiesMax);
-  Check(r.Get(fld::dmScale) >= kScaleMin && r.Get(fld::dmScale) <= kScaleMax);
-  Check(r.Get(fld::dmColor) == DMCOLOR_MONOCHROME);
-  Check(r.Get(fld::dmPrintQuality) == 600 && r.Get(fld::dmYResolution) == 600);
+  Check(OneOf(r.Get(rh5k::settings::fld::dmDefaultSource), {kTrayAuto, kTrayManual, kTrayMain, kTray2}));
+  Check(OneOf(r.Get(rh5k::settings::fld::dmOrientation), {1, 2}));
+  Check(r.Get(rh5k::settings::fld::dmCopies) >= kCopiesMin && r.Get(rh5k::settings::fld::dmCopies) <= kCopiesMax);
+  Check(r.Get(rh5k::settings::fld::dmScale) >= kScaleMin && r.Get(rh5k::settings::fld::dmScale) <= kScaleMax);
+  Check(r.Get(rh5k::settings::fld::dmColor) == DMCOLOR_MONOCHROME);
+  Check(r.Get(rh5k::settings::fld::dmPrintQuality) == 600 && r.Get(rh5k::settings::fld::dmYResolution) == 600);
 
-  Check(r.Get(fld::Density) >= kDensityMin && r.Get(fld::Density) <= kDensityMax);
-  Check(OneOf(r.Get(fld::NUP), {1, 2, 4, 6, 9, 16}));
-  Check(r.Get(fld::NUPLayoutStyle) >= 1 && r.Get(fld::NUPLayoutStyle) <= 4);
-  Check(r.Get(fld::Copies) >= kCopiesMin && r.Get(fld::Copies) <= kCopiesMax);
-  Check(r.Get(fld::ScaleRatio) >= kScaleMin && r.Get(fld::ScaleRatio) <= kScaleMax);
-  Check(FindPaperIndex(r.Get(fld::ScaleToPage)) >= 0);
-  Check(FindPaperIndex(r.Get(fld::SavedPaperSize)) >= 0);
-  Check(r.Get(fld::WaitTimeout) >= kWaitTimeoutMin && r.Get(fld::WaitTimeout) <= kWaitTimeoutMax);
+  Check(r.Get(rh5k::settings::fld::Density) >= kDensityMin && r.Get(rh5k::settings::fld::Density) <= kDensityMax);
+  Check(OneOf(r.Get(rh5k::settings::fld::NUP), {1, 2, 4, 6, 9, 16}));
+  Check(r.Get(rh5k::settings::fld::NUPLayoutStyle) >= 1 && r.Get(rh5k::settings::fld::NUPLayoutStyle) <= 4);
+  Check(r.Get(rh5k::settings::fld::Copies) >= kCopiesMin && r.Get(rh5k::settings::fld::Copies) <= kCopiesMax);
+  Check(r.Get(rh5k::settings::fld::ScaleRatio) >= kScaleMin && r.Get(rh5k::settings::fld::ScaleRatio) <= kScaleMax);
+  Check(FindPaperIndex(r.Get(rh5k::settings::fld::ScaleToPage)) >= 0);
+  Check(FindPaperIndex(r.Get(rh5k::settings::fld::SavedPaperSize)) >= 0);
+  Check(r.Get(rh5k::settings::fld::WaitTimeout) >= kWaitTimeoutMin && r.Get(rh5k::settings::fld::WaitTimeout) <= kWaitTimeoutMax);
 
   // Fields only the interface edits never come from outside.
-  for (auto f : {fld::SecuryEnable, fld::SecuryMode, fld::Rotate180, fld::BookletDivideCount})
+  for (auto f : {rh5k::settings::fld::SecuryEnable, rh5k::settings::fld::SecuryMode, rh5k::settings::fld::Rotate180, rh5k::settings::fld::BookletDivideCount})
     Check(r.Get(f) == defaults.Get(f));
-  for (auto f : {fld::AccountingEnable, fld::FixedPaperSize, fld::JobBuildEnable,
-                 fld::BookletLayout, fld::BookletDivideMode})
+  for (auto f : {rh5k::settings::fld::AccountingEnable, rh5k::settings::fld::FixedPaperSize, rh5k::settings::fld::JobBuildEnable,
+                 rh5k::settings::fld::BookletLayout, rh5k::settings::fld::BookletDivideMode})
     Check(r.Get(f) == defaults.Get(f));
   struct Area {
     std::size_t offset, bytes;
@@ -94,7 +94,7 @@ void CheckValid(const ENVIRONMENT& r, const ENVIRONMENT& defaults) {
         Area{kPrivReserved1071, kReserved1071Bytes}})
     Check(std::equal(r.priv().begin() + a.offset, r.priv().begin() + a.offset + a.bytes,
                      defaults.priv().begin() + a.offset));
-  Check(r.Get(fld::ReservedByte1070) == kReservedByte1070Value);
+  Check(r.Get(rh5k::settings::fld::ReservedByte1070) == kReservedByte1070Value);
 }
 
 }  // namespace
@@ -124,16 +124,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int taken = ConvertDevmode(input, converted.bytes());
   Check(taken >= -1 && taken <= static_cast<int>(kEnvironmentSize));
   if (taken < 0) Check(converted == defaults);
-  Check(converted.Get(fld::dmSize) == kDevModeSize);
-  Check(converted.Get(fld::dmDriverExtra) == kPrivDevModeSize);
+  Check(converted.Get(rh5k::settings::fld::dmSize) == kDevModeSize);
+  Check(converted.Get(rh5k::settings::fld::dmDriverExtra) == kPrivDevModeSize);
 
   // Writing back with the input as the reference never exceeds the output.
   std::vector<std::uint8_t> out(kEnvironmentSize);
   const int outRc = ConvertDevmodeOut(receiver.bytes(), input, out);
   Check(outRc == 0 || outRc == 1);
   if (outRc == 1 && DevModeVersion(input) != 0) {
-    Check(le::Read<WORD>(out, kOffSize) <= kDevModeSize);
-    Check(le::Read<WORD>(out, kOffDriverExtra) <= kPrivDevModeSize);
+    Check(rh5k::foundation::le::Read<WORD>(out, kOffSize) <= kDevModeSize);
+    Check(rh5k::foundation::le::Read<WORD>(out, kOffDriverExtra) <= kPrivDevModeSize);
   }
 
   // Listing the input reads only what it holds.

@@ -25,7 +25,7 @@ namespace {
 #define Check(ok) ((ok) ? void() : Violated(#ok, __LINE__))
 
 using Bytes = std::vector<std::uint8_t>;
-using prnt::SpoolError;
+using rh5k::output::SpoolError;
 
 constexpr std::uint32_t kMaxRecordsChecked = 16;
 
@@ -69,76 +69,76 @@ void JobBuildFile(std::span<const std::uint8_t> input) {
   Store(file, input);
 
   SpoolError why = SpoolError::kNone;
-  const std::uint32_t pages = prnt::MISC_SP_GetPageCount(file, &why);
+  const std::uint32_t pages = rh5k::output::MISC_SP_GetPageCount(file, &why);
   const bool sound = why == SpoolError::kNone;
   if (!sound) Check(pages == 0);
   // Every counted record takes at least its header.
-  if (sound) Check(std::uint64_t{pages} * prnt::kSpDataHeaderSize + prnt::kSpFileHeaderSize <= input.size());
+  if (sound) Check(std::uint64_t{pages} * rh5k::output::kSpDataHeaderSize + rh5k::output::kSpFileHeaderSize <= input.size());
 
   for (std::uint32_t i = 0; i < std::min(pages, kMaxRecordsChecked); ++i) {
     std::uint32_t paper = 0;
-    const std::uint32_t size = prnt::MISC_SP_GetPageDataSize(file, i, paper, &why);
+    const std::uint32_t size = rh5k::output::MISC_SP_GetPageDataSize(file, i, paper, &why);
     Check(why == SpoolError::kNone);
     Check(size <= input.size());
     Bytes buffer(size);
-    prnt::spDataHeader header;
-    Check(prnt::MISC_SP_GetPageData(file, i, header, buffer, &why) == TRUE);
+    rh5k::output::spDataHeader header;
+    Check(rh5k::output::MISC_SP_GetPageData(file, i, header, buffer, &why) == TRUE);
     Check(header.dataLen == size && header.paper == paper);
     if (size > 0) {
       Bytes small(size - 1);
-      Check(prnt::MISC_SP_GetPageData(file, i, header, small, &why) == FALSE);
+      Check(rh5k::output::MISC_SP_GetPageData(file, i, header, small, &why) == FALSE);
       Check(why == SpoolError::kTooSmall);
     }
   }
   if (sound) {
     std::uint32_t paper = 0;
-    Check(prnt::MISC_SP_GetPageDataSize(file, pages, paper, &why) == 0);
+    Check(rh5k::output::MISC_SP_GetPageDataSize(file, pages, paper, &why) == 0);
     Check(why == SpoolError::kIndex);
   }
 
   const Bytes data = {0xFF, 0x02};
-  prnt::spDataHeader added;
+  rh5k::output::spDataHeader added;
   added.width = 8;
   added.height = 1;
   added.dataLen = static_cast<std::uint32_t>(data.size());
   added.paper = 9;
-  const BOOL appended = prnt::MISC_SP_WritePageData(file, added, data, &why);
+  const BOOL appended = rh5k::output::MISC_SP_WritePageData(file, added, data, &why);
   if (input.empty()) {
-    Check(appended == TRUE && prnt::MISC_SP_GetPageCount(file) == 1);
+    Check(appended == TRUE && rh5k::output::MISC_SP_GetPageCount(file) == 1);
   } else if (!sound) {
     Check(appended == FALSE);
     Check(Load(file) == Bytes(input.begin(), input.end()));
   } else {
     Check(appended == TRUE);
-    Check(prnt::MISC_SP_GetPageCount(file) == pages + 1);
+    Check(rh5k::output::MISC_SP_GetPageCount(file) == pages + 1);
     Bytes buffer(data.size());
-    prnt::spDataHeader header;
-    Check(prnt::MISC_SP_GetPageData(file, pages, header, buffer) == TRUE);
+    rh5k::output::spDataHeader header;
+    Check(rh5k::output::MISC_SP_GetPageData(file, pages, header, buffer) == TRUE);
     Check(header == added && buffer == data);
   }
 }
 
 void PageFile(std::span<const std::uint8_t> input) {
-  Store(prnt::SP_PageFileName(WorkDir(), 0), input);
+  Store(rh5k::output::SP_PageFileName(WorkDir(), 0), input);
   // The stored length, read straight from the bytes.
   const std::uint64_t dataLen =
-      input.size() >= prnt::kSpDataHeaderSize
+      input.size() >= rh5k::output::kSpDataHeaderSize
           ? input[16] | input[17] << 8 | input[18] << 16 | std::uint64_t{input[19]} << 24
           : 0;
-  const bool whole = input.size() >= prnt::kSpDataHeaderSize &&
-                     input.size() - prnt::kSpDataHeaderSize >= dataLen;
+  const bool whole = input.size() >= rh5k::output::kSpDataHeaderSize &&
+                     input.size() - rh5k::output::kSpDataHeaderSize >= dataLen;
 
-  prnt::spDataHeader header;
-  Check(prnt::SP_ReadPageFile(WorkDir(), 0, header, {}) == (whole ? TRUE : FALSE));
+  rh5k::output::spDataHeader header;
+  Check(rh5k::output::SP_ReadPageFile(WorkDir(), 0, header, {}) == (whole ? TRUE : FALSE));
   if (!whole || dataLen == 0) return;
   Check(header.dataLen == dataLen);
   Bytes buffer(header.dataLen);
-  Check(prnt::SP_ReadPageFile(WorkDir(), 0, header, buffer) == TRUE);
-  Check(std::equal(buffer.begin(), buffer.end(), input.begin() + prnt::kSpDataHeaderSize));
+  Check(rh5k::output::SP_ReadPageFile(WorkDir(), 0, header, buffer) == TRUE);
+  Check(std::equal(buffer.begin(), buffer.end(), input.begin() + rh5k::output::kSpDataHeaderSize));
   Bytes small(buffer.size() - 1);
   SpoolError why = SpoolError::kNone;
   if (!small.empty()) {
-    Check(prnt::SP_ReadPageFile(WorkDir(), 0, header, small, &why) == FALSE);
+    Check(rh5k::output::SP_ReadPageFile(WorkDir(), 0, header, small, &why) == FALSE);
     Check(why == SpoolError::kTooSmall);
   }
 }

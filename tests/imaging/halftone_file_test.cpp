@@ -23,9 +23,9 @@ class HalftoneFileTest : public RootTest {
     for (size_t i = 0; i < bytes; ++i) out.put(static_cast<char>(i % 251));
   }
   void Name(const std::string& name, const std::string& width, const std::string& height) {
-    plat::WritePrivateProfileString("Debug", "HNAME", name, settings_);
-    plat::WritePrivateProfileString("Debug", "HWIDTH", width, settings_);
-    plat::WritePrivateProfileString("Debug", "HHEIGHT", height, settings_);
+    rh5k::platform::WritePrivateProfileString("Debug", "HNAME", name, settings_);
+    rh5k::platform::WritePrivateProfileString("Debug", "HWIDTH", width, settings_);
+    rh5k::platform::WritePrivateProfileString("Debug", "HHEIGHT", height, settings_);
   }
 };
 

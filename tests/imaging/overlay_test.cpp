@@ -211,7 +211,7 @@ class OverlayTest : public RootTest {
     image.write("PNG:" + path);
     return path;
   }
-  std::string TempDir() const { return plat::KnownFolder(plat::Folder::Temp); }
+  std::string TempDir() const { return rh5k::platform::KnownFolder(rh5k::platform::Folder::Temp); }
 
   int Create(const std::string& source, const std::string& target, int width, int height,
              int wResize, int method, unsigned options) {

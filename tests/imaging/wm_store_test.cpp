@@ -30,15 +30,15 @@ class WmStoreTest : public RootTest {
 
   void SetUp() override {
     // An existing Unicode file spares the path lookup its wait for one.
-    std::ofstream(plat::KnownFolder(plat::Folder::CommonDocuments) + "/wmTanu4k.ini") << "\xFF\xFE";
+    std::ofstream(rh5k::platform::KnownFolder(rh5k::platform::Folder::CommonDocuments) + "/wmTanu4k.ini") << "\xFF\xFE";
     ASSERT_TRUE(MISC_GetPathName(store_, kMaxPathChars, kFileWatermarkList | kBaseCommonDocuments));
   }
   void Put(const std::string& section, const std::string& key, const std::string& value) {
-    ASSERT_TRUE(plat::WritePrivateProfileString(section, key, value, store_));
+    ASSERT_TRUE(rh5k::platform::WritePrivateProfileString(section, key, value, store_));
   }
   std::string Get(const std::string& section, const std::string& key) {
     std::string out;
-    plat::GetPrivateProfileString(section, key, "<missing>", out, 1024, store_);
+    rh5k::platform::GetPrivateProfileString(section, key, "<missing>", out, 1024, store_);
     return out;
   }
   std::vector<TyWM> Read(int kind, int& count) {
@@ -281,7 +281,7 @@ TEST_F(WmStoreTest, SaveWritesEverySlotAndKeepsTheOtherKind) {
     EXPECT_EQ(Get("Item" + std::to_string(n), "Name"), "") << n;
     EXPECT_EQ(Get("Item" + std::to_string(n), "Watermark"), "|0||0||0|0|0|0") << n;
   }
-  EXPECT_FALSE(plat::ProfileSectionExists("Item20", store_));
+  EXPECT_FALSE(rh5k::platform::ProfileSectionExists("Item20", store_));
   EXPECT_EQ(Get("OverlayFiles", "NumberOfItems"), "10");
   EXPECT_EQ(Get("OverlayItem1", "Name"), "Logo");
 
@@ -310,7 +310,7 @@ TEST_F(WmStoreTest, SaveWritesImageValues) {
   EXPECT_EQ(Get("OverlayFiles", "NumberOfItems"), "10");
   EXPECT_EQ(Get("OverlayItem1", "FullPathName"), "|0|" + pic + "|2||2|4|0|100|/th.bmp|3|1");
   EXPECT_EQ(Get("OverlayItem9", "FullPathName"), "|0||0||0|0|0|0||0|0");
-  EXPECT_FALSE(plat::ProfileSectionExists("Item1", store_));
+  EXPECT_FALSE(rh5k::platform::ProfileSectionExists("Item1", store_));
 
   int count = 0;
   const auto back = Read(kWMKindImage, count);

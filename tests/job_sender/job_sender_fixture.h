@@ -34,20 +34,20 @@ class JobSenderTest : public rh5k::test::RootTest {
   }
   // A finished job holding data.
   DWORD Spool(const std::string& printer, const std::string& data) {
-    plat::spool::PrinterHandle handle;
-    EXPECT_TRUE(plat::spool::OpenPrinter(printer, handle));
-    plat::spool::DocInfo1 doc;
+    rh5k::platform::spool::PrinterHandle handle;
+    EXPECT_TRUE(rh5k::platform::spool::OpenPrinter(printer, handle));
+    rh5k::platform::spool::DocInfo1 doc;
     doc.docName = "doc";
-    const DWORD id = plat::spool::StartDocPrinter(handle, doc);
+    const DWORD id = rh5k::platform::spool::StartDocPrinter(handle, doc);
     EXPECT_NE(id, 0u);
     DWORD written = 0;
-    EXPECT_TRUE(plat::spool::WritePrinter(handle, data.data(), DWORD(data.size()), written));
-    EXPECT_TRUE(plat::spool::EndDocPrinter(handle));
+    EXPECT_TRUE(rh5k::platform::spool::WritePrinter(handle, data.data(), DWORD(data.size()), written));
+    EXPECT_TRUE(rh5k::platform::spool::EndDocPrinter(handle));
     return id;
   }
   DWORD Status(DWORD jobId) {
-    plat::spool::JobInfo1 job;
-    if (!plat::spool::GetJob1(plat::spool::PrinterHandle{}, jobId, job)) return 0xFFFFFFFF;
+    rh5k::platform::spool::JobInfo1 job;
+    if (!rh5k::platform::spool::GetJob1(rh5k::platform::spool::PrinterHandle{}, jobId, job)) return 0xFFFFFFFF;
     return job.status;
   }
 

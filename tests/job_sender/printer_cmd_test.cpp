@@ -4,7 +4,7 @@
 
 namespace {
 
-namespace spool = plat::spool;
+namespace spool = rh5k::platform::spool;
 
 class PrinterCommandTest : public job_sender_test::JobSenderTest {};
 
@@ -27,16 +27,16 @@ TEST_F(PrinterCommandTest, AddListRemove) {
       {"void", {"NUL", "null:"}},
   };
   for (const auto& [name, want] : expected) {
-    plat::ports::DeviceUri device;
+    rh5k::platform::ports::DeviceUri device;
     std::string port, error;
     ASSERT_TRUE(rh5k::job_sender::PrinterDevice(name, device, port, error)) << error;
     EXPECT_EQ(port, want.first) << name;
-    EXPECT_EQ(plat::ports::FormatDeviceUri(device), want.second) << name;
+    EXPECT_EQ(rh5k::platform::ports::FormatDeviceUri(device), want.second) << name;
   }
   spool::PrinterHandle xcv;
   ASSERT_TRUE(spool::OpenPrinter(",XcvPort IP_printer.lan", xcv));
   spool::PortDescription tcp;
-  ASSERT_EQ(spool::XcvGetConfigInfo(xcv, tcp), plat::kErrorSuccess);
+  ASSERT_EQ(spool::XcvGetConfigInfo(xcv, tcp), rh5k::platform::kErrorSuccess);
   EXPECT_EQ(tcp.hostAddress, "printer.lan");
   EXPECT_EQ(tcp.portNumber, 9101u);
   EXPECT_EQ(tcp.protocol, spool::kProtocolRaw);
@@ -56,7 +56,7 @@ TEST_F(PrinterCommandTest, AddListRemove) {
   EXPECT_EQ(std::find(portsNow.begin(), portsNow.end(), "USB001"), portsNow.end());
   AddPrinter("desk3", "usb:/dev/usb/lp2");
   std::string port, error;
-  plat::ports::DeviceUri device;
+  rh5k::platform::ports::DeviceUri device;
   ASSERT_TRUE(rh5k::job_sender::PrinterDevice("desk3", device, port, error));
   EXPECT_EQ(port, "USB001");
 }

@@ -19,7 +19,7 @@ namespace {
 
 using job_sender_test::Corpus;
 using porttest::Peer;
-namespace spool = plat::spool;
+namespace spool = rh5k::platform::spool;
 
 const std::string kCancelCommand("\x1b" "E\x1b%-12345X@PJL CANCEL\r\n@PJL EOJ\r\n\x1b%-12345X");
 

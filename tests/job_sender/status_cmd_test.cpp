@@ -7,8 +7,8 @@ namespace {
 class StatusCommandTest : public job_sender_test::JobSenderTest {
  protected:
   void Put(const std::string& section, const std::string& key, const std::string& value) {
-    const std::string file = plat::KnownFolder(plat::Folder::CommonDocuments) + "/Tanu4k.ini";
-    ASSERT_TRUE(plat::WritePrivateProfileString(section, key, value, file));
+    const std::string file = rh5k::platform::KnownFolder(rh5k::platform::Folder::CommonDocuments) + "/Tanu4k.ini";
+    ASSERT_TRUE(rh5k::platform::WritePrivateProfileString(section, key, value, file));
   }
 };
 

@@ -27,33 +27,33 @@ TEST_F(LmEntry, TableOffersTheMonitorFunctionsOnly) {
                f.pfnConfigurePort || f.pfnDeletePort || f.pfnSetPortTimeOuts ||
                f.pfnXcvOpenPort || f.pfnXcvDataPort || f.pfnXcvClosePort);
   DWORD value = 0;
-  plat::RegKey key;
-  ASSERT_EQ(plat::RegOpenKey(nullptr, kRegistryPath, key), plat::kErrorSuccess);
-  ASSERT_EQ(plat::RegQueryDword(key, "EOJTimeout", value), plat::kErrorSuccess);
+  rh5k::platform::RegKey key;
+  ASSERT_EQ(rh5k::platform::RegOpenKey(nullptr, kRegistryPath, key), rh5k::platform::kErrorSuccess);
+  ASSERT_EQ(rh5k::platform::RegQueryDword(key, "EOJTimeout", value), rh5k::platform::kErrorSuccess);
   EXPECT_EQ(value, 60000u);
-  plat::RegSetDword(key, "EOJTimeout", 1234);
-  ASSERT_NE(lm::LM_InitializePrintMonitor(kRegistryPath), nullptr);
-  plat::RegQueryDword(key, "EOJTimeout", value);
+  rh5k::platform::RegSetDword(key, "EOJTimeout", 1234);
+  ASSERT_NE(rh5k::langmon::LM_InitializePrintMonitor(kRegistryPath), nullptr);
+  rh5k::platform::RegQueryDword(key, "EOJTimeout", value);
   EXPECT_EQ(value, 1234u) << "an existing value is kept";
 
-  plat::SetLastError(0);
-  EXPECT_EQ(lm::LM_InitializePrintMonitor(""), nullptr);
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidParameter);
-  EXPECT_EQ(lm::LM_InitializePrintMonitor(nullptr), nullptr);
+  rh5k::platform::SetLastError(0);
+  EXPECT_EQ(rh5k::langmon::LM_InitializePrintMonitor(""), nullptr);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidParameter);
+  EXPECT_EQ(rh5k::langmon::LM_InitializePrintMonitor(nullptr), nullptr);
 }
 
 TEST_F(LmEntry, OpeningPorts) {
-  const plat::mon::MonitorFunctions fake = FakeTable();
-  plat::mon::PortHandle first = Open("USB001");
+  const rh5k::platform::mon::MonitorFunctions fake = FakeTable();
+  rh5k::platform::mon::PortHandle first = Open("USB001");
   ASSERT_NE(first, nullptr);
-  plat::mon::PortHandle handle = nullptr;
+  rh5k::platform::mon::PortHandle handle = nullptr;
   EXPECT_FALSE(table_->functions.pfnOpenPortEx("usb001", kPrinter, &handle, &fake));
-  EXPECT_EQ(plat::GetLastError(), plat::mon::kErrorBusy);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::mon::kErrorBusy);
 
-  plat::mon::MonitorFunctions noRead = fake;
+  rh5k::platform::mon::MonitorFunctions noRead = fake;
   noRead.pfnReadPort = nullptr;
   EXPECT_FALSE(table_->functions.pfnOpenPortEx("USB002", kPrinter, &handle, &noRead));
-  EXPECT_EQ(plat::GetLastError(), plat::mon::kErrorInvalidPrintMonitor);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::mon::kErrorInvalidPrintMonitor);
 
   Device().failOpen = true;
   EXPECT_FALSE(table_->functions.pfnOpenPortEx("USB003", kPrinter, &handle, &fake));
@@ -69,15 +69,15 @@ TEST_F(LmEntry, StartDocumentChecks) {
   auto usb = Open("USB001");
   auto other = Open("USB002");
   EXPECT_FALSE(StartDoc(usb, 2));
-  EXPECT_EQ(plat::GetLastError(), plat::mon::kErrorInvalidLevel);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::mon::kErrorInvalidLevel);
   EXPECT_FALSE(table_->functions.pfnStartDocPort(usb, kPrinter, jobId_, 1, nullptr));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidParameter);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidParameter);
   EXPECT_FALSE(table_->functions.pfnStartDocPort(usb, "", jobId_, 1, &docInfo_));
   EXPECT_FALSE(table_->functions.pfnStartDocPort(usb, "NoSuchPrinter", jobId_, 1, &docInfo_));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidPrinterName);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidPrinterName);
   int bogus = 0;
   EXPECT_FALSE(table_->functions.pfnEndDocPort(&bogus));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidParameter);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidParameter);
   EXPECT_TRUE(StartDoc(other)) << "failed starts leave the monitor free";
   EXPECT_EQ(Device().startDocs, 1);
   EXPECT_TRUE(EndDoc(other));
@@ -85,7 +85,7 @@ TEST_F(LmEntry, StartDocumentChecks) {
   DWORD returned = 0;
   EXPECT_FALSE(table_->functions.pfnGetPrinterDataFromPort(usb, 0, "x", nullptr, 0, nullptr, 0,
                                                            &returned));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidParameter);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidParameter);
 }
 
 TEST_F(LmEntry, SecondDocumentWaitsForTheFirstToEnd) {
@@ -101,7 +101,7 @@ TEST_F(LmEntry, SecondDocumentWaitsForTheFirstToEnd) {
   // The waiter's pauses run the fake clock: several of them prove that it
   // waits, while a start that does not wait returns without one.
   const DWORD before = now_;
-  while (!secondStarted && now_ - before < 4 * lm::kStartDocWaitMs) std::this_thread::yield();
+  while (!secondStarted && now_ - before < 4 * rh5k::langmon::kStartDocWaitMs) std::this_thread::yield();
   EXPECT_FALSE(secondStarted) << "the second document started while the first ran";
   EndDoc(first);
   waiter.join();
@@ -127,30 +127,30 @@ TEST_F(LmEntry, ClosingThePortInADocumentEndsTheDocument) {
 }
 
 // A port monitor that runs out of memory: the exception stops at the table.
-BOOL ThrowingWrite(plat::mon::PortHandle, const BYTE*, DWORD, DWORD*) { throw std::bad_alloc(); }
+BOOL ThrowingWrite(rh5k::platform::mon::PortHandle, const BYTE*, DWORD, DWORD*) { throw std::bad_alloc(); }
 
 TEST_F(LmEntry, ExceptionsStopAtTheTable) {
-  plat::mon::MonitorFunctions throwing = FakeTable();
+  rh5k::platform::mon::MonitorFunctions throwing = FakeTable();
   throwing.pfnWritePort = ThrowingWrite;
-  plat::mon::PortHandle port = nullptr;
+  rh5k::platform::mon::PortHandle port = nullptr;
   ASSERT_TRUE(table_->functions.pfnOpenPortEx("USB001", kPrinter, &port, &throwing));
   ASSERT_TRUE(StartDoc(port));
-  plat::SetLastError(0);
+  rh5k::platform::SetLastError(0);
   BOOL ok = TRUE;
   Write(port, Header(), &ok);
   EXPECT_FALSE(ok);
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorNotEnoughMemory);
-  plat::SetLastError(0);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorNotEnoughMemory);
+  rh5k::platform::SetLastError(0);
   EXPECT_FALSE(table_->functions.pfnClosePort(port)) << "its document's end writes to the device too";
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorNotEnoughMemory);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorNotEnoughMemory);
 }
 
 TEST_F(LmEntry, PortTypes) {
   const std::pair<const char*, int> cases[] = {
-      {"LPT1:", lm::kPortLpt}, {"usb001", lm::kPortUsb}, {"IP_1.2.3.4", lm::kPortIp},
-      {"NUL", lm::kPortNul},   {"NULL", lm::kPortNul},   {"COM1:", lm::kPortOther},
-      {"IP", lm::kPortOther},  {"FILE:", lm::kPortOther}};
-  for (const auto& [name, type] : cases) EXPECT_EQ(lm::LM_GetPortType(name), type) << name;
+      {"LPT1:", rh5k::langmon::kPortLpt}, {"usb001", rh5k::langmon::kPortUsb}, {"IP_1.2.3.4", rh5k::langmon::kPortIp},
+      {"NUL", rh5k::langmon::kPortNul},   {"NULL", rh5k::langmon::kPortNul},   {"COM1:", rh5k::langmon::kPortOther},
+      {"IP", rh5k::langmon::kPortOther},  {"FILE:", rh5k::langmon::kPortOther}};
+  for (const auto& [name, type] : cases) EXPECT_EQ(rh5k::langmon::LM_GetPortType(name), type) << name;
 }
 
 TEST_F(LmEntry, PassThroughPorts) {
@@ -198,19 +198,19 @@ TEST_F(LmEntry, SimulationParsesAnyPort) {
 TEST_F(LmEntry, LibraryExportsOnlyTheEntryPoint) {
   void* library = dlopen(RH5K_QORALM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
-  auto init = reinterpret_cast<plat::mon::InitializePrintMonitorFn>(
-      dlsym(library, plat::mon::kInitializePrintMonitorName));
+  auto init = reinterpret_cast<rh5k::platform::mon::InitializePrintMonitorFn>(
+      dlsym(library, rh5k::platform::mon::kInitializePrintMonitorName));
   ASSERT_NE(init, nullptr);
   EXPECT_EQ(dlsym(library, "PL_WritePort"), nullptr);
   EXPECT_EQ(init(""), nullptr);
-  plat::mon::MonitorTable* table = init("software\\NordData\\Printer\\QORALM2");
+  rh5k::platform::mon::MonitorTable* table = init("software\\NordData\\Printer\\QORALM2");
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->size, 144u);
-  plat::RegKey key;
+  rh5k::platform::RegKey key;
   DWORD value = 0;
-  ASSERT_EQ(plat::RegOpenKey(nullptr, "software\\NordData\\Printer\\QORALM2", key),
-            plat::kErrorSuccess);
-  EXPECT_EQ(plat::RegQueryDword(key, "EOJTimeout", value), plat::kErrorSuccess);
+  ASSERT_EQ(rh5k::platform::RegOpenKey(nullptr, "software\\NordData\\Printer\\QORALM2", key),
+            rh5k::platform::kErrorSuccess);
+  EXPECT_EQ(rh5k::platform::RegQueryDword(key, "EOJTimeout", value), rh5k::platform::kErrorSuccess);
   EXPECT_EQ(value, 60000u);
   // Not closed: the library's log may have handed syslog an ident that lives
   // in the library's own memory, as the spooler keeps it loaded for good.

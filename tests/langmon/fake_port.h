@@ -49,17 +49,17 @@ inline FakeDevice& Device() {
 
 inline int kFakeHandle = 0;
 
-inline BOOL FakeOpen(const char* name, plat::mon::PortHandle* handle) {
+inline BOOL FakeOpen(const char* name, rh5k::platform::mon::PortHandle* handle) {
   if (Device().failOpen) return FALSE;
   Device().opened.emplace_back(name);
   *handle = &kFakeHandle;
   return TRUE;
 }
-inline BOOL FakeStartDoc(plat::mon::PortHandle, const char*, DWORD, DWORD, const void*) {
+inline BOOL FakeStartDoc(rh5k::platform::mon::PortHandle, const char*, DWORD, DWORD, const void*) {
   ++Device().startDocs;
   return TRUE;
 }
-inline BOOL FakeWrite(plat::mon::PortHandle, const BYTE* buffer, DWORD size, DWORD* written) {
+inline BOOL FakeWrite(rh5k::platform::mon::PortHandle, const BYTE* buffer, DWORD size, DWORD* written) {
   FakeDevice& d = Device();
   const int number = d.writeCalls++;
   if (d.failAllWrites || number == d.failWriteNumber) {
@@ -73,7 +73,7 @@ inline BOOL FakeWrite(plat::mon::PortHandle, const BYTE* buffer, DWORD size, DWO
   *written = size;
   return TRUE;
 }
-inline BOOL FakeRead(plat::mon::PortHandle, BYTE* buffer, DWORD size, DWORD* read) {
+inline BOOL FakeRead(rh5k::platform::mon::PortHandle, BYTE* buffer, DWORD size, DWORD* read) {
   FakeDevice& d = Device();
   if (d.onRead) d.onRead(d.reads);
   const int number = d.reads++;
@@ -93,17 +93,17 @@ inline BOOL FakeRead(plat::mon::PortHandle, BYTE* buffer, DWORD size, DWORD* rea
   *read = n;
   return TRUE;
 }
-inline BOOL FakeEndDoc(plat::mon::PortHandle) {
+inline BOOL FakeEndDoc(rh5k::platform::mon::PortHandle) {
   ++Device().endDocs;
   return TRUE;
 }
-inline BOOL FakeClose(plat::mon::PortHandle) {
+inline BOOL FakeClose(rh5k::platform::mon::PortHandle) {
   ++Device().closes;
   return TRUE;
 }
 
-inline plat::mon::MonitorFunctions FakeTable() {
-  plat::mon::MonitorFunctions t{};
+inline rh5k::platform::mon::MonitorFunctions FakeTable() {
+  rh5k::platform::mon::MonitorFunctions t{};
   t.pfnOpenPort = FakeOpen;
   t.pfnStartDocPort = FakeStartDoc;
   t.pfnWritePort = FakeWrite;

@@ -24,43 +24,43 @@ class LangmonTest : public rh5k::test::RootTest {
  protected:
   void SetUp() override {
     // A missing shared file costs the path lookup its retry pauses.
-    MISC_CreateUniFile(plat::KnownFolder(plat::Folder::CommonDocuments) + "/Tanu4k.ini");
-    lm::LM_ResetForTesting();
+    MISC_CreateUniFile(rh5k::platform::KnownFolder(rh5k::platform::Folder::CommonDocuments) + "/Tanu4k.ini");
+    rh5k::langmon::LM_ResetForTesting();
     Device() = FakeDevice{};
-    lm::LM_SetClockForTesting(
+    rh5k::langmon::LM_SetClockForTesting(
         [this](DWORD ms) {
           now_ += ms;
           std::this_thread::yield();
         },
         [this] { return now_.load(); });
-    plat::spool::PrinterInfo2 queue;
+    rh5k::platform::spool::PrinterInfo2 queue;
     queue.printerName = kPrinter;
     queue.portName = "USB001";
-    ASSERT_TRUE(plat::spool::AddPrinter(queue));
-    ASSERT_TRUE(plat::spool::OpenPrinter(kPrinter, printer_));
-    plat::spool::DocInfo1 doc;
+    ASSERT_TRUE(rh5k::platform::spool::AddPrinter(queue));
+    ASSERT_TRUE(rh5k::platform::spool::OpenPrinter(kPrinter, printer_));
+    rh5k::platform::spool::DocInfo1 doc;
     doc.docName = "doc";
-    jobId_ = plat::spool::StartDocPrinter(printer_, doc);
+    jobId_ = rh5k::platform::spool::StartDocPrinter(printer_, doc);
     ASSERT_NE(jobId_, 0u);
-    table_ = lm::LM_InitializePrintMonitor(kRegistryPath);
+    table_ = rh5k::langmon::LM_InitializePrintMonitor(kRegistryPath);
     ASSERT_NE(table_, nullptr);
   }
   void TearDown() override {
-    lm::LM_ResetForTesting();
-    lm::LM_SetClockForTesting({}, {});
+    rh5k::langmon::LM_ResetForTesting();
+    rh5k::langmon::LM_SetClockForTesting({}, {});
     Device() = FakeDevice{};
   }
 
-  plat::mon::PortHandle Open(const std::string& name) {
-    const plat::mon::MonitorFunctions fake = FakeTable();
-    plat::mon::PortHandle handle = nullptr;
+  rh5k::platform::mon::PortHandle Open(const std::string& name) {
+    const rh5k::platform::mon::MonitorFunctions fake = FakeTable();
+    rh5k::platform::mon::PortHandle handle = nullptr;
     EXPECT_TRUE(table_->functions.pfnOpenPortEx(name.c_str(), kPrinter, &handle, &fake));
     return handle;
   }
-  BOOL StartDoc(plat::mon::PortHandle port, DWORD level = 1) {
+  BOOL StartDoc(rh5k::platform::mon::PortHandle port, DWORD level = 1) {
     return table_->functions.pfnStartDocPort(port, kPrinter, jobId_, level, &docInfo_);
   }
-  DWORD Write(plat::mon::PortHandle port, const std::string& bytes, BOOL* result = nullptr) {
+  DWORD Write(rh5k::platform::mon::PortHandle port, const std::string& bytes, BOOL* result = nullptr) {
     DWORD written = 0;
     const BOOL ok = table_->functions.pfnWritePort(
         port, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()),
@@ -69,19 +69,19 @@ class LangmonTest : public rh5k::test::RootTest {
     return written;
   }
   // Writes everything the way the spooler does, in chunks of the given size.
-  void WriteAll(plat::mon::PortHandle port, const std::string& bytes, std::size_t chunk) {
+  void WriteAll(rh5k::platform::mon::PortHandle port, const std::string& bytes, std::size_t chunk) {
     for (std::size_t at = 0; at < bytes.size(); at += chunk)
       EXPECT_EQ(Write(port, bytes.substr(at, chunk)), std::min(chunk, bytes.size() - at));
   }
-  BOOL EndDoc(plat::mon::PortHandle port) { return table_->functions.pfnEndDocPort(port); }
+  BOOL EndDoc(rh5k::platform::mon::PortHandle port) { return table_->functions.pfnEndDocPort(port); }
 
   static std::string Key(const char* section, const char* key) {
     std::string value;
-    plat::GetPrivateProfileString(section, key, "<missing>", value, 1024, MISC_SharedSettingsPath());
+    rh5k::platform::GetPrivateProfileString(section, key, "<missing>", value, 1024, MISC_SharedSettingsPath());
     return value;
   }
   static void SetKey(const char* section, const char* key, const char* value) {
-    plat::WritePrivateProfileString(section, key, value, MISC_SharedSettingsPath());
+    rh5k::platform::WritePrivateProfileString(section, key, value, MISC_SharedSettingsPath());
   }
 
   // The bytes the device got apart from status queries.
@@ -99,10 +99,10 @@ class LangmonTest : public rh5k::test::RootTest {
   }
 
   std::atomic<DWORD> now_{1000000};
-  plat::spool::PrinterHandle printer_;
+  rh5k::platform::spool::PrinterHandle printer_;
   DWORD jobId_ = 0;
-  plat::spool::DocInfo1 docInfo_;
-  plat::mon::MonitorTable* table_ = nullptr;
+  rh5k::platform::spool::DocInfo1 docInfo_;
+  rh5k::platform::mon::MonitorTable* table_ = nullptr;
 };
 
 }  // namespace lmtest

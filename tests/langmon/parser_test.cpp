@@ -15,16 +15,16 @@ using namespace lmtest;
 class LmParser : public ::testing::Test {
  protected:
   void SetUp() override {
-    lm::LM_SetClockForTesting([](DWORD) {}, [] { return DWORD{0}; });
-    s_ = lm::StreamState{};
+    rh5k::langmon::LM_SetClockForTesting([](DWORD) {}, [] { return DWORD{0}; });
+    s_ = rh5k::langmon::StreamState{};
     s_.buffer.assign(1 << 16, 0);
-    s_.state = lm::kStartJobCmd;
+    s_.state = rh5k::langmon::kStartJobCmd;
   }
-  void TearDown() override { lm::LM_SetClockForTesting({}, {}); }
+  void TearDown() override { rh5k::langmon::LM_SetClockForTesting({}, {}); }
   void Put(const std::string& bytes) {
-    lm::LM_AppendToBuffer(s_, reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+    rh5k::langmon::LM_AppendToBuffer(s_, reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
   }
-  lm::StreamState s_;
+  rh5k::langmon::StreamState s_;
 };
 
 TEST_F(LmParser, PiecesAreRecognisedOnlyWhenWhole) {
@@ -42,13 +42,13 @@ TEST_F(LmParser, PiecesAreRecognisedOnlyWhenWhole) {
   const std::string query = std::string("\x1b%-12345X@PJL\r\n@PJL INFO CONFIG\r\n\x1b%-12345X");
   const Case cases[] = {
       {"header without its last byte", "", header.substr(0, header.size() - 1), 0, 0, 0},
-      {"whole header", "", header + "\x1b" "E", 1, lm::kStartJobCmd, header.size()},
+      {"whole header", "", header + "\x1b" "E", 1, rh5k::langmon::kStartJobCmd, header.size()},
       {"page header cut short", header, page.substr(0, 20), 0, 0, 0},
       {"page data one byte short", header, page.substr(0, page.size() - 1), 0, 0, 0},
-      {"whole page", header, page + trailer, 1, lm::kRasterImageCmd, page.size()},
-      {"job end", header, trailer, 1, lm::kEndJobCmd, trailer.size()},
+      {"whole page", header, page + trailer, 1, rh5k::langmon::kRasterImageCmd, page.size()},
+      {"job end", header, trailer, 1, rh5k::langmon::kEndJobCmd, trailer.size()},
       {"job end before its UEL", header, trailer.substr(0, trailer.size() - 2), 0, 0, 0},
-      {"capability query", "", "xx" + query, 1, lm::kCapabilityCmd, query.size() + 2},
+      {"capability query", "", "xx" + query, 1, rh5k::langmon::kCapabilityCmd, query.size() + 2},
       {"pages before any header", "", page, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -56,12 +56,12 @@ TEST_F(LmParser, PiecesAreRecognisedOnlyWhenWhole) {
     SetUp();
     if (!c.before.empty()) {
       Put(c.before);
-      ASSERT_EQ(lm::LM_ParseCommandEx(s_), 1);
-      lm::LM_ConsumeBytes(s_, s_.pending);
+      ASSERT_EQ(rh5k::langmon::LM_ParseCommandEx(s_), 1);
+      rh5k::langmon::LM_ConsumeBytes(s_, s_.pending);
       s_.state = 0;
     }
     Put(c.data);
-    ASSERT_EQ(lm::LM_ParseCommandEx(s_), c.expect);
+    ASSERT_EQ(rh5k::langmon::LM_ParseCommandEx(s_), c.expect);
     if (c.expect) {
       EXPECT_EQ(s_.state, c.state);
       EXPECT_EQ(s_.pending, c.pending);
@@ -71,15 +71,15 @@ TEST_F(LmParser, PiecesAreRecognisedOnlyWhenWhole) {
 
 TEST_F(LmParser, PageRecordGivesPaperTrayAndCount) {
   Put(Header());
-  ASSERT_EQ(lm::LM_ParseCommandEx(s_), 1);
-  lm::LM_ConsumeBytes(s_, s_.pending);
+  ASSERT_EQ(rh5k::langmon::LM_ParseCommandEx(s_), 1);
+  rh5k::langmon::LM_ConsumeBytes(s_, s_.pending);
   Put(Page(5, 130, 2) + Page(7, 9, 1));
-  ASSERT_EQ(lm::LM_ParseCommandEx(s_), 1);
+  ASSERT_EQ(rh5k::langmon::LM_ParseCommandEx(s_), 1);
   EXPECT_EQ(s_.paperId, 130);
   EXPECT_EQ(s_.curTray, 2);
   EXPECT_EQ(s_.pageDataLen, 39u);
-  lm::LM_ConsumeBytes(s_, s_.pending);
-  ASSERT_EQ(lm::LM_ParseCommandEx(s_), 1);
+  rh5k::langmon::LM_ConsumeBytes(s_, s_.pending);
+  ASSERT_EQ(rh5k::langmon::LM_ParseCommandEx(s_), 1);
   EXPECT_EQ(s_.paperId, 9);
   EXPECT_EQ(s_.curTray, 2) << "only the first page sets the tray";
   EXPECT_EQ(s_.pageCount, 2u);
@@ -87,7 +87,7 @@ TEST_F(LmParser, PageRecordGivesPaperTrayAndCount) {
 
 TEST_F(LmParser, SearchStopsAtTheFirstZeroByte) {
   Put(std::string("junk\0", 5) + Header());
-  EXPECT_EQ(lm::LM_ParseCommandEx(s_), 0);
+  EXPECT_EQ(rh5k::langmon::LM_ParseCommandEx(s_), 0);
 }
 
 TEST_F(LmParser, HeaderTextSetsJobFlagsAndName) {
@@ -108,8 +108,8 @@ TEST_F(LmParser, HeaderTextSetsJobFlagsAndName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
-    lm::StreamState s;
-    lm::LM_ParsePJL(s, c.text);
+    rh5k::langmon::StreamState s;
+    rh5k::langmon::LM_ParsePJL(s, c.text);
     EXPECT_EQ(s.duplex, c.duplex);
     EXPECT_EQ(s.autoSelect, c.autoSelect);
     EXPECT_EQ(s.storeJob, c.store);

@@ -19,13 +19,13 @@ using namespace lmtest;
 class LmStatus : public ::testing::Test {
  protected:
   void SetUp() override {
-    lm::LM_SetClockForTesting([](DWORD) {}, [this] { return now_; });
-    s_.state = lm::kStartJobCmd;
+    rh5k::langmon::LM_SetClockForTesting([](DWORD) {}, [this] { return now_; });
+    s_.state = rh5k::langmon::kStartJobCmd;
   }
-  void TearDown() override { lm::LM_SetClockForTesting({}, {}); }
+  void TearDown() override { rh5k::langmon::LM_SetClockForTesting({}, {}); }
   std::vector<int> Codes(const std::vector<BYTE>& reply) {
     std::string text;
-    count_ = lm::LM_ParseStatus(st_, s_, reply, text);
+    count_ = rh5k::langmon::LM_ParseStatus(st_, s_, reply, text);
     text_ = text;
     std::vector<int> codes;
     for (std::size_t at = 0; at + 5 <= text.size();) {
@@ -38,8 +38,8 @@ class LmStatus : public ::testing::Test {
     }
     return codes;
   }
-  lm::StatusState st_;
-  lm::StreamState s_;
+  rh5k::langmon::StatusState st_;
+  rh5k::langmon::StreamState s_;
   DWORD now_ = 5000;
   int count_ = 0;
   std::string text_;
@@ -108,9 +108,9 @@ TEST_F(LmStatus, PrinterCancelOnlyForTheDriversJob) {
 
 TEST_F(LmStatus, PageOnlyCodesDroppedOutsidePages) {
   const auto reply = ReplyBuilder().Add(0, 3, 1, 1).Add(9, 3, 1, 1).Add(8, 3, 1, 1).Build();
-  s_.state = lm::kStartJobCmd;
+  s_.state = rh5k::langmon::kStartJobCmd;
   EXPECT_EQ(Codes(reply), std::vector<int>{256});
-  s_.state = lm::kCapabilityCmd;
+  s_.state = rh5k::langmon::kCapabilityCmd;
   EXPECT_EQ(Codes(reply), std::vector<int>{256});
 }
 
@@ -126,19 +126,19 @@ TEST_F(LmStatus, PageChecksAgainstTrays) {
   ReplyBuilder firmware = Trays(1, 2, 9);
   firmware.Add(22, 3, 1, 2).Add(23, 3, 1, 9);
   const Case cases[] = {
-      {"paper matches", Trays(9, 9, 9), 9, 1, lm::kRasterImageCmd, false, {}},
-      {"the printer's own tray choice wins", firmware, 5, 1, lm::kRasterImageCmd, true, {}, 2},
-      {"wrong paper in tray 1", Trays(9, 2, 9), 9, 1, lm::kRasterImageCmd, false, {35}},
-      {"letter landscape page, letter in tray", Trays(9, 2, 9), 130, 1, lm::kRasterImageCmd,
+      {"paper matches", Trays(9, 9, 9), 9, 1, rh5k::langmon::kRasterImageCmd, false, {}},
+      {"the printer's own tray choice wins", firmware, 5, 1, rh5k::langmon::kRasterImageCmd, true, {}, 2},
+      {"wrong paper in tray 1", Trays(9, 2, 9), 9, 1, rh5k::langmon::kRasterImageCmd, false, {35}},
+      {"letter landscape page, letter in tray", Trays(9, 2, 9), 130, 1, rh5k::langmon::kRasterImageCmd,
        false, {}},
-      {"wrong paper ignored at job end", Trays(9, 2, 9), 9, 1, lm::kEndJobCmd, false, {}},
-      {"auto select finds tray 2", Trays(1, 2, 9), 9, 1, lm::kRasterImageCmd, true, {}, 2},
-      {"auto select maps landscape letter", Trays(1, 143, 5), 130, 0, lm::kRasterImageCmd, true,
+      {"wrong paper ignored at job end", Trays(9, 2, 9), 9, 1, rh5k::langmon::kEndJobCmd, false, {}},
+      {"auto select finds tray 2", Trays(1, 2, 9), 9, 1, rh5k::langmon::kRasterImageCmd, true, {}, 2},
+      {"auto select maps landscape letter", Trays(1, 143, 5), 130, 0, rh5k::langmon::kRasterImageCmd, true,
        {}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    st_ = lm::StatusState{};
+    st_ = rh5k::langmon::StatusState{};
     s_.paperId = static_cast<BYTE>(c.paper);
     s_.curTray = static_cast<BYTE>(c.tray);
     s_.state = c.state;
@@ -151,7 +151,7 @@ TEST_F(LmStatus, PageChecksAgainstTrays) {
 }
 
 TEST_F(LmStatus, OpenAndEmptyTrays) {
-  s_.state = lm::kRasterImageCmd;
+  s_.state = rh5k::langmon::kRasterImageCmd;
   s_.paperId = 9;
   s_.curTray = 2;
   ReplyBuilder b;
@@ -163,7 +163,7 @@ TEST_F(LmStatus, OpenAndEmptyTrays) {
 }
 
 TEST_F(LmStatus, MismatchAloneGoesAfterThirtySeconds) {
-  s_.state = lm::kRasterImageCmd;
+  s_.state = rh5k::langmon::kRasterImageCmd;
   s_.paperId = 9;
   s_.curTray = 1;
   const auto reply = Trays(9, 2, 9).Build();
@@ -175,7 +175,7 @@ TEST_F(LmStatus, MismatchAloneGoesAfterThirtySeconds) {
   EXPECT_EQ(count_, 0);
 
   // With a second error the timer does not run.
-  st_ = lm::StatusState{};
+  st_ = rh5k::langmon::StatusState{};
   ReplyBuilder withJam = Trays(9, 2, 9);
   withJam.Add(6, 3, 1, 1);
   EXPECT_EQ(Codes(withJam.Build()), (std::vector<int>{260, 35}));
@@ -185,7 +185,7 @@ TEST_F(LmStatus, MismatchAloneGoesAfterThirtySeconds) {
 }
 
 TEST_F(LmStatus, ListTextFormat) {
-  lm::StatusList list;
+  rh5k::langmon::StatusList list;
   list.AddCode(6);
   list.AddStoreName("n");
   list.AddCode(65535);
@@ -205,11 +205,11 @@ namespace {
 class LmStatusLog : public rh5k::test::RootTest {
  protected:
   void SetUp() override {
-    const std::string folder = plat::KnownFolder(plat::Folder::CommonDocuments);
+    const std::string folder = rh5k::platform::KnownFolder(rh5k::platform::Folder::CommonDocuments);
     MISC_CreateUniFile(folder + "/Tanu4k.ini");  // spares the path lookup its retries
     const std::string config = folder + "/OrvPrinter.ini";
-    plat::WritePrivateProfileString("Debug", "DebugLevel", "1", config);
-    plat::WritePrivateProfileString("Debug", "LM", "1", config);
+    rh5k::platform::WritePrivateProfileString("Debug", "DebugLevel", "1", config);
+    rh5k::platform::WritePrivateProfileString("Debug", "LM", "1", config);
     LOG_SetSinkForTesting([this](std::string_view line) { lines_.emplace_back(line); });
     LOG_Init(kLogModuleLM, MISC_SharedSettingsPath());
   }
@@ -226,18 +226,18 @@ class LmStatusLog : public rh5k::test::RootTest {
 };
 
 TEST_F(LmStatusLog, SecondRenameIsLoggedAsTheDummyForm) {
-  lm::StatusState st;
-  lm::StreamState s;
-  s.state = lm::kStartJobCmd;
+  rh5k::langmon::StatusState st;
+  rh5k::langmon::StreamState s;
+  s.state = rh5k::langmon::kStartJobCmd;
   std::string text;
   const auto reply = lmtest::ReplyBuilder().Add(20, 3, 1, 4).Build();
-  EXPECT_EQ(lm::LM_ParseStatus(st, s, reply, text), 1);
-  EXPECT_EQ(lm::LM_ParseStatus(st, s, reply, text), 1);
+  EXPECT_EQ(rh5k::langmon::LM_ParseStatus(st, s, reply, text), 1);
+  EXPECT_EQ(rh5k::langmon::LM_ParseStatus(st, s, reply, text), 1);
   EXPECT_EQ(Count("dummy N_STATUS_STORE_RENAME!"), 1);
   EXPECT_EQ(Count("N_STATUS_STORE_RENAME!"), 2);
 
   s.jobName = "mine";
-  EXPECT_EQ(lm::LM_ParseStatus(st, s, lmtest::ReplyBuilder().Add(16, 3, 1, 1).Build(), text), 0)
+  EXPECT_EQ(rh5k::langmon::LM_ParseStatus(st, s, lmtest::ReplyBuilder().Add(16, 3, 1, 1).Build(), text), 0)
       << "the cancel is not ours";
   EXPECT_EQ(Count("Cancel name incorrect!"), 1);
 }

@@ -211,7 +211,7 @@ TEST_F(LmWritePath, EndOfDocument) {
     Device() = FakeDevice{};
     Device().idleReply = Trays(9, 9, 9).Build();
     Device().replies.assign(c.replies.begin(), c.replies.end());
-    plat::DeletePrivateProfileKey("Job Information", "JobCancel", MISC_SharedSettingsPath());
+    rh5k::platform::DeletePrivateProfileKey("Job Information", "JobCancel", MISC_SharedSettingsPath());
     auto port = Open("USB001");
     ASSERT_TRUE(StartDoc(port));
     EXPECT_EQ(Key("Job Information", "LMRun"), "1");
@@ -235,7 +235,7 @@ TEST_F(LmWritePath, DeletedJobStopsTheHeldPageAndIsCanceled) {
   Device().replies = {Trays(9, 9, 9).Build()};
   Device().idleReply = cover.Build();  // the page would wait for ever
   Device().onRead = [this](int read) {
-    if (read == 3) plat::spool::SetJobCommand(printer_, jobId_, plat::spool::JobCommand::Delete);
+    if (read == 3) rh5k::platform::spool::SetJobCommand(printer_, jobId_, rh5k::platform::spool::JobCommand::Delete);
   };
   auto port = Open("USB001");
   ASSERT_TRUE(StartDoc(port));
@@ -331,9 +331,9 @@ TEST_F(LmWritePath, PrinterThatDoesNotAnswerProperlyDoesNotStopPrinting) {
 }
 
 TEST_F(LmWritePath, CaptureFileHoldsWhatWentToThePrinterWhenLogging) {
-  const std::string folder = plat::KnownFolder(plat::Folder::CommonDocuments);
-  plat::WritePrivateProfileString("Debug", "DebugLevel", "1", folder + "/OrvPrinter.ini");
-  plat::WritePrivateProfileString("Debug", "LM", "1", folder + "/OrvPrinter.ini");
+  const std::string folder = rh5k::platform::KnownFolder(rh5k::platform::Folder::CommonDocuments);
+  rh5k::platform::WritePrivateProfileString("Debug", "DebugLevel", "1", folder + "/OrvPrinter.ini");
+  rh5k::platform::WritePrivateProfileString("Debug", "LM", "1", folder + "/OrvPrinter.ini");
   LOG_SetSinkForTesting([](std::string_view) {});
   auto port = Open("NUL");
   ASSERT_TRUE(StartDoc(port));
@@ -368,7 +368,7 @@ TEST_F(LmWritePath, PrinterCancelEndsTheJobAsCancelled) {
     // Without the mend the page would be held for ever: end it from outside.
     if (read == 40) {
       forced = true;
-      plat::spool::SetJobCommand(printer_, jobId_, plat::spool::JobCommand::Delete);
+      rh5k::platform::spool::SetJobCommand(printer_, jobId_, rh5k::platform::spool::JobCommand::Delete);
     }
   };
   auto port = Open("USB001");
@@ -377,9 +377,9 @@ TEST_F(LmWritePath, PrinterCancelEndsTheJobAsCancelled) {
   EXPECT_EQ(Write(port, stream), stream.size());
   EXPECT_FALSE(forced) << "the printer's cancel was not acted on";
   EXPECT_EQ(Device().Output().find("\x1b" "EGDI"), std::string::npos) << "no page after the cancel";
-  plat::spool::JobInfo1 job;
-  ASSERT_TRUE(plat::spool::GetJob1(printer_, jobId_, job));
-  EXPECT_TRUE(job.status & plat::spool::kJobStatusDeleting);
+  rh5k::platform::spool::JobInfo1 job;
+  ASSERT_TRUE(rh5k::platform::spool::GetJob1(printer_, jobId_, job));
+  EXPECT_TRUE(job.status & rh5k::platform::spool::kJobStatusDeleting);
   EXPECT_EQ(Write(port, "more"), 4u) << "the spooler can finish the document";
   EndDoc(port);
   EXPECT_TRUE(EndsWith(Device().Output(), kEnd));
@@ -423,7 +423,7 @@ TEST_F(LmWritePath, FailedPacketIsFollowedByAStatusQuery) {
 // status keys of the shared file.
 void ShowOtherPrintersJam() {
   const auto set = [](const char* section, const char* key, const char* value) {
-    plat::WritePrivateProfileString(section, key, value, MISC_SharedSettingsPath());
+    rh5k::platform::WritePrivateProfileString(section, key, value, MISC_SharedSettingsPath());
   };
   set("Printer Information", "PrinterName", "Other");
   set("Job Information", "JobID", "77");

@@ -15,7 +15,7 @@
 #include "platform/profile.h"
 #include "support/test_root.h"
 
-namespace prnt {
+namespace rh5k::output {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -96,9 +96,9 @@ TEST(JbigEncode, ConcurrentPagesEachGetTheirOwnEntity) {
 class JbigLockTest : public rh5k::test::RootTest {
  protected:
   void SetUp() override {
-    const std::string config = plat::KnownFolder(plat::Folder::CommonDocuments) + "/OrvPrinter.ini";
-    plat::WritePrivateProfileString("Debug", "DebugLevel", "1", config);
-    plat::WritePrivateProfileString("Debug", "Drv", "1", config);
+    const std::string config = rh5k::platform::KnownFolder(rh5k::platform::Folder::CommonDocuments) + "/OrvPrinter.ini";
+    rh5k::platform::WritePrivateProfileString("Debug", "DebugLevel", "1", config);
+    rh5k::platform::WritePrivateProfileString("Debug", "Drv", "1", config);
     LOG_SetSinkForTesting([this](std::string_view line) {
       if (line.find("In Using...") == std::string_view::npos) return;
       std::lock_guard lock(mutex_);
@@ -145,4 +145,4 @@ TEST_F(JbigLockTest, APageWaitsForTheCompressorHeldElsewhere) {
 }
 
 }  // namespace
-}  // namespace prnt
+}  // namespace rh5k::output

@@ -7,7 +7,7 @@
 
 #include "output/page_order.h"
 
-namespace prnt {
+namespace rh5k::output {
 namespace {
 
 constexpr OutputEntry P(std::uint32_t page) { return {page, false}; }
@@ -104,4 +104,4 @@ TEST(SimplexOrder, ForwardFromStartOrReversedWhole) {
 }
 
 }  // namespace
-}  // namespace prnt
+}  // namespace rh5k::output

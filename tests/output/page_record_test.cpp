@@ -21,7 +21,7 @@
 #include "support/log_capture.h"
 #include "support/test_root.h"
 
-namespace prnt {
+namespace rh5k::output {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -345,4 +345,4 @@ TEST_F(AgainstPbmToJbg, ModeTwoDataEqualsTheToolsEntity) {
 }
 
 }  // namespace
-}  // namespace prnt
+}  // namespace rh5k::output

@@ -15,7 +15,7 @@
 #include "support/log_capture.h"
 #include "support/test_root.h"
 
-namespace prnt {
+namespace rh5k::output {
 namespace {
 
 using ::testing::Contains;
@@ -381,4 +381,4 @@ TEST_F(PjlLog, PasswordsReachThePrinterButNotTheLog) {
 }
 
 }  // namespace
-}  // namespace prnt
+}  // namespace rh5k::output

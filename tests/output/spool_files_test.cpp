@@ -17,7 +17,7 @@
 #include "support/log_capture.h"
 #include "support/test_root.h"
 
-namespace prnt {
+namespace rh5k::output {
 namespace {
 
 namespace fs = std::filesystem;
@@ -347,4 +347,4 @@ TEST_F(SpoolFiles, ConcurrentAppendsStayWhole) {
 }
 
 }  // namespace
-}  // namespace prnt
+}  // namespace rh5k::output

@@ -11,7 +11,7 @@
 #include "output/page_patterns.h"
 #include "output/stream.h"
 
-namespace prnt {
+namespace rh5k::output {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -347,4 +347,4 @@ TEST(PageSlots, SpoolModeReleasesWithoutWriting) {
 }
 
 }  // namespace
-}  // namespace prnt
+}  // namespace rh5k::output

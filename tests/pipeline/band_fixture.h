@@ -70,13 +70,13 @@ class BandTest : public rh5k::test::RootTest {
     Band_SetPassPause(0);
     // The shared settings file, created up front as a Unicode file so that
     // looking it up finds it at once.
-    ini_ = plat::KnownFolder(plat::Folder::CommonDocuments) + "/Tanu4k.ini";
+    ini_ = rh5k::platform::KnownFolder(rh5k::platform::Folder::CommonDocuments) + "/Tanu4k.ini";
     SetDebug("DebugLevel", "0");
   }
   void TearDown() override { Band_SetPassPause(kPassPauseMs); }
 
   void SetDebug(const std::string& key, const std::string& value) {
-    ASSERT_TRUE(plat::WritePrivateProfileString("Debug", key, value, ini_));
+    ASSERT_TRUE(rh5k::platform::WritePrivateProfileString("Debug", key, value, ini_));
   }
   // A raw threshold table file of one value, named in the settings file.
   void UseTableFile(int side, std::uint8_t entry) {

@@ -17,41 +17,41 @@ using rh5k::test::EnvGuard;
 using rh5k::test::TempRoot;
 
 struct FolderCase {
-  plat::Folder folder;
+  rh5k::platform::Folder folder;
   const char* relative;
 };
 
 constexpr FolderCase kLayout[] = {
-    {plat::Folder::Root, ""},
-    {plat::Folder::CommonDocuments, "/Public/Documents"},
-    {plat::Folder::Windows, "/Windows"},
-    {plat::Folder::System, "/Windows/System32"},
-    {plat::Folder::DriverDir, "/Windows/System32/spool/drivers/x64/3"},
-    {plat::Folder::WindowsTemp, "/Windows/temp"},
-    {plat::Folder::Temp, "/Temp"},
-    {plat::Folder::Registry, "/Registry"},
-    {plat::Folder::Spool, "/Spool"},
-    {plat::Folder::Locks, "/Locks"},
+    {rh5k::platform::Folder::Root, ""},
+    {rh5k::platform::Folder::CommonDocuments, "/Public/Documents"},
+    {rh5k::platform::Folder::Windows, "/Windows"},
+    {rh5k::platform::Folder::System, "/Windows/System32"},
+    {rh5k::platform::Folder::DriverDir, "/Windows/System32/spool/drivers/x64/3"},
+    {rh5k::platform::Folder::WindowsTemp, "/Windows/temp"},
+    {rh5k::platform::Folder::Temp, "/Temp"},
+    {rh5k::platform::Folder::Registry, "/Registry"},
+    {rh5k::platform::Folder::Spool, "/Spool"},
+    {rh5k::platform::Folder::Locks, "/Locks"},
 };
 
 TEST(Folders, LayoutUnderTheRootIsCreatedOnFirstUse) {
   TempRoot root;
   for (const FolderCase& c : kLayout) {
     const std::string expected = root.path() + c.relative;
-    EXPECT_EQ(plat::KnownFolder(c.folder), expected);
-    EXPECT_TRUE(plat::IsDirectory(expected)) << expected;
+    EXPECT_EQ(rh5k::platform::KnownFolder(c.folder), expected);
+    EXPECT_TRUE(rh5k::platform::IsDirectory(expected)) << expected;
   }
 }
 
 TEST(Folders, RootIsReadFromTheEnvironmentOnEveryCall) {
   TempRoot first;
-  const std::string a = plat::DataRoot();
+  const std::string a = rh5k::platform::DataRoot();
   EXPECT_EQ(a, first.path());
   {
     TempRoot second;
-    EXPECT_EQ(plat::KnownFolder(plat::Folder::Spool), second.path() + "/Spool");
+    EXPECT_EQ(rh5k::platform::KnownFolder(rh5k::platform::Folder::Spool), second.path() + "/Spool");
   }
-  EXPECT_EQ(plat::DataRoot(), first.path());
+  EXPECT_EQ(rh5k::platform::DataRoot(), first.path());
 }
 
 TEST(Folders, FallsBackToTheStateHomeThenToHome) {
@@ -59,27 +59,27 @@ TEST(Folders, FallsBackToTheStateHomeThenToHome) {
   EnvGuard env;
   env.Set("RH5K_ROOT", nullptr);
   env.Set("XDG_STATE_HOME", (scratch.path() + "/state/").c_str());
-  EXPECT_EQ(plat::DataRoot(), scratch.path() + "/state/rh5k");
+  EXPECT_EQ(rh5k::platform::DataRoot(), scratch.path() + "/state/rh5k");
 
   env.Set("XDG_STATE_HOME", "relative/is/ignored");
   env.Set("HOME", (scratch.path() + "/home").c_str());
-  EXPECT_EQ(plat::DataRoot(), scratch.path() + "/home/.local/state/rh5k");
-  EXPECT_TRUE(plat::IsDirectory(scratch.path() + "/home/.local/state/rh5k"));
+  EXPECT_EQ(rh5k::platform::DataRoot(), scratch.path() + "/home/.local/state/rh5k");
+  EXPECT_TRUE(rh5k::platform::IsDirectory(scratch.path() + "/home/.local/state/rh5k"));
 
   env.Set("XDG_STATE_HOME", "");
   env.Set("RH5K_ROOT", "");  // empty counts as unset
-  EXPECT_EQ(plat::DataRoot(), scratch.path() + "/home/.local/state/rh5k");
+  EXPECT_EQ(rh5k::platform::DataRoot(), scratch.path() + "/home/.local/state/rh5k");
 }
 
 TEST(Folders, RelativeRootIsMadeAbsoluteAndTrailingSlashesDropped) {
   TempRoot scratch;
-  const std::string previous = plat::CurrentDirectory();
+  const std::string previous = rh5k::platform::CurrentDirectory();
   ASSERT_EQ(::chdir(scratch.path().c_str()), 0);
-  EXPECT_EQ(plat::CurrentDirectory(), std::filesystem::current_path().string());
+  EXPECT_EQ(rh5k::platform::CurrentDirectory(), std::filesystem::current_path().string());
   {
     EnvGuard env;
     env.Set("RH5K_ROOT", "rel/root//");
-    EXPECT_EQ(plat::DataRoot(), scratch.path() + "/rel/root");
+    EXPECT_EQ(rh5k::platform::DataRoot(), scratch.path() + "/rel/root");
   }
   ASSERT_EQ(::chdir(previous.c_str()), 0);
 }
@@ -90,20 +90,20 @@ TEST(Folders, UnusableRootFailsWithEmptyPaths) {
   std::ofstream(file) << "x";
   EnvGuard env;
   env.Set("RH5K_ROOT", file.c_str());
-  EXPECT_EQ(plat::DataRoot(), "");
-  EXPECT_EQ(plat::KnownFolder(plat::Folder::Temp), "");
-  EXPECT_NE(plat::GetLastError(), plat::kErrorSuccess);
+  EXPECT_EQ(rh5k::platform::DataRoot(), "");
+  EXPECT_EQ(rh5k::platform::KnownFolder(rh5k::platform::Folder::Temp), "");
+  EXPECT_NE(rh5k::platform::GetLastError(), rh5k::platform::kErrorSuccess);
 }
 
 TEST(Folders, PathAttributes) {
   TempRoot root;
   const std::string file = root.path() + "/f";
   std::ofstream(file) << "x";
-  EXPECT_TRUE(plat::PathExists(file));
-  EXPECT_FALSE(plat::IsDirectory(file));
-  EXPECT_TRUE(plat::IsDirectory(root.path()));
-  EXPECT_FALSE(plat::PathExists(root.path() + "/missing"));
-  EXPECT_FALSE(plat::PathExists(""));
+  EXPECT_TRUE(rh5k::platform::PathExists(file));
+  EXPECT_FALSE(rh5k::platform::IsDirectory(file));
+  EXPECT_TRUE(rh5k::platform::IsDirectory(root.path()));
+  EXPECT_FALSE(rh5k::platform::PathExists(root.path() + "/missing"));
+  EXPECT_FALSE(rh5k::platform::PathExists(""));
 }
 
 }  // namespace

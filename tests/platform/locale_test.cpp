@@ -51,7 +51,7 @@ TEST(LocaleCountryCode, FollowsTheLocaleVariables) {
     env.Set("LC_TELEPHONE", c.telephone);
     env.Set("LANG", c.lang);
     env.Set("RH5K_COUNTRY", c.override);
-    EXPECT_EQ(plat::LocaleCountryCode(), c.expected) << c.what;
+    EXPECT_EQ(rh5k::platform::LocaleCountryCode(), c.expected) << c.what;
   }
 }
 

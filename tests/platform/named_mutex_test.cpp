@@ -21,8 +21,8 @@ constexpr int kChildOther = 12;
 // Runs in a forked child: tries the mutex and reports the outcome as exit code.
 [[noreturn]] void TryInChild(const char* name) {
   DWORD error = 0;
-  auto mutex = plat::NamedMutex::Create(name, error);
-  if (!mutex && error == plat::kErrorAlreadyExists) ::_exit(kChildSawItHeld);
+  auto mutex = rh5k::platform::NamedMutex::Create(name, error);
+  if (!mutex && error == rh5k::platform::kErrorAlreadyExists) ::_exit(kChildSawItHeld);
   ::_exit(mutex ? kChildGotIt : kChildOther);
 }
 
@@ -38,21 +38,21 @@ class NamedMutexTest : public RootTest {};
 
 TEST_F(NamedMutexTest, SecondHolderInTheSameProcessIsRefused) {
   DWORD error = 99;
-  auto first = plat::NamedMutex::Create(kName, error);
+  auto first = rh5k::platform::NamedMutex::Create(kName, error);
   ASSERT_TRUE(first);
-  EXPECT_EQ(error, plat::kErrorSuccess);
-  auto second = plat::NamedMutex::Create(kName, error);
+  EXPECT_EQ(error, rh5k::platform::kErrorSuccess);
+  auto second = rh5k::platform::NamedMutex::Create(kName, error);
   EXPECT_FALSE(second);
-  EXPECT_EQ(error, plat::kErrorAlreadyExists);
-  auto other = plat::NamedMutex::Create("another name", error);
+  EXPECT_EQ(error, rh5k::platform::kErrorAlreadyExists);
+  auto other = rh5k::platform::NamedMutex::Create("another name", error);
   EXPECT_TRUE(other);
   first.reset();
-  EXPECT_TRUE(plat::NamedMutex::Create(kName, error));
+  EXPECT_TRUE(rh5k::platform::NamedMutex::Create(kName, error));
 }
 
 TEST_F(NamedMutexTest, HeldAcrossProcesses) {
   DWORD error = 0;
-  auto held = plat::NamedMutex::Create(kName, error);
+  auto held = rh5k::platform::NamedMutex::Create(kName, error);
   ASSERT_TRUE(held);
   EXPECT_EQ(ChildResult(kName), kChildSawItHeld);
   held.reset();
@@ -67,7 +67,7 @@ TEST_F(NamedMutexTest, ReleasedWhenTheHoldingProcessEnds) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     DWORD error = 0;
-    auto mutex = plat::NamedMutex::Create(kName, error);
+    auto mutex = rh5k::platform::NamedMutex::Create(kName, error);
     const char ready = mutex ? 'y' : 'n';
     (void)!::write(toParent[1], &ready, 1);
     char go = 0;
@@ -78,21 +78,21 @@ TEST_F(NamedMutexTest, ReleasedWhenTheHoldingProcessEnds) {
   ASSERT_EQ(::read(toParent[0], &ready, 1), 1);
   ASSERT_EQ(ready, 'y');
   DWORD error = 0;
-  EXPECT_FALSE(plat::NamedMutex::Create(kName, error));
-  EXPECT_EQ(error, plat::kErrorAlreadyExists);
+  EXPECT_FALSE(rh5k::platform::NamedMutex::Create(kName, error));
+  EXPECT_EQ(error, rh5k::platform::kErrorAlreadyExists);
   const char go = 'g';
   ASSERT_EQ(::write(toChild[1], &go, 1), 1);
   ::waitpid(pid, nullptr, 0);
   for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
-  EXPECT_TRUE(plat::NamedMutex::Create(kName, error));
+  EXPECT_TRUE(rh5k::platform::NamedMutex::Create(kName, error));
 }
 
 TEST_F(NamedMutexTest, AnyNameStaysInsideTheLocksFolder) {
   const char* names[] = {"../escape", "a/b", "a_b", "..", ".", "Global\\x", "名前"};
-  std::vector<std::unique_ptr<plat::NamedMutex>> held;
+  std::vector<std::unique_ptr<rh5k::platform::NamedMutex>> held;
   for (const char* name : names) {
     DWORD error = 0;
-    held.push_back(plat::NamedMutex::Create(name, error));
+    held.push_back(rh5k::platform::NamedMutex::Create(name, error));
     EXPECT_TRUE(held.back()) << name;  // distinct names never share a lock
   }
   std::size_t lockFiles = 0;
@@ -110,11 +110,11 @@ TEST_F(NamedMutexTest, AnyNameStaysInsideTheLocksFolder) {
 TEST_F(NamedMutexTest, VeryLongNamesStayDistinct) {
   const std::string base(400, 'n');
   DWORD error = 0;
-  auto a = plat::NamedMutex::Create(base + "a", error);
-  auto b = plat::NamedMutex::Create(base + "b", error);
+  auto a = rh5k::platform::NamedMutex::Create(base + "a", error);
+  auto b = rh5k::platform::NamedMutex::Create(base + "b", error);
   EXPECT_TRUE(a);
   EXPECT_TRUE(b);
-  EXPECT_FALSE(plat::NamedMutex::Create(base + "a", error));
+  EXPECT_FALSE(rh5k::platform::NamedMutex::Create(base + "a", error));
 }
 
 }  // namespace

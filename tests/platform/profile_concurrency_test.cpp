@@ -35,8 +35,8 @@ bool RunWriters(const std::string& file, int process) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kWritesPerThread; ++i) {
         // A shared key too, so writers also collide on the same line.
-        if (!plat::WritePrivateProfileString("Shared", KeyOf(process, t), "v" + std::to_string(i), file) ||
-            !plat::WritePrivateProfileString("Shared", "last writer", KeyOf(process, t), file))
+        if (!rh5k::platform::WritePrivateProfileString("Shared", KeyOf(process, t), "v" + std::to_string(i), file) ||
+            !rh5k::platform::WritePrivateProfileString("Shared", "last writer", KeyOf(process, t), file))
           ok[t] = 0;
       }
     });
@@ -66,12 +66,12 @@ TEST_F(ProfileConcurrency, ProcessesAndThreadsLoseNoUpdate) {
   }
 
   const std::string last = "v" + std::to_string(kWritesPerThread - 1);
-  const auto entries = plat::GetPrivateProfileSection("Shared", file);
+  const auto entries = rh5k::platform::GetPrivateProfileSection("Shared", file);
   EXPECT_EQ(entries.size(), static_cast<std::size_t>(kProcesses * kThreadsPerProcess + 1));
   for (int p = 0; p < kProcesses; ++p) {
     for (int t = 0; t < kThreadsPerProcess; ++t) {
       std::string out;
-      plat::GetPrivateProfileString("Shared", KeyOf(p, t), "", out, 64, file);
+      rh5k::platform::GetPrivateProfileString("Shared", KeyOf(p, t), "", out, 64, file);
       EXPECT_EQ(out, last) << KeyOf(p, t);
     }
   }

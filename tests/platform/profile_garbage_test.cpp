@@ -23,7 +23,7 @@ constexpr std::size_t kRandomFileBytes = 16 << 10;
 
 std::string Read(const std::string& file, std::string_view section, std::string_view key) {
   std::string out;
-  plat::GetPrivateProfileString(section, key, "<default>", out, kBigBuffer, file);
+  rh5k::platform::GetPrivateProfileString(section, key, "<default>", out, kBigBuffer, file);
   return out;
 }
 
@@ -69,8 +69,8 @@ const GarbageCase kGarbage[] = {
 // Everything readable through the interface, by section and key.
 std::map<std::pair<std::string, std::string>, std::string> Snapshot(const std::string& file) {
   std::map<std::pair<std::string, std::string>, std::string> values;
-  for (const std::string& section : plat::GetPrivateProfileSectionNames(file))
-    for (const auto& [key, value] : plat::GetPrivateProfileSection(section, file))
+  for (const std::string& section : rh5k::platform::GetPrivateProfileSectionNames(file))
+    for (const auto& [key, value] : rh5k::platform::GetPrivateProfileSection(section, file))
       values.emplace(std::pair{section, key}, Read(file, section, key));
   return values;
 }
@@ -85,12 +85,12 @@ TEST_F(ProfileGarbage, ReadsWhatItCanAndWritesWithoutLosingTheRest) {
     if (c.expectedA) {
       EXPECT_EQ(Read(file, "S", "A"), c.expectedA);
     }
-    (void)plat::GetPrivateProfileInt("S", "A", 0, file);
+    (void)rh5k::platform::GetPrivateProfileInt("S", "A", 0, file);
     std::string small;
-    (void)plat::GetPrivateProfileString("S", "A", "", small, 2, file);
+    (void)rh5k::platform::GetPrivateProfileString("S", "A", "", small, 2, file);
 
     const auto before = Snapshot(file);
-    ASSERT_TRUE(plat::WritePrivateProfileString("Probe Section", "Probe", "written", file));
+    ASSERT_TRUE(rh5k::platform::WritePrivateProfileString("Probe Section", "Probe", "written", file));
     EXPECT_EQ(Read(file, "Probe Section", "Probe"), "written");
     auto after = Snapshot(file);
     after.erase(std::pair<std::string, std::string>{"Probe Section", "Probe"});

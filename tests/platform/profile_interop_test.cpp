@@ -68,9 +68,9 @@ class ProfileInterop : public RootTest {};
 TEST_F(ProfileInterop, PythonReadsWhatWeWrite) {
   if (!HavePython()) GTEST_SKIP() << "python3 not installed";
   const std::string file = root_.file("ours.ini");
-  for (const Written& w : kWritten) ASSERT_TRUE(plat::WritePrivateProfileString(w.section, w.key, w.value, file));
+  for (const Written& w : kWritten) ASSERT_TRUE(rh5k::platform::WritePrivateProfileString(w.section, w.key, w.value, file));
   // A rewrite through another spelling of the key.
-  ASSERT_TRUE(plat::WritePrivateProfileString("printer information", "custom WIDTH", "2970", file));
+  ASSERT_TRUE(rh5k::platform::WritePrivateProfileString("printer information", "custom WIDTH", "2970", file));
 
   auto values = ReadWithPython(file);
   ASSERT_EQ(values.size(), std::size(kWritten));
@@ -79,7 +79,7 @@ TEST_F(ProfileInterop, PythonReadsWhatWeWrite) {
     if (std::string(w.key) == "Custom width") continue;
     EXPECT_EQ(values[std::string(w.section) + "\t" + w.key], w.seen) << w.key;
     std::string ours;
-    plat::GetPrivateProfileString(w.section, w.key, "", ours, 256, file);
+    rh5k::platform::GetPrivateProfileString(w.section, w.key, "", ours, 256, file);
     EXPECT_EQ(ours, w.seen) << w.key;
   }
 }

@@ -21,7 +21,7 @@ constexpr DWORD kBigBuffer = 1024;
 std::string Read(const std::string& file, std::string_view section, std::string_view key,
                  std::string_view fallback = "<default>") {
   std::string out;
-  plat::GetPrivateProfileString(section, key, fallback, out, kBigBuffer, file);
+  rh5k::platform::GetPrivateProfileString(section, key, fallback, out, kBigBuffer, file);
   return out;
 }
 
@@ -66,15 +66,15 @@ TEST_P(FixtureFileTest, AnswersEveryLookup) {
 
 TEST_P(FixtureFileTest, ListsSectionsAndEntriesInFileOrder) {
   const std::string file = FixturePath(std::string("ini/") + GetParam());
-  EXPECT_EQ(plat::GetPrivateProfileSectionNames(file),
+  EXPECT_EQ(rh5k::platform::GetPrivateProfileSectionNames(file),
             (std::vector<std::string>{"Printer Information", "Débug"}));
-  EXPECT_TRUE(plat::ProfileSectionExists("débug", file));
-  const auto entries = plat::GetPrivateProfileSection("Débug", file);
+  EXPECT_TRUE(rh5k::platform::ProfileSectionExists("débug", file));
+  const auto entries = rh5k::platform::GetPrivateProfileSection("Débug", file);
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0], (std::pair<std::string, std::string>{"Größe", "groß"}));
   EXPECT_EQ(entries[2].second, "printer 🖨 ok");
   // Both sections of the repeated name, in order.
-  const auto info = plat::GetPrivateProfileSection("printer information", file);
+  const auto info = rh5k::platform::GetPrivateProfileSection("printer information", file);
   ASSERT_FALSE(info.empty());
   EXPECT_EQ(info.front().first, "Custom width");
   EXPECT_EQ(info.back(), (std::pair<std::string, std::string>{"Duplicate", "third"}));
@@ -82,13 +82,13 @@ TEST_P(FixtureFileTest, ListsSectionsAndEntriesInFileOrder) {
 
 TEST_P(FixtureFileTest, ReadsIntegersAsTheSystemDoes) {
   const std::string file = FixturePath(std::string("ini/") + GetParam());
-  EXPECT_EQ(plat::GetPrivateProfileInt("Printer Information", "Custom width", 7, file), 2100u);
-  EXPECT_EQ(plat::GetPrivateProfileInt("Printer Information", "Hex", 7, file), 31u);
-  EXPECT_EQ(static_cast<int>(plat::GetPrivateProfileInt("Printer Information", "Negative", 7, file)), -42);
-  EXPECT_EQ(plat::GetPrivateProfileInt("Printer Information", "Trailing", 7, file), 12u);
-  EXPECT_EQ(plat::GetPrivateProfileInt("Printer Information", "Quoted", 7, file), 0u);
-  EXPECT_EQ(plat::GetPrivateProfileInt("Printer Information", "Empty", 7, file), 7u);
-  EXPECT_EQ(plat::GetPrivateProfileInt("Printer Information", "Missing", 7, file), 7u);
+  EXPECT_EQ(rh5k::platform::GetPrivateProfileInt("Printer Information", "Custom width", 7, file), 2100u);
+  EXPECT_EQ(rh5k::platform::GetPrivateProfileInt("Printer Information", "Hex", 7, file), 31u);
+  EXPECT_EQ(static_cast<int>(rh5k::platform::GetPrivateProfileInt("Printer Information", "Negative", 7, file)), -42);
+  EXPECT_EQ(rh5k::platform::GetPrivateProfileInt("Printer Information", "Trailing", 7, file), 12u);
+  EXPECT_EQ(rh5k::platform::GetPrivateProfileInt("Printer Information", "Quoted", 7, file), 0u);
+  EXPECT_EQ(rh5k::platform::GetPrivateProfileInt("Printer Information", "Empty", 7, file), 7u);
+  EXPECT_EQ(rh5k::platform::GetPrivateProfileInt("Printer Information", "Missing", 7, file), 7u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, FixtureFileTest,
@@ -103,7 +103,7 @@ TEST(ProfileRead, AnsiFileReadsAsWindows1252) {
 TEST(ProfileRead, FileHoldingOnlyTheMarkIsEmpty) {
   const std::string file = FixturePath("ini/bom_only.ini");
   EXPECT_EQ(Read(file, "Any", "Key", "dflt"), "dflt");
-  EXPECT_TRUE(plat::GetPrivateProfileSectionNames(file).empty());
+  EXPECT_TRUE(rh5k::platform::GetPrivateProfileSectionNames(file).empty());
 }
 
 class ProfileReadRoot : public RootTest {};
@@ -111,12 +111,12 @@ class ProfileReadRoot : public RootTest {};
 TEST_F(ProfileReadRoot, MissingFileGivesTheDefaultTrimmedAtTheEnd) {
   const std::string file = root_.file("absent.ini");
   std::string out = "stale";
-  EXPECT_EQ(plat::GetPrivateProfileString("S", "K", "  keep leading, not trailing \t ", out, kBigBuffer, file),
+  EXPECT_EQ(rh5k::platform::GetPrivateProfileString("S", "K", "  keep leading, not trailing \t ", out, kBigBuffer, file),
             28u);
   EXPECT_EQ(out, "  keep leading, not trailing");
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorFileNotFound);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorFileNotFound);
   EXPECT_FALSE(std::filesystem::exists(file));  // reading never creates the file
-  EXPECT_EQ(plat::GetPrivateProfileInt("S", "K", -5, file), static_cast<UINT>(-5));
+  EXPECT_EQ(rh5k::platform::GetPrivateProfileInt("S", "K", -5, file), static_cast<UINT>(-5));
 }
 
 struct TruncationCase {
@@ -143,13 +143,13 @@ constexpr TruncationCase kTruncations[] = {
 TEST_F(ProfileReadRoot, TruncatesToTheBufferInUtf16Units) {
   const std::string file = root_.file("t.ini");
   for (const TruncationCase& c : kTruncations) {
-    ASSERT_TRUE(plat::WritePrivateProfileString("S", "K", c.value, file));
+    ASSERT_TRUE(rh5k::platform::WritePrivateProfileString("S", "K", c.value, file));
     std::string out = "stale";
-    EXPECT_EQ(plat::GetPrivateProfileString("S", "K", "", out, c.bufChars, file), c.expectedCount) << c.name;
+    EXPECT_EQ(rh5k::platform::GetPrivateProfileString("S", "K", "", out, c.bufChars, file), c.expectedCount) << c.name;
     EXPECT_EQ(out, c.expected) << c.name;
   }
   std::string out;
-  EXPECT_EQ(plat::GetPrivateProfileString("S", "Missing", "default", out, 4, file), 3u);
+  EXPECT_EQ(rh5k::platform::GetPrivateProfileString("S", "Missing", "default", out, 4, file), 3u);
   EXPECT_EQ(out, "def");
 }
 
@@ -168,13 +168,13 @@ constexpr IntCase kInts[] = {
 TEST_F(ProfileReadRoot, ParsesIntegerForms) {
   const std::string file = root_.file("i.ini");
   for (const IntCase& c : kInts) {
-    ASSERT_TRUE(plat::WritePrivateProfileString("S", "K", c.value, file));
-    EXPECT_EQ(static_cast<int>(plat::GetPrivateProfileInt("S", "K", 555, file)), c.expected) << c.value;
+    ASSERT_TRUE(rh5k::platform::WritePrivateProfileString("S", "K", c.value, file));
+    EXPECT_EQ(static_cast<int>(rh5k::platform::GetPrivateProfileInt("S", "K", 555, file)), c.expected) << c.value;
   }
 }
 
 TEST_F(ProfileReadRoot, BareFileNameLivesInTheWindowsFolder) {
-  ASSERT_TRUE(plat::WritePrivateProfileString("S", "K", "v", "bare.ini"));
+  ASSERT_TRUE(rh5k::platform::WritePrivateProfileString("S", "K", "v", "bare.ini"));
   EXPECT_TRUE(std::filesystem::exists(root_.file("Windows/bare.ini")));
   EXPECT_EQ(Read("bare.ini", "S", "K"), "v");
 }
@@ -183,7 +183,7 @@ TEST_F(ProfileReadRoot, DirectoryInPlaceOfFileReadsAsMissing) {
   const std::string dir = root_.file("dir.ini");
   std::filesystem::create_directory(dir);
   EXPECT_EQ(Read(dir, "S", "K"), "<default>");
-  EXPECT_FALSE(plat::WritePrivateProfileString("S", "K", "v", dir));
+  EXPECT_FALSE(rh5k::platform::WritePrivateProfileString("S", "K", "v", dir));
 }
 
 TEST_F(ProfileReadRoot, LoneCarriageReturnsEndLines) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-namespace spool = plat::spool;
+namespace spool = rh5k::platform::spool;
 using rh5k::test::ReadBytes;
 using rh5k::test::RootTest;
 
@@ -119,9 +119,9 @@ TEST_F(SpoolerJobs, DataIsAppendedAndSizeRecorded) {
   EXPECT_EQ(data.substr(0, 6), std::string("abcd\0\xFF", 6));
 
   EXPECT_FALSE(Write(h, "late"));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidHandle);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidHandle);
   EXPECT_FALSE(spool::EndDocPrinter(h));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidHandle);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidHandle);
 }
 
 TEST_F(SpoolerJobs, CommandsSetAndClearStatusBits) {
@@ -212,24 +212,24 @@ TEST_F(SpoolerJobs, UnknownJobsAndForeignHandlesAreRefused) {
   spool::PrinterHandle xcv;
   xcv.xcvPort = "IP_1";
   const Case cases[] = {
-      {&office, 99, plat::kErrorInvalidParameter},
-      {&office, 0, plat::kErrorInvalidParameter},
-      {&lab, id, plat::kErrorInvalidParameter},  // another queue's job
-      {&xcv, id, plat::kErrorInvalidHandle},
+      {&office, 99, rh5k::platform::kErrorInvalidParameter},
+      {&office, 0, rh5k::platform::kErrorInvalidParameter},
+      {&lab, id, rh5k::platform::kErrorInvalidParameter},  // another queue's job
+      {&xcv, id, rh5k::platform::kErrorInvalidHandle},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    plat::SetLastError(0);
+    rh5k::platform::SetLastError(0);
     EXPECT_FALSE(spool::GetJob1(*c.handle, c.id, job));
-    EXPECT_EQ(plat::GetLastError(), c.error);
-    plat::SetLastError(0);
+    EXPECT_EQ(rh5k::platform::GetLastError(), c.error);
+    rh5k::platform::SetLastError(0);
     EXPECT_FALSE(spool::SetJobCommand(*c.handle, c.id, spool::JobCommand::Cancel));
-    EXPECT_EQ(plat::GetLastError(), c.error);
+    EXPECT_EQ(rh5k::platform::GetLastError(), c.error);
   }
   EXPECT_EQ(Job(id).status, spool::kJobStatusSpooling);
   EXPECT_EQ(spool::JobDataPath(99), "");
   EXPECT_FALSE(spool::DeleteJob(99));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidParameter);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidParameter);
   // Asking about unknown jobs leaves nothing behind.
   EXPECT_EQ(JobFiles(), (std::vector<std::string>{".1.job.lock", "1.job", "1.spl"}));
 }
@@ -244,7 +244,7 @@ TEST_F(SpoolerJobs, DeletedJobIsGoneForEveryone) {
   EXPECT_FALSE(spool::GetJob1(h, id, job));
   // The writer's handle still ends cleanly, and the record does not come back.
   EXPECT_FALSE(spool::EndDocPrinter(h));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidParameter);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidParameter);
   EXPECT_EQ(h.jobId, 0u);
   EXPECT_TRUE(JobFiles().empty());
   EXPECT_TRUE(spool::EnumJobs().empty());
@@ -253,15 +253,15 @@ TEST_F(SpoolerJobs, DeletedJobIsGoneForEveryone) {
 TEST_F(SpoolerJobs, StartNeedsAQueueHandleWithoutAJob) {
   spool::PrinterHandle none;
   EXPECT_EQ(Start(none, "doc"), 0u);
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidHandle);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidHandle);
   auto h = Open("Office");
   ASSERT_NE(Start(h, "first"), 0u);
   EXPECT_EQ(Start(h, "second"), 0u);
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidParameter);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidParameter);
   auto lab = Open("Lab");
   ASSERT_TRUE(spool::DeletePrinter("Lab"));
   EXPECT_EQ(Start(lab, "doc"), 0u);
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidPrinterName);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidPrinterName);
 }
 
 TEST_F(SpoolerJobs, OutputFileReceivesTheDataAndIsKept) {

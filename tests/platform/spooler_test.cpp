@@ -9,15 +9,15 @@
 
 namespace {
 
-plat::spool::PrinterHandle QueueHandle(const std::string& name) {
-  plat::spool::PrinterHandle handle;
+rh5k::platform::spool::PrinterHandle QueueHandle(const std::string& name) {
+  rh5k::platform::spool::PrinterHandle handle;
   handle.printerName = name;
   return handle;
 }
 
 
 using rh5k::test::RootTest;
-namespace spool = plat::spool;
+namespace spool = rh5k::platform::spool;
 
 // Any character but '\' and ',' is allowed in a queue name.
 const std::string kOddName = " Büro [2nd] = ; \"x\" 'y' % 🖨 \t";
@@ -81,17 +81,17 @@ TEST_F(Spooler, QueuesRoundTripWithAnyName) {
 TEST_F(Spooler, RefusesBadAndDuplicateQueues) {
   ASSERT_TRUE(spool::AddPrinter(SamplePrinter("Office")));
   EXPECT_FALSE(spool::AddPrinter(SamplePrinter("OFFICE")));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorAlreadyExists);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorAlreadyExists);
   for (const char* bad : {"", "a\\b", "a,b"}) {
     EXPECT_FALSE(spool::AddPrinter(SamplePrinter(bad))) << bad;
-    EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidPrinterName);
+    EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidPrinterName);
   }
   spool::PrinterHandle h;
   EXPECT_FALSE(spool::OpenPrinter("Nowhere", h));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidPrinterName);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidPrinterName);
   EXPECT_FALSE(h.valid());
   EXPECT_FALSE(spool::OpenPrinter("Office,NotXcv", h));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidPrinterName);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidPrinterName);
 }
 
 TEST_F(Spooler, SetAndDeleteQueues) {
@@ -112,13 +112,13 @@ TEST_F(Spooler, SetAndDeleteQueues) {
 
   info.printerName = "Renamed";
   EXPECT_FALSE(spool::SetPrinter2(h, info));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidParameter);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidParameter);
 
   ASSERT_TRUE(spool::DeletePrinter("office"));
   EXPECT_FALSE(spool::GetPrinter2(h, back));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidPrinterName);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidPrinterName);
   EXPECT_FALSE(spool::DeletePrinter("office"));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidPrinterName);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidPrinterName);
   EXPECT_TRUE(spool::EnumPrinters().empty());
 }
 
@@ -129,35 +129,35 @@ TEST_F(Spooler, PrinterDataValues) {
 
   const std::vector<std::uint8_t> ip = {'1', 0, '0', 0, 0, 0};
   const std::vector<std::uint8_t> language = {0x09, 0x04, 0x00, 0x00};
-  ASSERT_EQ(spool::SetPrinterData(h, "ServerPrinterIP", spool::kTypeString, ip), plat::kErrorSuccess);
-  ASSERT_EQ(spool::SetPrinterData(h, "Language", spool::kTypeDword, language), plat::kErrorSuccess);
-  ASSERT_EQ(spool::SetPrinterData(h, "Empty = [odd]", spool::kTypeBinary, {}), plat::kErrorSuccess);
+  ASSERT_EQ(spool::SetPrinterData(h, "ServerPrinterIP", spool::kTypeString, ip), rh5k::platform::kErrorSuccess);
+  ASSERT_EQ(spool::SetPrinterData(h, "Language", spool::kTypeDword, language), rh5k::platform::kErrorSuccess);
+  ASSERT_EQ(spool::SetPrinterData(h, "Empty = [odd]", spool::kTypeBinary, {}), rh5k::platform::kErrorSuccess);
 
   DWORD type = 0;
   std::vector<std::uint8_t> data;
-  ASSERT_EQ(spool::GetPrinterData(h, "serverprinterip", type, data), plat::kErrorSuccess);
+  ASSERT_EQ(spool::GetPrinterData(h, "serverprinterip", type, data), rh5k::platform::kErrorSuccess);
   EXPECT_EQ(type, spool::kTypeString);
   EXPECT_EQ(data, ip);
-  ASSERT_EQ(spool::GetPrinterData(h, "Language", type, data), plat::kErrorSuccess);
+  ASSERT_EQ(spool::GetPrinterData(h, "Language", type, data), rh5k::platform::kErrorSuccess);
   EXPECT_EQ(type, spool::kTypeDword);
   EXPECT_EQ(data, language);
-  ASSERT_EQ(spool::GetPrinterData(h, "Empty = [odd]", type, data), plat::kErrorSuccess);
+  ASSERT_EQ(spool::GetPrinterData(h, "Empty = [odd]", type, data), rh5k::platform::kErrorSuccess);
   EXPECT_EQ(type, spool::kTypeBinary);
   EXPECT_TRUE(data.empty());
 
-  EXPECT_EQ(spool::GetPrinterData(h, "Permission", type, data), plat::kErrorFileNotFound);
-  EXPECT_EQ(spool::DeletePrinterData(h, "Language"), plat::kErrorSuccess);
-  EXPECT_EQ(spool::GetPrinterData(h, "Language", type, data), plat::kErrorFileNotFound);
-  EXPECT_EQ(spool::DeletePrinterData(h, "Language"), plat::kErrorFileNotFound);
+  EXPECT_EQ(spool::GetPrinterData(h, "Permission", type, data), rh5k::platform::kErrorFileNotFound);
+  EXPECT_EQ(spool::DeletePrinterData(h, "Language"), rh5k::platform::kErrorSuccess);
+  EXPECT_EQ(spool::GetPrinterData(h, "Language", type, data), rh5k::platform::kErrorFileNotFound);
+  EXPECT_EQ(spool::DeletePrinterData(h, "Language"), rh5k::platform::kErrorFileNotFound);
 
   // Data goes with its queue.
   ASSERT_TRUE(spool::DeletePrinter(kOddName));
   ASSERT_TRUE(spool::AddPrinter(SamplePrinter(kOddName)));
-  EXPECT_EQ(spool::GetPrinterData(h, "ServerPrinterIP", type, data), plat::kErrorFileNotFound);
+  EXPECT_EQ(spool::GetPrinterData(h, "ServerPrinterIP", type, data), rh5k::platform::kErrorFileNotFound);
 
   const spool::PrinterHandle none;
-  EXPECT_EQ(spool::GetPrinterData(none, "Language", type, data), plat::kErrorInvalidHandle);
-  EXPECT_EQ(spool::SetPrinterData(QueueHandle("Nowhere"), "x", 1, {}), plat::kErrorInvalidPrinterName);
+  EXPECT_EQ(spool::GetPrinterData(none, "Language", type, data), rh5k::platform::kErrorInvalidHandle);
+  EXPECT_EQ(spool::SetPrinterData(QueueHandle("Nowhere"), "x", 1, {}), rh5k::platform::kErrorInvalidPrinterName);
 }
 
 spool::PortDescription TcpPort(const std::string& name, DWORD protocol, DWORD number) {
@@ -185,7 +185,7 @@ TEST_F(Spooler, TransceiveHandlesOfTcpPorts) {
   spool::PrinterHandle xcv;
   ASSERT_TRUE(spool::OpenPrinter(",XcvPort IP_192.168.1.20", xcv));
   spool::PortDescription got;
-  ASSERT_EQ(spool::XcvGetConfigInfo(xcv, got), plat::kErrorSuccess);
+  ASSERT_EQ(spool::XcvGetConfigInfo(xcv, got), rh5k::platform::kErrorSuccess);
   EXPECT_EQ(got.portName, "IP_192.168.1.20");
   EXPECT_EQ(got.protocol, spool::kProtocolRaw);
   EXPECT_EQ(got.portNumber, 9100u);
@@ -196,33 +196,33 @@ TEST_F(Spooler, TransceiveHandlesOfTcpPorts) {
 
   got.portNumber = 9101;
   got.portName = "ignored: the handle names the port";
-  ASSERT_EQ(spool::XcvConfigPort(xcv, got), plat::kErrorSuccess);
+  ASSERT_EQ(spool::XcvConfigPort(xcv, got), rh5k::platform::kErrorSuccess);
   spool::PortDescription again;
-  ASSERT_EQ(spool::XcvGetConfigInfo(xcv, again), plat::kErrorSuccess);
+  ASSERT_EQ(spool::XcvGetConfigInfo(xcv, again), rh5k::platform::kErrorSuccess);
   EXPECT_EQ(again.portNumber, 9101u);
   EXPECT_EQ(spool::EnumPorts(), std::vector<std::string>{"IP_192.168.1.20"});
 
   // A queue handle is no transceive handle.
-  EXPECT_EQ(spool::XcvGetConfigInfo(QueueHandle("Office"), got), plat::kErrorInvalidHandle);
+  EXPECT_EQ(spool::XcvGetConfigInfo(QueueHandle("Office"), got), rh5k::platform::kErrorInvalidHandle);
   ASSERT_TRUE(spool::DeletePort("IP_192.168.1.20"));
-  EXPECT_EQ(spool::XcvGetConfigInfo(xcv, got), plat::kErrorUnknownPort);
-  EXPECT_EQ(spool::XcvConfigPort(xcv, got), plat::kErrorUnknownPort);
+  EXPECT_EQ(spool::XcvGetConfigInfo(xcv, got), rh5k::platform::kErrorUnknownPort);
+  EXPECT_EQ(spool::XcvConfigPort(xcv, got), rh5k::platform::kErrorUnknownPort);
   EXPECT_TRUE(spool::EnumPorts().empty());
 }
 
 TEST_F(Spooler, PlainPortsDoNotAnswerTransceiveCalls) {
   ASSERT_TRUE(spool::AddPlainPort("USB001"));
   EXPECT_FALSE(spool::AddPlainPort("usb001"));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorAlreadyExists);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorAlreadyExists);
   spool::PrinterHandle xcv;
   ASSERT_TRUE(spool::OpenPrinter(",XcvPort USB001", xcv));
   spool::PortDescription port;
-  EXPECT_EQ(spool::XcvGetConfigInfo(xcv, port), plat::kErrorInvalidParameter);
-  EXPECT_EQ(spool::XcvConfigPort(xcv, TcpPort("x", spool::kProtocolRaw, 9101)), plat::kErrorInvalidParameter);
+  EXPECT_EQ(spool::XcvGetConfigInfo(xcv, port), rh5k::platform::kErrorInvalidParameter);
+  EXPECT_EQ(spool::XcvConfigPort(xcv, TcpPort("x", spool::kProtocolRaw, 9101)), rh5k::platform::kErrorInvalidParameter);
   EXPECT_FALSE(spool::OpenPrinter(",XcvPort LPT9:", xcv));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorUnknownPort);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorUnknownPort);
   EXPECT_FALSE(spool::DeletePort("LPT9:"));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorUnknownPort);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorUnknownPort);
 }
 
 TEST_F(Spooler, AddingAQueueRegistersItsPort) {
@@ -238,7 +238,7 @@ TEST_F(Spooler, AddingAQueueRegistersItsPort) {
   spool::PrinterHandle xcv;
   ASSERT_TRUE(spool::OpenPrinter(",XcvPort IP_1", xcv));
   spool::PortDescription port;
-  ASSERT_EQ(spool::XcvGetConfigInfo(xcv, port), plat::kErrorSuccess);
+  ASSERT_EQ(spool::XcvGetConfigInfo(xcv, port), rh5k::platform::kErrorSuccess);
   EXPECT_EQ(port.queue, "lp queue");
 }
 
@@ -296,16 +296,16 @@ TEST_F(Spooler, UserForms) {
   EXPECT_TRUE(spool::AddForm(form));  // no ß folding: another name
   form.name = "postkarte [groß]";
   EXPECT_FALSE(spool::AddForm(form));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorAlreadyExists);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorAlreadyExists);
   form.name = "a4";
   EXPECT_FALSE(spool::AddForm(form));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorAlreadyExists);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorAlreadyExists);
 
   spool::FormInfo1 bad = form;
   bad.name = "Bad";
   bad.cx = 0;
   EXPECT_FALSE(spool::AddForm(bad));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidParameter);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidParameter);
   bad = form;
   bad.name = "Bad area";
   bad.right = bad.cx + 1;
@@ -313,9 +313,9 @@ TEST_F(Spooler, UserForms) {
   EXPECT_FALSE(spool::AddForm(bad));
 
   EXPECT_FALSE(spool::DeleteForm("Letter"));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidParameter);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidParameter);
   EXPECT_FALSE(spool::DeleteForm("No such form"));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidFormName);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidFormName);
   ASSERT_TRUE(spool::DeleteForm("Postkarte [Groß]"));
   forms = spool::EnumForms();
   EXPECT_FALSE(FindForm(forms, "Postkarte [groß]"));

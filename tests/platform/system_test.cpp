@@ -20,13 +20,13 @@ using rh5k::test::RootTest;
 constexpr int kTempNames = 300;
 
 TEST(Clock, SleepAdvancesTheTickCountAtLeastThatFar) {
-  const DWORD before = plat::GetTickCount();
-  plat::Sleep(30);
-  EXPECT_GE(static_cast<DWORD>(plat::GetTickCount() - before), 30u);
+  const DWORD before = rh5k::platform::GetTickCount();
+  rh5k::platform::Sleep(30);
+  EXPECT_GE(static_cast<DWORD>(rh5k::platform::GetTickCount() - before), 30u);
 }
 
 TEST(Clock, LocalTimeFieldsAreInRange) {
-  const plat::LocalTime t = plat::GetLocalTime();
+  const rh5k::platform::LocalTime t = rh5k::platform::GetLocalTime();
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   ::localtime_r(&now, &local);
@@ -45,13 +45,13 @@ TEST(Clock, LocalTimeFieldsAreInRange) {
 class TempFileName : public RootTest {};
 
 TEST_F(TempFileName, CreatesDistinctEmptyFilesNamedByTheirNumber) {
-  const std::string dir = plat::KnownFolder(plat::Folder::Temp);
+  const std::string dir = rh5k::platform::KnownFolder(rh5k::platform::Folder::Temp);
   const std::regex pattern(std::regex_replace(dir, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
                            R"(/\$([0-9A-F]{1,4})\.tmp)");
   std::set<std::string> names;
   for (int i = 0; i < kTempNames; ++i) {
     std::string path;
-    const UINT number = plat::GetTempFileName(dir, "$", path);
+    const UINT number = rh5k::platform::GetTempFileName(dir, "$", path);
     ASSERT_NE(number, 0u);
     ASSERT_LE(number, 0xFFFFu);
     std::smatch match;
@@ -66,7 +66,7 @@ TEST_F(TempFileName, CreatesDistinctEmptyFilesNamedByTheirNumber) {
 
 TEST_F(TempFileName, UsesThreeCharactersOfThePrefixAndAcceptsATrailingSlash) {
   std::string path;
-  ASSERT_NE(plat::GetTempFileName(root_.path() + "/", "Größer", path), 0u);
+  ASSERT_NE(rh5k::platform::GetTempFileName(root_.path() + "/", "Größer", path), 0u);
   EXPECT_TRUE(std::filesystem::path(path).filename().string().starts_with("Grö"));
   EXPECT_EQ(std::filesystem::path(path).parent_path(), root_.path());
   EXPECT_FALSE(std::filesystem::path(path).filename().string().starts_with("Größ"));
@@ -74,8 +74,8 @@ TEST_F(TempFileName, UsesThreeCharactersOfThePrefixAndAcceptsATrailingSlash) {
 
 TEST_F(TempFileName, MissingDirectoryFails) {
   std::string path = "stale";
-  EXPECT_EQ(plat::GetTempFileName(root_.file("absent"), "$", path), 0u);
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorPathNotFound);
+  EXPECT_EQ(rh5k::platform::GetTempFileName(root_.file("absent"), "$", path), 0u);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorPathNotFound);
   EXPECT_TRUE(path.empty());
 }
 
@@ -83,13 +83,13 @@ class DeleteFileTest : public RootTest {};
 
 TEST_F(DeleteFileTest, DeletesFilesOnly) {
   std::string path;
-  ASSERT_NE(plat::GetTempFileName(root_.path(), "del", path), 0u);
-  EXPECT_TRUE(plat::DeleteFile(path));
+  ASSERT_NE(rh5k::platform::GetTempFileName(root_.path(), "del", path), 0u);
+  EXPECT_TRUE(rh5k::platform::DeleteFile(path));
   EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_FALSE(plat::DeleteFile(path));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorFileNotFound);
-  EXPECT_FALSE(plat::DeleteFile(root_.path()));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorAccessDenied);
+  EXPECT_FALSE(rh5k::platform::DeleteFile(path));
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorFileNotFound);
+  EXPECT_FALSE(rh5k::platform::DeleteFile(root_.path()));
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorAccessDenied);
   EXPECT_TRUE(std::filesystem::is_directory(root_.path()));
 }
 
@@ -109,8 +109,8 @@ TEST(OsVersion, DefaultsToNt10AndFollowsTheOverride) {
   for (const VersionCase& c : kVersions) {
     rh5k::test::EnvGuard env;
     env.Set("RH5K_OS_VERSION", c.setting);
-    plat::OsVersion v{};
-    EXPECT_EQ(plat::GetOsVersion(v), c.ok) << (c.setting ? c.setting : "unset");
+    rh5k::platform::OsVersion v{};
+    EXPECT_EQ(rh5k::platform::GetOsVersion(v), c.ok) << (c.setting ? c.setting : "unset");
     if (!c.ok) continue;
     EXPECT_EQ(v.platformId, c.platformId);
     EXPECT_EQ(v.major, c.major);
@@ -119,11 +119,11 @@ TEST(OsVersion, DefaultsToNt10AndFollowsTheOverride) {
 }
 
 TEST(LastError, IsPerThread) {
-  plat::SetLastError(plat::kErrorInvalidData);
+  rh5k::platform::SetLastError(rh5k::platform::kErrorInvalidData);
   DWORD seen = 12345;
-  std::thread([&] { seen = plat::GetLastError(); plat::SetLastError(plat::kErrorAccessDenied); }).join();
-  EXPECT_EQ(seen, plat::kErrorSuccess);
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidData);
+  std::thread([&] { seen = rh5k::platform::GetLastError(); rh5k::platform::SetLastError(rh5k::platform::kErrorAccessDenied); }).join();
+  EXPECT_EQ(seen, rh5k::platform::kErrorSuccess);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidData);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 namespace {
 
-using plat::ports::DeviceUri;
-using plat::ports::PortKind;
+using rh5k::platform::ports::DeviceUri;
+using rh5k::platform::ports::PortKind;
 
 TEST(DeviceUri, ParsesEachKind) {
   struct Case {
@@ -28,13 +28,13 @@ TEST(DeviceUri, ParsesEachKind) {
   };
   for (const Case& c : cases) {
     std::string error;
-    const std::optional<DeviceUri> d = plat::ports::ParseDeviceUri(c.uri, error);
+    const std::optional<DeviceUri> d = rh5k::platform::ports::ParseDeviceUri(c.uri, error);
     ASSERT_TRUE(d) << c.uri << ": " << error;
     EXPECT_EQ(d->kind, c.kind) << c.uri;
     EXPECT_EQ(d->host, c.host) << c.uri;
     EXPECT_EQ(d->port, c.port) << c.uri;
     EXPECT_EQ(d->path, c.path) << c.uri;
-    EXPECT_EQ(plat::ports::FormatDeviceUri(*d), c.canonical);
+    EXPECT_EQ(rh5k::platform::ports::FormatDeviceUri(*d), c.canonical);
   }
 }
 
@@ -66,24 +66,24 @@ TEST(DeviceUri, RejectsBadUris) {
   };
   for (const std::string& uri : bad) {
     std::string error;
-    EXPECT_FALSE(plat::ports::ParseDeviceUri(uri, error)) << uri;
+    EXPECT_FALSE(rh5k::platform::ports::ParseDeviceUri(uri, error)) << uri;
     EXPECT_FALSE(error.empty()) << uri;
   }
 }
 
 TEST(DeviceUri, PortNames) {
   std::string error;
-  const auto usb = *plat::ports::ParseDeviceUri("usb:/dev/usb/lp1", error);
-  const auto lpt = *plat::ports::ParseDeviceUri("parallel:/dev/lp0", error);
-  const auto ip = *plat::ports::ParseDeviceUri("socket://laser:9100", error);
-  const auto file = *plat::ports::ParseDeviceUri("file:/tmp/x.prn", error);
-  const auto nul = *plat::ports::ParseDeviceUri("null:", error);
-  EXPECT_EQ(plat::ports::PortNameFor(usb, {}), "USB001");
-  EXPECT_EQ(plat::ports::PortNameFor(usb, {"FILE:", "usb001", "USB003"}), "USB002");
-  EXPECT_EQ(plat::ports::PortNameFor(lpt, {"LPT1"}), "LPT2");
-  EXPECT_EQ(plat::ports::PortNameFor(ip, {}), "IP_laser");
-  EXPECT_EQ(plat::ports::PortNameFor(file, {}), "/tmp/x.prn");
-  EXPECT_EQ(plat::ports::PortNameFor(nul, {}), "NUL");
+  const auto usb = *rh5k::platform::ports::ParseDeviceUri("usb:/dev/usb/lp1", error);
+  const auto lpt = *rh5k::platform::ports::ParseDeviceUri("parallel:/dev/lp0", error);
+  const auto ip = *rh5k::platform::ports::ParseDeviceUri("socket://laser:9100", error);
+  const auto file = *rh5k::platform::ports::ParseDeviceUri("file:/tmp/x.prn", error);
+  const auto nul = *rh5k::platform::ports::ParseDeviceUri("null:", error);
+  EXPECT_EQ(rh5k::platform::ports::PortNameFor(usb, {}), "USB001");
+  EXPECT_EQ(rh5k::platform::ports::PortNameFor(usb, {"FILE:", "usb001", "USB003"}), "USB002");
+  EXPECT_EQ(rh5k::platform::ports::PortNameFor(lpt, {"LPT1"}), "LPT2");
+  EXPECT_EQ(rh5k::platform::ports::PortNameFor(ip, {}), "IP_laser");
+  EXPECT_EQ(rh5k::platform::ports::PortNameFor(file, {}), "/tmp/x.prn");
+  EXPECT_EQ(rh5k::platform::ports::PortNameFor(nul, {}), "NUL");
 }
 
 }  // namespace

@@ -13,12 +13,12 @@
 
 namespace {
 
-namespace ports = plat::ports;
-using plat::mon::MonitorFunctions;
-using plat::mon::PortHandle;
+namespace ports = rh5k::platform::ports;
+using rh5k::platform::mon::MonitorFunctions;
+using rh5k::platform::mon::PortHandle;
 using porttest::Peer;
 using porttest::PeerMode;
-using PortKind = plat::ports::PortKind;
+using PortKind = rh5k::platform::ports::PortKind;
 
 const BYTE* Bytes(const std::string& s) { return reinterpret_cast<const BYTE*>(s.data()); }
 
@@ -39,7 +39,7 @@ class PortMonitorTest : public rh5k::test::RootTest {
     const MonitorFunctions& m = ports::PortMonitor(device.kind);
     PortHandle h = nullptr;
     EXPECT_TRUE(m.pfnOpenPort(kName, &h));
-    EXPECT_TRUE(m.pfnStartDocPort(h, "printer", 1, 1, nullptr)) << plat::GetLastError();
+    EXPECT_TRUE(m.pfnStartDocPort(h, "printer", 1, 1, nullptr)) << rh5k::platform::GetLastError();
     return h;
   }
   static ports::DeviceUri Device(const std::string& uri) {
@@ -80,7 +80,7 @@ TEST_F(PortMonitorTest, TcpCarriesEveryByteAndReadsReplies) {
   }
   const std::vector<std::string> got = porttest::WaitForConnections(*peer, 2);
   EXPECT_EQ(got, (std::vector<std::string>{payload_ + "ask", payload_ + "ask"}));
-  EXPECT_EQ(ports::LastWriteError(kName), plat::kErrorSuccess);
+  EXPECT_EQ(ports::LastWriteError(kName), rh5k::platform::kErrorSuccess);
 }
 
 TEST_F(PortMonitorTest, TcpPeerConnectionsInOrder) {
@@ -106,7 +106,7 @@ TEST_F(PortMonitorTest, TcpFailuresAreReported) {
   PortHandle h = nullptr;
   ASSERT_TRUE(m.pfnOpenPort(kName, &h));
   EXPECT_FALSE(m.pfnStartDocPort(h, "printer", 1, 1, nullptr));
-  EXPECT_EQ(plat::GetLastError(), ports::kErrorConnectionRefused);
+  EXPECT_EQ(rh5k::platform::GetLastError(), ports::kErrorConnectionRefused);
   DWORD written = 7;
   EXPECT_FALSE(m.pfnWritePort(h, Bytes("x"), 1, &written));
   EXPECT_EQ(written, 0u);
@@ -119,7 +119,7 @@ TEST_F(PortMonitorTest, TcpFailuresAreReported) {
   bool failed = false;
   for (int i = 0; i < 256 && !failed; ++i) failed = !Write(PortKind::Socket, h, chunk);
   EXPECT_TRUE(failed);
-  EXPECT_EQ(plat::GetLastError(), ports::kErrorBrokenPipe);
+  EXPECT_EQ(rh5k::platform::GetLastError(), ports::kErrorBrokenPipe);
   EXPECT_EQ(ports::LastWriteError(kName), ports::kErrorBrokenPipe);
   m.pfnEndDocPort(h);
   m.pfnClosePort(h);
@@ -136,12 +136,12 @@ TEST_F(PortMonitorTest, WriteAndReadTimeOuts) {
   DWORD written = 0;
   const MonitorFunctions& m = ports::PortMonitor(PortKind::Socket);
   EXPECT_FALSE(m.pfnWritePort(h, Bytes(chunk), DWORD(chunk.size()), &written));
-  EXPECT_EQ(plat::GetLastError(), ports::kErrorTimeout);
+  EXPECT_EQ(rh5k::platform::GetLastError(), ports::kErrorTimeout);
   EXPECT_LT(written, chunk.size());
   BYTE b[8];
   DWORD got = 5;
   EXPECT_FALSE(m.pfnReadPort(h, b, sizeof b, &got));
-  EXPECT_EQ(plat::GetLastError(), ports::kErrorTimeout);
+  EXPECT_EQ(rh5k::platform::GetLastError(), ports::kErrorTimeout);
   EXPECT_EQ(got, 0u);
   Finish(PortKind::Socket, h);
 }
@@ -186,7 +186,7 @@ TEST_F(PortMonitorTest, FileIsReplacedByEachJobAndCannotBeRead) {
     BYTE b[4];
     DWORD got = 0;
     EXPECT_FALSE(ports::PortMonitor(PortKind::File).pfnReadPort(h, b, sizeof b, &got));
-    EXPECT_EQ(plat::GetLastError(), ports::kErrorNotSupported);
+    EXPECT_EQ(rh5k::platform::GetLastError(), ports::kErrorNotSupported);
     Finish(PortKind::File, h);
     EXPECT_EQ(ReadFile(path), job);
   }
@@ -220,7 +220,7 @@ TEST_F(PortMonitorTest, ParallelWritesToTheNodeOnly) {
   BYTE b[4];
   DWORD n = 0;
   EXPECT_FALSE(ports::PortMonitor(PortKind::Parallel).pfnReadPort(h, b, sizeof b, &n));
-  EXPECT_EQ(plat::GetLastError(), ports::kErrorNotSupported);
+  EXPECT_EQ(rh5k::platform::GetLastError(), ports::kErrorNotSupported);
   Finish(PortKind::Parallel, h);
   drain.join();
   ::close(reader);
@@ -243,13 +243,13 @@ TEST_F(PortMonitorTest, NulTakesEverything) {
 TEST_F(PortMonitorTest, OpenNeedsABindingOfTheKindAndAValidHandle) {
   PortHandle h = nullptr;
   EXPECT_FALSE(ports::PortMonitor(PortKind::Socket).pfnOpenPort("IP_nowhere", &h));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorUnknownPort);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorUnknownPort);
   ports::BindPort(kName, Device("file:/tmp/x.prn"));
   EXPECT_FALSE(ports::PortMonitor(PortKind::Usb).pfnOpenPort(kName, &h));
   int notAPort = 0;
   DWORD written = 0;
   EXPECT_FALSE(ports::PortMonitor(PortKind::File).pfnWritePort(&notAPort, Bytes("x"), 1, &written));
-  EXPECT_EQ(plat::GetLastError(), plat::kErrorInvalidHandle);
+  EXPECT_EQ(rh5k::platform::GetLastError(), rh5k::platform::kErrorInvalidHandle);
 }
 
 }  // namespace

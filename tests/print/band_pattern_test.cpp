@@ -91,8 +91,8 @@ class BandPatternPrintTest : public PrintTest {
     }
     PrintRequest request;
     SetDefaultDevMode(request.settings, kDefaultPrinter, true);
-    request.settings.Set(fld::TwinColorEnable, std::int16_t(mode.twoColourQuality ? 1 : 0));
-    request.settings.Set(fld::QualityMode, std::int16_t(mode.twoColourQuality ? 1 : 0));
+    request.settings.Set(rh5k::settings::fld::TwinColorEnable, std::int16_t(mode.twoColourQuality ? 1 : 0));
+    request.settings.Set(rh5k::settings::fld::QualityMode, std::int16_t(mode.twoColourQuality ? 1 : 0));
     request.pages = MakeDisplayListSource({std::move(list)});
     request.documentName = "band patterns";
     const PrintResult result = RunPrintJob(request);

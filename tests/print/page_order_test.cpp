@@ -169,10 +169,10 @@ TEST_F(PrintTest, CollatedJobReleasesTheFirstCopyEarlyAndCleansUp) {
   PrintRequest request;
   request.document = Out("bars.pdf");
   SetDefaultDevMode(request.settings, kDefaultPrinter, true);
-  request.settings.Set(fld::TwinColorEnable, 0);
-  request.settings.Set(fld::QualityMode, 0);
-  request.settings.Set(fld::dmCopies, 2);
-  request.settings.Set(fld::dmCollate, 1);
+  request.settings.Set(rh5k::settings::fld::TwinColorEnable, 0);
+  request.settings.Set(rh5k::settings::fld::QualityMode, 0);
+  request.settings.Set(rh5k::settings::fld::dmCopies, 2);
+  request.settings.Set(rh5k::settings::fld::dmCollate, 1);
   std::uint64_t bytesBeforeLast = 0;
   std::uintmax_t spooled = 0;
   std::size_t spoolFiles = 0;
@@ -201,7 +201,7 @@ TEST_F(PrintTest, CollatedJobReleasesTheFirstCopyEarlyAndCleansUp) {
                   .ok());
   ASSERT_EQ(sides.size(), 2u * kPages);
   for (int i = 0; i < 2 * kPages; ++i) EXPECT_EQ(PageNumber(sides[i]), i % kPages + 1) << i;
-  plat::spool::DeleteJob(result.jobId);
+  rh5k::platform::spool::DeleteJob(result.jobId);
 }
 
 TEST_F(PrintTest, CancelledSpooledJobRemovesItsPageFiles) {
@@ -209,9 +209,9 @@ TEST_F(PrintTest, CancelledSpooledJobRemovesItsPageFiles) {
   PrintRequest request;
   request.document = Out("bars.pdf");
   SetDefaultDevMode(request.settings, kDefaultPrinter, true);
-  request.settings.Set(fld::TwinColorEnable, 0);
-  request.settings.Set(fld::QualityMode, 0);
-  request.settings.Set(fld::ReverseOrder, 1);
+  request.settings.Set(rh5k::settings::fld::TwinColorEnable, 0);
+  request.settings.Set(rh5k::settings::fld::QualityMode, 0);
+  request.settings.Set(rh5k::settings::fld::ReverseOrder, 1);
   request.progress = [](const PageProgress& p) {
     if (p.page == 3) eng::SetAbortAll(true);
   };
@@ -219,7 +219,7 @@ TEST_F(PrintTest, CancelledSpooledJobRemovesItsPageFiles) {
   eng::SetAbortAll(false);
   EXPECT_EQ(result.status, PrintStatus::Cancelled);
   EXPECT_TRUE(SpoolDirs(root_.path()).empty()) << "page files left behind";
-  if (result.jobId) plat::spool::DeleteJob(result.jobId);
+  if (result.jobId) rh5k::platform::spool::DeleteJob(result.jobId);
 }
 
 }  // namespace

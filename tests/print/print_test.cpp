@@ -167,7 +167,7 @@ TEST_F(PrintTest, DefaultOutputIsTheBaseNameInTheCurrentDirectory) {
   ASSERT_EQ(r.status, cli::kExitOk) << r.err;
   EXPECT_TRUE(fs::exists(Out("image.prn")));
   // The spooler keeps nothing of a job that reached its file.
-  EXPECT_TRUE(plat::spool::EnumJobs().empty());
+  EXPECT_TRUE(rh5k::platform::spool::EnumJobs().empty());
 }
 
 struct BadCase {
@@ -223,10 +223,10 @@ TEST_F(PrintTest, CancelFromTheSpoolerStopsTheJob) {
   SetDefaultDevMode(request.settings, kDefaultPrinter, true);
   request.progress = [](const PageProgress& p) {
     if (p.page != 1) return;
-    for (const auto& job : plat::spool::EnumJobs()) {
-      plat::spool::PrinterHandle printer;
-      ASSERT_TRUE(plat::spool::OpenPrinter(kDefaultPrinter, printer));
-      plat::spool::SetJobCommand(printer, job.jobId, plat::spool::JobCommand::Cancel);
+    for (const auto& job : rh5k::platform::spool::EnumJobs()) {
+      rh5k::platform::spool::PrinterHandle printer;
+      ASSERT_TRUE(rh5k::platform::spool::OpenPrinter(kDefaultPrinter, printer));
+      rh5k::platform::spool::SetJobCommand(printer, job.jobId, rh5k::platform::spool::JobCommand::Cancel);
     }
   };
   const PrintResult result = RunPrintJob(request);

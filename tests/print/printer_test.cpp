@@ -190,19 +190,19 @@ class FaultTest : public PrintTest {
     const std::string file = MISC_SharedSettingsPath();
     for (int i = 0; i < kPolls && !jobDone_; ++i) {
       std::string message, status;
-      plat::GetPrivateProfileString(kSectionPrinterInformation, "Message", "", message, kValueChars, file);
-      plat::GetPrivateProfileString(kSectionPrinterInformation, "Status", "", status, kValueChars, file);
+      rh5k::platform::GetPrivateProfileString(kSectionPrinterInformation, "Message", "", message, kValueChars, file);
+      rh5k::platform::GetPrivateProfileString(kSectionPrinterInformation, "Status", "", status, kValueChars, file);
       std::istringstream items(status);
       for (std::string item; message == "1027" && std::getline(items, item, '|');)
         if (std::atoi(item.c_str()) == code) return true;
-      plat::Sleep(kPollMs);
+      rh5k::platform::Sleep(kPollMs);
     }
     return false;
   }
   void FinishJob() {
     if (job_.joinable()) job_.join();
     // The printer ends by itself once it has read all it was sent.
-    for (int i = 0; i < kPolls && !printerDone_; ++i) plat::Sleep(kPollMs);
+    for (int i = 0; i < kPolls && !printerDone_; ++i) rh5k::platform::Sleep(kPollMs);
     stop_ = true;
     if (printer_.joinable()) printer_.join();
   }
@@ -221,7 +221,7 @@ class FaultTest : public PrintTest {
     return jobs.empty() ? std::string() : jobs.front();
   }
   void ControlJobs(const char* command) {
-    for (const auto& job : plat::spool::EnumJobs("Emu"))
+    for (const auto& job : rh5k::platform::spool::EnumJobs("Emu"))
       EXPECT_EQ(Rh5k({command, std::to_string(job.jobId)}).status, cli::kExitOk);
   }
   // What the emulator's record says of the job (faults and how they ended).
@@ -262,7 +262,7 @@ TEST_F(FaultTest, PaperMismatchHoldsThePageUntilContinue) {
   StartPrinter("tray 0 paper 3\ntray 2 paper 3\nmismatch tray 1 before-page 2 until continue\n");
   ASSERT_TRUE(WaitForStatusCode(kCodePaperMismatch)) << "no paper mismatch reported";
   EXPECT_FALSE(jobDone_) << "the job ended while the mismatch was reported";
-  plat::WritePrivateProfileString(kSectionPrinterInformation, "ContinuePrint", "1", MISC_SharedSettingsPath());
+  rh5k::platform::WritePrivateProfileString(kSectionPrinterInformation, "ContinuePrint", "1", MISC_SharedSettingsPath());
   const std::string line = JobLine();
   EXPECT_EQ(result_.status, cli::kExitOk) << result_.err;
   EXPECT_THAT(line, HasSubstr("3 pages")) << lines_.str();
@@ -272,7 +272,7 @@ TEST_F(FaultTest, PaperMismatchHoldsThePageUntilContinue) {
   // wait for wrong paper: every query costs it at least a quarter second, so
   // that wait alone takes more queries than this whole job had.
   std::string taken;
-  plat::GetPrivateProfileString(kSectionPrinterInformation, "ContinuePrint", "", taken, kValueChars,
+  rh5k::platform::GetPrivateProfileString(kSectionPrinterInformation, "ContinuePrint", "", taken, kValueChars,
                                 MISC_SharedSettingsPath());
   EXPECT_EQ(taken, "0") << "the monitor never took the Continue";
   EXPECT_LT(Queries(line), kMismatchWaitMs / kQueryPauseMs) << line;
@@ -328,7 +328,7 @@ TEST_F(PrintTest, UnknownQueueIsRefusedWithTheQueuesThereAre) {
     EXPECT_THAT(r.err, HasSubstr("no print queue named 'Ofice'; queues: Office")) << r.err;
     EXPECT_FALSE(fs::exists(Out("typo.prn")));
   }
-  for (const auto& p : plat::spool::EnumPrinters()) EXPECT_NE(p.printerName, "Ofice");
+  for (const auto& p : rh5k::platform::spool::EnumPrinters()) EXPECT_NE(p.printerName, "Ofice");
   // The default queue is still made when first used.
   EXPECT_EQ(Rh5k({"print", Out("doc.pdf"), "--output", Out("default.prn"), "--quiet", "-o", kBiLevel})
                 .status,
@@ -349,9 +349,9 @@ TEST_P(InterruptTest, SignalWhileAPageIsHeldCancelsTheJob) {
   EXPECT_EQ(result_.status, 128 + signal) << result_.err;
   EXPECT_THAT(result_.err, HasSubstr("interrupted"));
   EXPECT_THAT(line, HasSubstr("cancelled by the host")) << lines_.str();
-  EXPECT_TRUE(plat::spool::EnumJobs("Emu").empty()) << "the cancelled job stayed in the store";
+  EXPECT_TRUE(rh5k::platform::spool::EnumJobs("Emu").empty()) << "the cancelled job stayed in the store";
   std::string running;
-  plat::GetPrivateProfileString("Job Information", "LMRun", "", running, kValueChars, MISC_SharedSettingsPath());
+  rh5k::platform::GetPrivateProfileString("Job Information", "LMRun", "", running, kValueChars, MISC_SharedSettingsPath());
   EXPECT_EQ(running, "0");
 }
 
@@ -364,12 +364,12 @@ TEST_F(FaultTest, UnreachablePrinterKeepsTheJobForARestart) {
   AddPrinterAndDocument();
   const Result failed = Rh5k({"print", Out("doc.pdf"), "--printer", "Emu", "-o", kBiLevel});
   EXPECT_EQ(failed.status, cli::kExitFailure);
-  const std::vector<plat::spool::JobInfo1> kept = plat::spool::EnumJobs("Emu");
+  const std::vector<rh5k::platform::spool::JobInfo1> kept = rh5k::platform::spool::EnumJobs("Emu");
   ASSERT_EQ(kept.size(), 1u) << failed.err;
   const std::string id = std::to_string(kept[0].jobId);
   EXPECT_THAT(failed.err, HasSubstr("job " + id + " is kept: 'rh5k restart " + id + "' sends it again"));
-  EXPECT_TRUE(kept[0].status & plat::spool::kJobStatusError);
-  EXPECT_FALSE(kept[0].status & (plat::spool::kJobStatusPrinting | plat::spool::kJobStatusPrinted));
+  EXPECT_TRUE(kept[0].status & rh5k::platform::spool::kJobStatusError);
+  EXPECT_FALSE(kept[0].status & (rh5k::platform::spool::kJobStatusPrinting | rh5k::platform::spool::kJobStatusPrinted));
 
   StartEmulator("", 1);
   const Result restarted = Rh5k({"restart", id});

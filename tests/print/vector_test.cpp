@@ -212,7 +212,7 @@ TEST_F(VectorTest, PatternBrushLiesWhereTheTilesDo) {
     EXPECT_EQ(result.status, PrintStatus::Ok) << result.error;
     std::vector<Page> pages;
     EXPECT_TRUE(Decode(result.dataPath, pages).ok());
-    plat::spool::DeleteJob(result.jobId);
+    rh5k::platform::spool::DeleteJob(result.jobId);
     return pages.size() == 1 ? pages.front() : Page{};
   };
   const Page brushed = print(true), tiled = print(false);

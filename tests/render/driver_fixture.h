@@ -59,20 +59,20 @@ class ScopedEnv {
 inline ENVIRONMENT DefaultRecord(std::int16_t paper = kPaperA4) {
   ENVIRONMENT env;
   SetDefaultDevMode(env, kPrinterName, true);
-  env.Set(fld::dmPaperSize, paper);
+  env.Set(rh5k::settings::fld::dmPaperSize, paper);
   env.AddFields(DM_PAPERSIZE);
-  env.Set(fld::QualityMode, 0);
-  env.Set(fld::TwinColorEnable, 0);
+  env.Set(rh5k::settings::fld::QualityMode, 0);
+  env.Set(rh5k::settings::fld::TwinColorEnable, 0);
   return env;
 }
 
 // The default record printing on both sides, bound on the long edge.
 inline ENVIRONMENT TwoSidedRecord(std::int16_t paper) {
   ENVIRONMENT record = DefaultRecord(paper);
-  record.Set(fld::dmDuplex, DMDUP_VERTICAL);
+  record.Set(rh5k::settings::fld::dmDuplex, DMDUP_VERTICAL);
   record.AddFields(DM_DUPLEX);
-  record.Set(fld::DuplexEnable, 1);
-  record.Set(fld::Duplex, kDuplexLongEdge);
+  record.Set(rh5k::settings::fld::DuplexEnable, 1);
+  record.Set(rh5k::settings::fld::Duplex, kDuplexLongEdge);
   return record;
 }
 
@@ -88,8 +88,8 @@ inline constexpr std::uint32_t kRgbRed = 0xFF0000;
 // One enabled instance with its locked device surface.
 class Instance {
  public:
-  Instance(const ENVIRONMENT& record, plat::spool::PrinterHandle* printer) {
-    const std::u16string name = utf::Utf8ToUtf16(kPrinterName);
+  Instance(const ENVIRONMENT& record, rh5k::platform::spool::PrinterHandle* printer) {
+    const std::u16string name = rh5k::settings::utf::Utf8ToUtf16(kPrinterName);
     pdev_ = DrvEnablePDEV(record.bytes().data(), nullptr, 0, nullptr, sizeof(GDIINFO),
                           reinterpret_cast<ULONG*>(&gdi_), sizeof(DEVINFO), &devinfo_,
                           device_.get(), name.c_str(), printer);
@@ -195,7 +195,7 @@ struct DecodedStream {
 };
 
 inline DecodedStream DecodeJob(DWORD jobId) {
-  std::ifstream in(plat::spool::JobDataPath(jobId), std::ios::binary);
+  std::ifstream in(rh5k::platform::spool::JobDataPath(jobId), std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                         std::istreambuf_iterator<char>()};
   DecodedStream out;
@@ -227,36 +227,36 @@ class DriverTest : public rh5k::test::RootTest {
   void SetUp() override {
     Band_SetPassPause(0);
     // An existing shared settings file spares the wait for a missing one.
-    MISC_CreateUniFile(plat::KnownFolder(plat::Folder::CommonDocuments) + "/Tanu4k.ini");
+    MISC_CreateUniFile(rh5k::platform::KnownFolder(rh5k::platform::Folder::CommonDocuments) + "/Tanu4k.ini");
     DRVENABLEDATA ded;
     ASSERT_TRUE(DrvEnableDriver(DDI_DRIVER_VERSION_NT5, sizeof(ded), &ded));
-    plat::spool::AddPlainPort("FILE:");
-    plat::spool::PrinterInfo2 info;
+    rh5k::platform::spool::AddPlainPort("FILE:");
+    rh5k::platform::spool::PrinterInfo2 info;
     info.printerName = kPrinterName;
     info.portName = "FILE:";
     info.driverName = "rh5k";
-    ASSERT_TRUE(plat::spool::AddPrinter(info));
-    ASSERT_TRUE(plat::spool::OpenPrinter(kPrinterName, printer_));
+    ASSERT_TRUE(rh5k::platform::spool::AddPrinter(info));
+    ASSERT_TRUE(rh5k::platform::spool::OpenPrinter(kPrinterName, printer_));
     ini_ = MISC_SharedSettingsPath();
   }
   void TearDown() override { DrvDisableDriver(); }
 
   void SetDebug(const char* key, const std::string& value) {
-    plat::WritePrivateProfileString("Debug", key, value, ini_);
+    rh5k::platform::WritePrivateProfileString("Debug", key, value, ini_);
   }
 
   // Opens a spooler job and starts the document on the instance.
   DWORD StartJob(Instance& inst, const std::string& docName = "Report.pdf") {
-    plat::spool::DocInfo1 doc;
+    rh5k::platform::spool::DocInfo1 doc;
     doc.docName = docName;
-    const DWORD jobId = plat::spool::StartDocPrinter(printer_, doc);
+    const DWORD jobId = rh5k::platform::spool::StartDocPrinter(printer_, doc);
     EXPECT_NE(jobId, 0u);
-    const std::u16string name = utf::Utf8ToUtf16(docName);
+    const std::u16string name = rh5k::settings::utf::Utf8ToUtf16(docName);
     EXPECT_TRUE(DrvStartDoc(inst.surface(), name.c_str(), jobId));
     return jobId;
   }
 
-  plat::spool::PrinterHandle printer_;
+  rh5k::platform::spool::PrinterHandle printer_;
   std::string ini_;
 };
 

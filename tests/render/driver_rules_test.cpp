@@ -39,13 +39,13 @@ TEST(ThreadBudget, PagesInFlightFollowFreeMemory) {
 }
 
 TEST(AvailableMemory, ReadFromTheSystemUnlessOverridden) {
-  EXPECT_GT(plat::AvailablePhysicalMemoryMB(), 0);
+  EXPECT_GT(rh5k::platform::AvailablePhysicalMemoryMB(), 0);
   {
     rh5k::render::test::ScopedEnv env("RH5K_MEMAVAILABLE_MB", "123");
-    EXPECT_EQ(plat::AvailablePhysicalMemoryMB(), 123);
+    EXPECT_EQ(rh5k::platform::AvailablePhysicalMemoryMB(), 123);
   }
   rh5k::render::test::ScopedEnv env("RH5K_MEMAVAILABLE_MB", "plenty");
-  EXPECT_GT(plat::AvailablePhysicalMemoryMB(), 0) << "a malformed override is ignored";
+  EXPECT_GT(rh5k::platform::AvailablePhysicalMemoryMB(), 0) << "a malformed override is ignored";
 }
 
 TEST(CompressMode, FeatureBitsChooseTheMode) {

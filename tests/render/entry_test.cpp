@@ -19,7 +19,7 @@ TEST(DrvEnableDriver, ChecksEngineVersionAndSize) {
   EXPECT_FALSE(DrvEnableDriver(0x1FFFF, sizeof(ded), &ded));
   EXPECT_EQ(EngGetLastError(), 119u);  // bad driver level
   EXPECT_FALSE(DrvEnableDriver(0x20000, 15, &ded));
-  EXPECT_EQ(EngGetLastError(), plat::kErrorInvalidParameter);
+  EXPECT_EQ(EngGetLastError(), rh5k::platform::kErrorInvalidParameter);
 
   ASSERT_TRUE(DrvEnableDriver(0x20000, sizeof(ded), &ded));
   EXPECT_EQ(ded.iDriverVersion, 0x20000u);
@@ -45,10 +45,10 @@ TEST(DrvQueryDriverInfo, AnswersUserMode) {
   needed = 0;
   EXPECT_FALSE(DrvQueryDriverInfo(DRVQUERY_USERMODE, &answer, 3, &needed));
   EXPECT_EQ(needed, 4u);
-  EXPECT_EQ(EngGetLastError(), plat::kErrorInsufficientBuffer);
+  EXPECT_EQ(EngGetLastError(), rh5k::platform::kErrorInsufficientBuffer);
 
   EXPECT_FALSE(DrvQueryDriverInfo(2, &answer, sizeof(answer), &needed));
-  EXPECT_EQ(EngGetLastError(), plat::kErrorInvalidParameter);
+  EXPECT_EQ(EngGetLastError(), rh5k::platform::kErrorInvalidParameter);
 }
 
 using EnableTest = DriverTest;
@@ -68,9 +68,9 @@ TEST_F(EnableTest, ScaleAndCompressionFromSettingsAndPrinter) {
   };
   for (const Case& c : cases) {
     ENVIRONMENT env = DefaultRecord();
-    env.Set(fld::dmScale, c.dmScale);
+    env.Set(rh5k::settings::fld::dmScale, c.dmScale);
     env.AddFields(DM_SCALE);
-    env.Set(fld::ScaleRatio, c.scaleRatio);
+    env.Set(rh5k::settings::fld::ScaleRatio, c.scaleRatio);
     Instance inst(env, &printer_);
     ASSERT_TRUE(inst.ok());
     EXPECT_EQ(inst.pdev().imgScale, c.imgScale) << c.dmScale << " " << c.scaleRatio;
@@ -82,7 +82,7 @@ TEST_F(EnableTest, ScaleAndCompressionFromSettingsAndPrinter) {
     DWORD mode;
   } features[] = {{"", 1}, {"   5|", 3}, {"   8|", 0}, {"   5|   8|", 0}};
   for (const auto& f : features) {
-    plat::WritePrivateProfileString("Printer Capability", "FEATURE", f.feature, ini_);
+    rh5k::platform::WritePrivateProfileString("Printer Capability", "FEATURE", f.feature, ini_);
     Instance inst(DefaultRecord(), &printer_);
     ASSERT_TRUE(inst.ok());
     EXPECT_EQ(inst.pdev().compressMode, f.mode) << "FEATURE=" << f.feature;
@@ -139,7 +139,7 @@ TEST_F(ValidateTest, RefusesWhatIsNotALiveInstance) {
   PDEV& pdev = inst.pdev();
 
   EXPECT_EQ(ValidatePDEVFromSurfObj(nullptr), nullptr);
-  EXPECT_EQ(EngGetLastError(), plat::kErrorInvalidHandle);
+  EXPECT_EQ(EngGetLastError(), rh5k::platform::kErrorInvalidHandle);
   EXPECT_TRUE(log.Contains("Null Pso"));
 
   SURFOBJ bare{};
@@ -157,7 +157,7 @@ TEST_F(ValidateTest, RefusesWhatIsNotALiveInstance) {
     const DWORD saved = pdev.*m.field;
     pdev.*m.field = 0x12345678;
     EXPECT_EQ(ValidatePDEVFromSurfObj(inst.surface()), nullptr);
-    EXPECT_EQ(EngGetLastError(), plat::kErrorInvalidData);
+    EXPECT_EQ(EngGetLastError(), rh5k::platform::kErrorInvalidData);
     EXPECT_TRUE(log.Contains(m.message)) << m.message;
     pdev.*m.field = saved;
   }
@@ -171,7 +171,7 @@ TEST_F(ValidateTest, RefusesWhatIsNotALiveInstance) {
 
   const DWORD jobId = StartJob(inst);
   ASSERT_TRUE(pdev.jobStarted());
-  ASSERT_TRUE(plat::spool::SetJobCommand(printer_, jobId, plat::spool::JobCommand::Cancel));
+  ASSERT_TRUE(rh5k::platform::spool::SetJobCommand(printer_, jobId, rh5k::platform::spool::JobCommand::Cancel));
   EXPECT_EQ(ValidatePDEVFromSurfObj(inst.surface()), nullptr);
   EXPECT_TRUE(pdev.ExitAllThread.load());
   EXPECT_FALSE(DrvStartPage(inst.surface()));

@@ -140,8 +140,8 @@ TEST_F(BandPatternTest, OneBitBandsContinueThePattern) {
 
 TEST_F(BandPatternTest, TwentyFourBitBandsContinueThePattern) {
   ENVIRONMENT record = DefaultRecord(kPaperA6);
-  record.Set(fld::TwinColorEnable, 1);
-  record.Set(fld::QualityMode, 1);
+  record.Set(rh5k::settings::fld::TwinColorEnable, 1);
+  record.Set(rh5k::settings::fld::QualityMode, 1);
   Instance inst(record, &printer_);
   ASSERT_TRUE(inst.ok());
   ASSERT_TRUE(inst.pdev().twoColourQuality());

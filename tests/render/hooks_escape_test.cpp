@@ -14,7 +14,7 @@ namespace rh5k::render::test {
 namespace {
 
 std::vector<std::uint8_t> JobBytes(DWORD jobId) {
-  std::ifstream in(plat::spool::JobDataPath(jobId), std::ios::binary);
+  std::ifstream in(rh5k::platform::spool::JobDataPath(jobId), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

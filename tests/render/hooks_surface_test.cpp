@@ -174,7 +174,7 @@ TEST_F(HookDriverTest, PerBandInfoIsTheBandAndTheAnnouncedPage) {
 // red goes to the red plane only, black to the black plane only.
 TEST_F(HookDriverTest, TextLandsOnItsPlanes) {
   ENVIRONMENT record = DefaultRecord(kPaperA6);
-  record.Set(fld::TwinColorEnable, 1);
+  record.Set(rh5k::settings::fld::TwinColorEnable, 1);
   Instance inst(record, &printer_);
   ASSERT_TRUE(inst.ok());
   ASSERT_TRUE(inst.pdev().twinBandSurf);

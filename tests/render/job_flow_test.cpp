@@ -19,12 +19,12 @@ TEST_F(JobFlowTest, OneBitPageIsPrintedAsDrawn) {
   const DWORD jobId = StartJob(inst, "C:\\Users\\me\\Report.pdf");
   EXPECT_EQ(inst.pdev().pwDocName, "Report.pdf");
   const std::string spoolDir = inst.pdev().SavePath;
-  EXPECT_TRUE(plat::IsDirectory(spoolDir));
+  EXPECT_TRUE(rh5k::platform::IsDirectory(spoolDir));
 
   ASSERT_TRUE(inst.PrintPage(NumberedPage(1)));
   ASSERT_TRUE(DrvEndDoc(inst.surface(), 0));
-  plat::spool::EndDocPrinter(printer_);
-  EXPECT_FALSE(plat::IsDirectory(spoolDir)) << "the job's spool directory goes with the job";
+  rh5k::platform::spool::EndDocPrinter(printer_);
+  EXPECT_FALSE(rh5k::platform::IsDirectory(spoolDir)) << "the job's spool directory goes with the job";
 
   const DecodedStream out = DecodeJob(jobId);
   ASSERT_TRUE(out.report.ok()) << out.report.breakMessage;
@@ -112,7 +112,7 @@ TEST_F(JobFlowTest, TwentyFourBitPageInSixBands) {
 // page images and sent as one record of twice the height.
 TEST_F(JobFlowTest, TwoColourPagesCountTwiceAndTravelTogether) {
   ENVIRONMENT env = DefaultRecord(kPaperA6);
-  env.Set(fld::TwinColorEnable, 1);
+  env.Set(rh5k::settings::fld::TwinColorEnable, 1);
   Instance inst(env, &printer_);
   ASSERT_TRUE(inst.ok());
   ASSERT_EQ(inst.pdev().ImageNumOfPage, 2u);
@@ -147,8 +147,8 @@ TEST_F(JobFlowTest, TwoColourPagesCountTwiceAndTravelTogether) {
 // split off into the red image.
 TEST_F(JobFlowTest, TwoColourQualitySplitsRedFromBlack) {
   ENVIRONMENT env = DefaultRecord(kPaperA6);
-  env.Set(fld::QualityMode, 1);
-  env.Set(fld::TwinColorEnable, 1);
+  env.Set(rh5k::settings::fld::QualityMode, 1);
+  env.Set(rh5k::settings::fld::TwinColorEnable, 1);
   Instance inst(env, &printer_);
   ASSERT_TRUE(inst.ok());
   ASSERT_EQ(inst.pdev().renderMode, kRenderQuality);
@@ -183,7 +183,7 @@ TEST_F(JobFlowTest, CancelDuringAJobEndsWithoutTrailer) {
   const DWORD jobId = StartJob(inst);
   ASSERT_TRUE(inst.PrintPage(NumberedPage(0)));
   ASSERT_TRUE(DrvStartPage(inst.surface()));
-  ASSERT_TRUE(plat::spool::SetJobCommand(printer_, jobId, plat::spool::JobCommand::Cancel));
+  ASSERT_TRUE(rh5k::platform::spool::SetJobCommand(printer_, jobId, rh5k::platform::spool::JobCommand::Cancel));
   EXPECT_FALSE(DrvSendPage(inst.surface()));
   EXPECT_TRUE(inst.pdev().ExitAllThread.load());
   EXPECT_TRUE(DrvEndDoc(inst.surface(), 0));
@@ -211,7 +211,7 @@ TEST_F(JobFlowTest, FailedPagesFailTheJobWithoutHangingIt) {
   for (const char* memory : {"100000", "205"}) {
     ScopedEnv mb("RH5K_MEMAVAILABLE_MB", memory);
     ENVIRONMENT env = DefaultRecord(kPaperA6);
-    env.Set(fld::NUP, 2);
+    env.Set(rh5k::settings::fld::NUP, 2);
     Instance inst(env, &printer_);
     ASSERT_TRUE(inst.ok());
     ASSERT_EQ(inst.pdev().EnableThreadJBIG, 1);
@@ -219,10 +219,10 @@ TEST_F(JobFlowTest, FailedPagesFailTheJobWithoutHangingIt) {
     const DWORD jobId = StartJob(inst);
     for (int n = 0; n < 3; ++n) inst.PrintPage(NumberedPage(n));
     EXPECT_FALSE(DrvEndDoc(inst.surface(), 0));
-    plat::spool::JobInfo1 info;
-    ASSERT_TRUE(plat::spool::GetJob1(printer_, jobId, info));
+    rh5k::platform::spool::JobInfo1 info;
+    ASSERT_TRUE(rh5k::platform::spool::GetJob1(printer_, jobId, info));
     EXPECT_EQ(info.statusText, "page 1 (sheet 1): its image could not be processed");
-    plat::spool::EndDocPrinter(printer_);
+    rh5k::platform::spool::EndDocPrinter(printer_);
 
     const DecodedStream out = DecodeJob(jobId);
     ASSERT_EQ(out.report.jobs.size(), 1u);
@@ -233,7 +233,7 @@ TEST_F(JobFlowTest, FailedPagesFailTheJobWithoutHangingIt) {
   // Inline, the failure reaches the engine with the page.
   SetDebug("ThreadJBIG", "0");
   ENVIRONMENT env = DefaultRecord(kPaperA6);
-  env.Set(fld::NUP, 2);
+  env.Set(rh5k::settings::fld::NUP, 2);
   Instance inst(env, &printer_);
   inst.pdev().NUPLayoutStyle = kNoSuchLayout;
   StartJob(inst);
@@ -247,11 +247,11 @@ TEST_F(JobFlowTest, FailedPagesFailTheJobWithoutHangingIt) {
 TEST_F(JobFlowTest, JobBuildSwitchesDuplexOffForItsDocuments) {
   ScopedEnv memory("RH5K_MEMAVAILABLE_MB", "100000");
   ENVIRONMENT env = DefaultRecord(kPaperA4);
-  env.Set(fld::dmDuplex, DMDUP_VERTICAL);
+  env.Set(rh5k::settings::fld::dmDuplex, DMDUP_VERTICAL);
   env.AddFields(DM_DUPLEX);
-  env.Set(fld::DuplexEnable, 1);
-  env.Set(fld::Duplex, kDuplexLongEdge);
-  plat::WritePrivateProfileString(kSectionPrinterInformation, "Job Build",
+  env.Set(rh5k::settings::fld::DuplexEnable, 1);
+  env.Set(rh5k::settings::fld::Duplex, kDuplexLongEdge);
+  rh5k::platform::WritePrivateProfileString(kSectionPrinterInformation, "Job Build",
                                   root_.file("series.spl"), ini_);
   for (const char* document : {"Chapter 1", "Job Build"}) {
     const bool final = std::string_view(document) == "Job Build";
@@ -261,11 +261,11 @@ TEST_F(JobFlowTest, JobBuildSwitchesDuplexOffForItsDocuments) {
     inst.pdev().JobBuildEnable = 1;
     StartJob(inst, document);
     EXPECT_EQ(inst.pdev().DuplexEnable, final ? 1 : 0) << document;
-    EXPECT_EQ(inst.pdev().env.Get(fld::DuplexEnable), final ? 1 : 0) << document;
+    EXPECT_EQ(inst.pdev().env.Get(rh5k::settings::fld::DuplexEnable), final ? 1 : 0) << document;
     EXPECT_EQ(inst.pdev().FlushJobBuildData, final ? 1u : 0u) << document;
     EXPECT_EQ(inst.pdev().jbigRunning.load(), !final) << document;
     EXPECT_TRUE(DrvEndDoc(inst.surface(), 0));
-    plat::spool::EndDocPrinter(printer_);
+    rh5k::platform::spool::EndDocPrinter(printer_);
   }
 }
 
@@ -316,10 +316,10 @@ TEST_F(JobFlowTest, ResetCarriesTheJobAcrossAPaperChange) {
 // for its feed direction.
 TEST_F(JobFlowTest, TwoColourLandscapePageOnTheFixedPaper) {
   ENVIRONMENT portrait = DefaultRecord(kPaperA4);
-  portrait.Set(fld::TwinColorEnable, 1);
+  portrait.Set(rh5k::settings::fld::TwinColorEnable, 1);
   ENVIRONMENT landscape = DefaultRecord(kPaperLetter);
-  landscape.Set(fld::TwinColorEnable, 1);
-  landscape.Set(fld::dmOrientation, DMORIENT_LANDSCAPE);
+  landscape.Set(rh5k::settings::fld::TwinColorEnable, 1);
+  landscape.Set(rh5k::settings::fld::dmOrientation, DMORIENT_LANDSCAPE);
   landscape.AddFields(DM_ORIENTATION);
 
   auto first = std::make_unique<Instance>(portrait, &printer_);
@@ -363,42 +363,42 @@ namespace rh5k::render::test {
 namespace {
 
 void SwitchJobBuild(const std::string& queue) {
-  plat::spool::PrinterHandle handle;
-  ASSERT_TRUE(plat::spool::OpenPrinter(queue, handle));
-  ASSERT_EQ(plat::spool::SetPrinterData(handle, plat::spool::kPrinterDataJobBuild,
-                                        plat::spool::kTypeDword, {1, 0, 0, 0}),
-            plat::kErrorSuccess);
+  rh5k::platform::spool::PrinterHandle handle;
+  ASSERT_TRUE(rh5k::platform::spool::OpenPrinter(queue, handle));
+  ASSERT_EQ(rh5k::platform::spool::SetPrinterData(handle, rh5k::platform::spool::kPrinterDataJobBuild,
+                                        rh5k::platform::spool::kTypeDword, {1, 0, 0, 0}),
+            rh5k::platform::kErrorSuccess);
 }
 
 // Two queues switched to job build while the shared status file names no
 // series file (the series of one was finished, which empties the key for
 // all): each document prints as a complete job of its own.
 TEST_F(JobFlowTest, JobBuildWithoutSeriesFilePrintsACompleteJob) {
-  plat::spool::PrinterInfo2 second;
+  rh5k::platform::spool::PrinterInfo2 second;
   second.printerName = "Tanu4k Second";
   second.portName = "FILE:";
   second.driverName = "rh5k";
-  ASSERT_TRUE(plat::spool::AddPrinter(second));
-  plat::WritePrivateProfileString(kSectionPrinterInformation, "Job Build", "", ini_);
+  ASSERT_TRUE(rh5k::platform::spool::AddPrinter(second));
+  rh5k::platform::WritePrivateProfileString(kSectionPrinterInformation, "Job Build", "", ini_);
   for (const std::string& queue : {std::string(kPrinterName), second.printerName}) {
     SCOPED_TRACE(queue);
     SwitchJobBuild(queue);
-    plat::spool::PrinterHandle handle;
-    ASSERT_TRUE(plat::spool::OpenPrinter(queue, handle));
+    rh5k::platform::spool::PrinterHandle handle;
+    ASSERT_TRUE(rh5k::platform::spool::OpenPrinter(queue, handle));
     ENVIRONMENT env = DefaultRecord(kPaperA6);
-    env.SetText(fld::dmDeviceName, queue);
+    env.SetText(rh5k::settings::fld::dmDeviceName, queue);
     Instance inst(env, &handle);
     ASSERT_TRUE(inst.ok());
     ASSERT_EQ(inst.pdev().JobBuildEnable, 1) << "the queue's switch";
-    plat::spool::DocInfo1 doc;
+    rh5k::platform::spool::DocInfo1 doc;
     doc.docName = "Chapter 1";
-    const DWORD jobId = plat::spool::StartDocPrinter(handle, doc);
+    const DWORD jobId = rh5k::platform::spool::StartDocPrinter(handle, doc);
     const std::u16string name = u"Chapter 1";
     ASSERT_TRUE(DrvStartDoc(inst.surface(), name.c_str(), jobId));
     ASSERT_TRUE(inst.PrintPage(NumberedPage(1)));
     ASSERT_TRUE(inst.PrintPage(NumberedPage(2)));
     ASSERT_TRUE(DrvEndDoc(inst.surface(), 0));
-    plat::spool::EndDocPrinter(handle);
+    rh5k::platform::spool::EndDocPrinter(handle);
 
     const DecodedStream out = DecodeJob(jobId);
     ASSERT_TRUE(out.report.ok()) << out.report.breakMessage;

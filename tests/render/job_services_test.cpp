@@ -45,7 +45,7 @@ void WriteFile(const std::string& path, const std::string& text, mode_t mode) {
 
 std::string ReadInfo(const std::string& key, const std::string& ini) {
   std::string value;
-  plat::GetPrivateProfileString(kInfo, key, "<absent>", value, 1024, ini);
+  rh5k::platform::GetPrivateProfileString(kInfo, key, "<absent>", value, 1024, ini);
   return value;
 }
 
@@ -60,8 +60,8 @@ bool NoChildLeft() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == EC
 class FakeMonitor {
  public:
   FakeMonitor()
-      : dir_(plat::DataRoot()),
-        path_(plat::KnownFolder(plat::Folder::System) + "/Tanu4ksm.exe"),
+      : dir_(rh5k::platform::DataRoot()),
+        path_(rh5k::platform::KnownFolder(rh5k::platform::Folder::System) + "/Tanu4ksm.exe"),
         ini_(MISC_SharedSettingsPath()) {
     WriteFile(path_,
               "#!/bin/sh\n"
@@ -86,7 +86,7 @@ class FakeMonitor {
   void Answer(const std::string& command, const std::vector<std::pair<std::string, std::string>>& keys) {
     const std::string file = dir_ + "/answer-" + command + ".ini";
     std::remove(file.c_str());
-    for (const auto& [key, value] : keys) plat::WritePrivateProfileString(kInfo, key, value, file);
+    for (const auto& [key, value] : keys) rh5k::platform::WritePrivateProfileString(kInfo, key, value, file);
   }
 
  private:
@@ -100,7 +100,7 @@ class FakeMonitor {
 class ServicesTest : public rh5k::test::RootTest {
  protected:
   void SetUp() override {
-    MISC_CreateUniFile(plat::KnownFolder(plat::Folder::CommonDocuments) + "/Tanu4k.ini");
+    MISC_CreateUniFile(rh5k::platform::KnownFolder(rh5k::platform::Folder::CommonDocuments) + "/Tanu4k.ini");
   }
 };
 
@@ -138,9 +138,9 @@ TEST_P(ShellExecuteTest, FailsOnlyOnTimeOutAndLeavesNoChild) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, ShellExecuteTest,
-    ::testing::Values(RunCase{"EndsWithAnError", "#!/bin/sh\nexit 3\n", 0755, plat::kInfinite, TRUE, false},
-                      RunCase{"Missing", nullptr, 0, plat::kInfinite, TRUE, true},
-                      RunCase{"NotExecutable", "#!/bin/sh\nexit 0\n", 0644, plat::kInfinite, TRUE, true},
+    ::testing::Values(RunCase{"EndsWithAnError", "#!/bin/sh\nexit 3\n", 0755, rh5k::platform::kInfinite, TRUE, false},
+                      RunCase{"Missing", nullptr, 0, rh5k::platform::kInfinite, TRUE, true},
+                      RunCase{"NotExecutable", "#!/bin/sh\nexit 0\n", 0644, rh5k::platform::kInfinite, TRUE, true},
                       // Killed at the time-out rather than waited for.
                       RunCase{"StillRunningAtTimeOut", "#!/bin/sh\nexec sleep 600\n", 0755, 100, FALSE,
                               false}),
@@ -157,7 +157,7 @@ TEST_F(JobServicesTest, PreheatPassesThePrinterNameAsOneArgument) {
   pdev->printerName = "Desk \"Laser\" 2; touch '" + marker + "' $(touch '" + marker + "') `x`";
   EXPECT_TRUE(Page_ExecutePreheat(*pdev));
   EXPECT_EQ(monitor.Calls(), std::vector<std::string>{"[PREHEAT][" + pdev->printerName + "]"});
-  EXPECT_FALSE(plat::PathExists(marker));
+  EXPECT_FALSE(rh5k::platform::PathExists(marker));
 }
 
 // ---- credentials
@@ -263,12 +263,12 @@ TEST_P(QueryListTest, AddsThePrinterOnce) {
   const QueryCase& c = GetParam();
   std::string file;
   ASSERT_TRUE(MISC_GetPathName(file, kMaxPathChars, kBaseCommonDocuments | kFileStatusMonitorList));
-  if (c.before) plat::WritePrivateProfileString("Setting", "QueryPrinters", *c.before, file);
+  if (c.before) rh5k::platform::WritePrivateProfileString("Setting", "QueryPrinters", *c.before, file);
   auto pdev = BareInstance("");
   pdev->printerName = c.printer;
   Page_InformStatusMonitor(*pdev);
   std::string after;
-  plat::GetPrivateProfileString("Setting", "QueryPrinters", "", after, 4096, file);
+  rh5k::platform::GetPrivateProfileString("Setting", "QueryPrinters", "", after, 4096, file);
   EXPECT_EQ(after, c.after);
 }
 
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- optional libraries
 
 TEST_F(JobServicesTest, OptionalLibrariesMissingOrUnloadableAreAbsent) {
-  const std::string driverDir = plat::KnownFolder(plat::Folder::DriverDir);
+  const std::string driverDir = rh5k::platform::KnownFolder(rh5k::platform::Folder::DriverDir);
   for (bool unloadable : {false, true}) {
     SCOPED_TRACE(unloadable ? "not a library" : "missing");
     if (unloadable) {
@@ -311,7 +311,7 @@ TEST_F(JobServicesTest, OptionalLibrariesMissingOrUnloadableAreAbsent) {
 // A loadable library put in the data root is never loaded: the root is
 // writable by its user, and the driver runs in other processes too.
 TEST_F(JobServicesTest, OptionalLibrariesInTheDataRootAreNotLoaded) {
-  const std::string driverDir = plat::KnownFolder(plat::Folder::DriverDir);
+  const std::string driverDir = rh5k::platform::KnownFolder(rh5k::platform::Folder::DriverDir);
   std::filesystem::create_directories(driverDir);
   for (const char* name : {"/Quoxel.dll", "/Brantel.dll"})
     std::filesystem::copy_file(RH5K_DRIVER_LIBRARY, driverDir + name,
@@ -368,7 +368,7 @@ TEST_P(JobStartTest, DocumentStartWakesThePrinterWhenTheProgramIsThere) {
   EXPECT_EQ(inst.pdev().SMExePath, withMonitor ? monitor->path() : "");
   ASSERT_TRUE(inst.PrintPage(NumberedPage(2)));
   ASSERT_TRUE(DrvEndDoc(inst.surface(), 0));
-  plat::spool::EndDocPrinter(printer_);
+  rh5k::platform::spool::EndDocPrinter(printer_);
 
   if (withMonitor) {
     EXPECT_EQ(monitor->Calls(), std::vector<std::string>{std::string("[PREHEAT][") + kPrinterName + "]"});
@@ -376,7 +376,7 @@ TEST_P(JobStartTest, DocumentStartWakesThePrinterWhenTheProgramIsThere) {
   std::string list;
   std::string file;
   ASSERT_TRUE(MISC_GetPathName(file, kMaxPathChars, kBaseCommonDocuments | kFileStatusMonitorList));
-  plat::GetPrivateProfileString("Setting", "QueryPrinters", "", list, 4096, file);
+  rh5k::platform::GetPrivateProfileString("Setting", "QueryPrinters", "", list, 4096, file);
   EXPECT_EQ(list, std::string(kPrinterName) + "|");
 
   const DecodedStream out = DecodeJob(jobId);

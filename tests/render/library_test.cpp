@@ -93,9 +93,9 @@ TEST_F(LibraryTest, PrintsAPageThroughTheTable) {
   ASSERT_NE(so, nullptr);
   ASSERT_EQ(so->fjBitmap & BMF_BANDING, 0);
 
-  plat::spool::DocInfo1 doc;
+  rh5k::platform::spool::DocInfo1 doc;
   doc.docName = "Library.pdf";
-  const DWORD jobId = plat::spool::StartDocPrinter(printer_, doc);
+  const DWORD jobId = rh5k::platform::spool::StartDocPrinter(printer_, doc);
   const std::u16string name = u"Library.pdf";
   ASSERT_TRUE(startDoc(so, name.c_str(), jobId));
   ASSERT_TRUE(startPage(so));
@@ -113,7 +113,7 @@ TEST_F(LibraryTest, PrintsAPageThroughTheTable) {
   ASSERT_TRUE(copyBits(so, src.obj(), nullptr, nullptr, &dest, &from));
   ASSERT_TRUE(sendPage(so));
   ASSERT_TRUE(endDoc(so, 0));
-  plat::spool::EndDocPrinter(printer_);
+  rh5k::platform::spool::EndDocPrinter(printer_);
 
   EngUnlockSurface(so);
   disableSurface(pdev);

@@ -42,9 +42,9 @@ TEST_F(NoThrowTest, TableEntriesAnswerOutOfMemoryWithTheirFailureValue) {
 
   Instance inst(DefaultRecord(), &printer_);
   ASSERT_TRUE(inst.ok());
-  plat::spool::DocInfo1 doc;
+  rh5k::platform::spool::DocInfo1 doc;
   doc.docName = "Report.pdf";
-  const DWORD jobId = plat::spool::StartDocPrinter(printer_, doc);
+  const DWORD jobId = rh5k::platform::spool::StartDocPrinter(printer_, doc);
   ASSERT_NE(jobId, 0u);
   const std::u16string name = u"Report.pdf";
   const ENVIRONMENT record = DefaultRecord();
@@ -68,7 +68,7 @@ TEST_F(NoThrowTest, TableEntriesAnswerOutOfMemoryWithTheirFailureValue) {
   EXPECT_FALSE(threw) << "an exception left a table entry";
   EXPECT_FALSE(started);
   EXPECT_EQ(another, nullptr);
-  plat::spool::EndDocPrinter(printer_);
+  rh5k::platform::spool::EndDocPrinter(printer_);
 }
 
 }  // namespace

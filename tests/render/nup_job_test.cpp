@@ -36,9 +36,9 @@ class NupFourUpTest : public DriverTest, public ::testing::WithParamInterface<Nu
 TEST_P(NupFourUpTest, FivePagesMakeTwoSheets) {
   if (!GetParam().threads) SetDebug("ThreadJBIG", "0");
   ENVIRONMENT record = DefaultRecord(kPaperA4);
-  record.Set(fld::NUP, 4);
-  record.Set(fld::NUPLayoutStyle, 1);
-  record.Set(fld::NUPBorder, 1);
+  record.Set(rh5k::settings::fld::NUP, 4);
+  record.Set(rh5k::settings::fld::NUPLayoutStyle, 1);
+  record.Set(rh5k::settings::fld::NUPBorder, 1);
   Instance inst(record, &printer_);
   ASSERT_TRUE(inst.ok());
   const DWORD jobId = StartJob(inst);
@@ -99,7 +99,7 @@ std::uint32_t BlackLines(const DecodedPage& page, std::uint32_t x, std::uint32_t
 // cell) on top, page 2 below it, each page's left edge turned to the top.
 TEST_F(NupJobTest, TwoUpPortraitTurnsTheSheet) {
   ENVIRONMENT record = DefaultRecord(kPaperA4);
-  record.Set(fld::NUP, 2);
+  record.Set(rh5k::settings::fld::NUP, 2);
   Instance inst(record, &printer_);
   ASSERT_TRUE(inst.ok());
   const DWORD jobId = StartJob(inst);

@@ -28,9 +28,9 @@ PagePattern NoisePage() {
   };
 }
 
-std::string StatusText(plat::spool::PrinterHandle& printer, DWORD jobId) {
-  plat::spool::JobInfo1 info;
-  return plat::spool::GetJob1(printer, jobId, info) ? info.statusText : std::string("(no job)");
+std::string StatusText(rh5k::platform::spool::PrinterHandle& printer, DWORD jobId) {
+  rh5k::platform::spool::JobInfo1 info;
+  return rh5k::platform::spool::GetJob1(printer, jobId, info) ? info.statusText : std::string("(no job)");
 }
 
 struct FlowCase {
@@ -79,8 +79,8 @@ TEST_P(PageFailureTest, PageTooLargeForItsRecordFailsTheJob) {
 TEST_P(PageFailureTest, TwoColourPageLostLeavesBothImagesOutOfTheTotal) {
   ScopedEnv memory("RH5K_MEMAVAILABLE_MB", "205");  // one slot: page 1 is stored before page 2
   ENVIRONMENT env = DefaultRecord(kPaperA6);
-  env.Set(fld::TwinColorEnable, 1);
-  env.Set(fld::ReverseOrder, 1);
+  env.Set(rh5k::settings::fld::TwinColorEnable, 1);
+  env.Set(rh5k::settings::fld::ReverseOrder, 1);
   Instance inst(env, &printer_);
   ASSERT_TRUE(inst.ok());
   const DWORD jobId = StartJob(inst);
@@ -106,7 +106,7 @@ TEST_P(PageFailureTest, TwoColourPageLostLeavesBothImagesOutOfTheTotal) {
 TEST_P(PageFailureTest, PageFileThatCannotBeStoredFailsTheJob) {
   ScopedEnv memory("RH5K_MEMAVAILABLE_MB", "100000");
   ENVIRONMENT env = DefaultRecord(kPaperA6);
-  env.Set(fld::ReverseOrder, 1);
+  env.Set(rh5k::settings::fld::ReverseOrder, 1);
   Instance inst(env, &printer_);
   ASSERT_TRUE(inst.ok());
   const DWORD jobId = StartJob(inst);
@@ -154,9 +154,9 @@ TEST_P(PageFailureTest, SideLeftWithoutPartnerStillPrints) {
 
 // The spooler refuses every attempt to write the record of page 2 (a full
 // disk, a job store gone); everything else goes through to the real job.
-class RefusePageTwo : public prnt::ByteSink {
+class RefusePageTwo : public rh5k::output::ByteSink {
  public:
-  explicit RefusePageTwo(prnt::ByteSink* spooler) : spooler_(spooler) {}
+  explicit RefusePageTwo(rh5k::output::ByteSink* spooler) : spooler_(spooler) {}
   bool Write(std::span<const std::uint8_t> data) override {
     if (IsRecord(data)) {
       const std::vector<std::uint8_t> header(data.begin(), data.begin() + kRecordHeaderBytes);
@@ -174,7 +174,7 @@ class RefusePageTwo : public prnt::ByteSink {
     return data.size() >= kRecordHeaderBytes &&
            std::equal(std::begin(kMagic), std::end(kMagic), data.begin());
   }
-  prnt::ByteSink* spooler_;
+  rh5k::output::ByteSink* spooler_;
   std::size_t written_ = 0;
   std::vector<std::uint8_t> refused_;
 };
@@ -184,15 +184,15 @@ class RefusePageTwo : public prnt::ByteSink {
 void PageFailureTest::RefusePageTwoOfThree(bool reverse, const std::vector<int>& printed) {
   ScopedEnv memory("RH5K_MEMAVAILABLE_MB", "100000");
   ENVIRONMENT env = DefaultRecord(kPaperA6);
-  env.Set(fld::ReverseOrder, reverse ? 1 : 0);
+  env.Set(rh5k::settings::fld::ReverseOrder, reverse ? 1 : 0);
   Instance inst(env, &printer_);
   ASSERT_TRUE(inst.ok());
   const DWORD jobId = StartJob(inst);
   ASSERT_TRUE(inst.pdev().output && inst.pdev().output->sink);
   RefusePageTwo refusing(inst.pdev().output->sink.get());
-  prnt::WriteRetry noWaits;
+  rh5k::output::WriteRetry noWaits;
   noWaits.sleep = [](std::chrono::milliseconds) {};
-  inst.pdev().output->stream = prnt::PrntStream(&refusing, noWaits);
+  inst.pdev().output->stream = rh5k::output::PrntStream(&refusing, noWaits);
   EXPECT_TRUE(inst.PrintPage(NumberedPage(1)));
   const bool second = inst.PrintPage(NumberedPage(2));
   if (!GetParam().threads && !reverse) {
@@ -238,13 +238,13 @@ using SpoolFolderTest = DriverTest;
 // instead of printing its pages in the drawn order.
 TEST_F(SpoolFolderTest, JobThatNeedsPageFilesFailsWithoutAFolder) {
   ENVIRONMENT env = DefaultRecord(kPaperA6);
-  env.Set(fld::ReverseOrder, 1);
+  env.Set(rh5k::settings::fld::ReverseOrder, 1);
   Instance inst(env, &printer_);
   ASSERT_TRUE(inst.ok());
   ASSERT_EQ(inst.pdev().fMySpool, 1u);
-  plat::spool::DocInfo1 doc;
+  rh5k::platform::spool::DocInfo1 doc;
   doc.docName = "Report.pdf";
-  const DWORD jobId = plat::spool::StartDocPrinter(printer_, doc);
+  const DWORD jobId = rh5k::platform::spool::StartDocPrinter(printer_, doc);
   ASSERT_NE(jobId, 0u);
 
   // A data root without the registry's documents folder and whose temporary

@@ -54,7 +54,7 @@ TEST_F(SaveBmpTest, LevelOneDumpsTheRawPage) {
   const std::string dir = inst.pdev().SavePath;
   ASSERT_TRUE(inst.PrintPage(Corner));
   ASSERT_TRUE(DrvEndDoc(inst.surface(), 0));
-  plat::spool::EndDocPrinter(printer_);
+  rh5k::platform::spool::EndDocPrinter(printer_);
 
   bool raw = false;
   for (const std::string& file : Dumps(dir)) {
@@ -73,7 +73,7 @@ TEST_F(SaveBmpTest, NoDumpsWithoutTheKey) {
   const std::string dir = inst.pdev().SavePath;
   ASSERT_TRUE(inst.PrintPage(Corner));
   ASSERT_TRUE(DrvEndDoc(inst.surface(), 0));
-  plat::spool::EndDocPrinter(printer_);
+  rh5k::platform::spool::EndDocPrinter(printer_);
   EXPECT_TRUE(Dumps(dir).empty());
 }
 

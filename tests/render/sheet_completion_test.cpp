@@ -9,7 +9,7 @@ namespace {
 
 // Papers change only when the job is not held to one work paper.
 void FreePaper(Instance& inst) {
-  inst.pdev().env.Set(fld::FixedPaperSize, 0);
+  inst.pdev().env.Set(rh5k::settings::fld::FixedPaperSize, 0);
   inst.pdev().FixedPaperSize = 0;
 }
 
@@ -67,9 +67,9 @@ TEST_F(SheetCompletionTest, NewPaperStartsOnTheFrontOfANewSheet) {
 TEST_F(SheetCompletionTest, BlankCellsTakeThePreviousWorkPaper) {
   auto booklet = [](std::int16_t orientation) {
     ENVIRONMENT record = TwoSidedRecord(kPaperA5);
-    record.Set(fld::NUP, 2);
-    record.Set(fld::Duplex, kDuplexBookletNoReduction);
-    record.Set(fld::dmOrientation, orientation);
+    record.Set(rh5k::settings::fld::NUP, 2);
+    record.Set(rh5k::settings::fld::Duplex, kDuplexBookletNoReduction);
+    record.Set(rh5k::settings::fld::dmOrientation, orientation);
     record.AddFields(DM_ORIENTATION);
     return record;
   };

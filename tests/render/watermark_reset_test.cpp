@@ -25,8 +25,8 @@ std::uint32_t BitmapWidth(const WatermarkImage& image) {
 // An A4 document fitted to another paper.
 ENVIRONMENT FittedRecord(std::int16_t toPaper) {
   ENVIRONMENT env = DefaultRecord(kPaperA4);
-  env.Set(fld::ScaleOption, kScaleOptionFitToPage);
-  env.Set(fld::ScaleToPage, toPaper);
+  env.Set(rh5k::settings::fld::ScaleOption, kScaleOptionFitToPage);
+  env.Set(rh5k::settings::fld::ScaleToPage, toPaper);
   return env;
 }
 
@@ -70,7 +70,7 @@ TEST_F(WatermarkResetTest, ScaleOnlyResetMakesTheBitmapForTheNewScale) {
 
   ASSERT_TRUE(second->PrintPage([](std::uint32_t, std::uint32_t) { return false; }));
   EXPECT_TRUE(DrvEndDoc(second->surface(), 0));
-  plat::spool::EndDocPrinter(printer_);
+  rh5k::platform::spool::EndDocPrinter(printer_);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST_F(Capability, FeatureBitsFromTheFeatureList) {
     if (c.value)
       WriteShared(kCapabilitySection, "FEATURE", c.value);
     else
-      plat::DeletePrivateProfileKey(kCapabilitySection, "FEATURE", MISC_SharedSettingsPath());
+      rh5k::platform::DeletePrivateProfileKey(kCapabilitySection, "FEATURE", MISC_SharedSettingsPath());
     EXPECT_EQ(GetFeatureCapability(), c.expected) << c.label;
   }
 }

@@ -19,24 +19,24 @@ std::vector<std::uint8_t> Foreign(WORD publicSize, WORD privateSize, std::uint8_
   const ENVIRONMENT base = DefaultRecord();
   std::vector<std::uint8_t> r(std::size_t{publicSize} + privateSize, fill);
   std::copy_n(base.bytes().begin(), std::min<std::size_t>(publicSize, kDevModeSize), r.begin());
-  le::Write<WORD>(r, kOffSize, publicSize);
-  le::Write<WORD>(r, kOffDriverExtra, privateSize);
-  le::Write<WORD>(r, kOffSpecVersion, specVersion);
-  le::Write<WORD>(r, kOffDriverVersion, 0x0123);
+  rh5k::foundation::le::Write<WORD>(r, kOffSize, publicSize);
+  rh5k::foundation::le::Write<WORD>(r, kOffDriverExtra, privateSize);
+  rh5k::foundation::le::Write<WORD>(r, kOffSpecVersion, specVersion);
+  rh5k::foundation::le::Write<WORD>(r, kOffDriverVersion, 0x0123);
   return r;
 }
 
 TEST(ConvertDevmode, OldPublicOnlyRecordKeepsReceiverPrivateDefaults) {
   auto in = Foreign(188, 0, 0);
-  le::Write<std::int16_t>(in, kOffPaperSize, kPaperA5);
+  rh5k::foundation::le::Write<std::int16_t>(in, kOffPaperSize, kPaperA5);
   ENVIRONMENT out = DefaultRecord();
   const ENVIRONMENT before = out;
   EXPECT_EQ(ConvertDevmode(in, out.bytes()), 188);
-  EXPECT_EQ(out.Get(fld::dmPaperSize), kPaperA5);
-  EXPECT_EQ(out.Get(fld::dmSpecVersion), 0x0401);
-  EXPECT_EQ(out.Get(fld::dmSize), 220);
-  EXPECT_EQ(out.Get(fld::dmDriverExtra), 1081);
-  EXPECT_EQ(out.Get(fld::dmDriverVersion), 0x0500);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::dmPaperSize), kPaperA5);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::dmSpecVersion), 0x0401);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::dmSize), 220);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::dmDriverExtra), 1081);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::dmDriverVersion), 0x0500);
   EXPECT_TRUE(std::equal(out.priv().begin(), out.priv().end(), before.priv().begin()));
   // Public bytes beyond the input's 188 keep the receiver's values.
   EXPECT_TRUE(std::equal(out.bytes().begin() + 188, out.bytes().begin() + 220,
@@ -48,8 +48,8 @@ TEST(ConvertDevmode, PrivatePartIsTakenFromTheInputsOwnSize) {
   ENVIRONMENT out = DefaultRecord();
   EXPECT_EQ(ConvertDevmode(in, out.bytes()), 212 + 8);
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(out.priv()[i], 0x5A) << i;
-  EXPECT_EQ(out.Get(fld::ReverseOrder), 0x5A5A5A5Au);
-  EXPECT_EQ(out.Get(fld::WMBGApply), 1u);  // beyond the 8 bytes taken
+  EXPECT_EQ(out.Get(rh5k::settings::fld::ReverseOrder), 0x5A5A5A5Au);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::WMBGApply), 1u);  // beyond the 8 bytes taken
 }
 
 TEST(ConvertDevmode, LargerPrivatePartCopiesExactly1081Bytes) {
@@ -70,7 +70,7 @@ TEST(ConvertDevmode, RefusesWhatIsNotARecordOrExceedsTheBytesGiven) {
   truncated.resize(1300);  // declares 1301
   auto unknownSize = Foreign(200, 0, 0, /*specVersion=*/0);
   auto hugeExtra = Foreign(220, 0, 0);
-  le::Write<WORD>(hugeExtra, kOffDriverExtra, 0xFFFF);
+  rh5k::foundation::le::Write<WORD>(hugeExtra, kOffDriverExtra, 0xFFFF);
   const RefusedCase cases[] = {
       {"empty", {}},
       {"shorter than the header", std::vector<std::uint8_t>(60, 0)},
@@ -103,7 +103,7 @@ TEST(ConvertDevmode, OutputThatIsNotARecordIsRefused) {
 
 TEST(ConvertDevmodeOut, WithoutReferenceCopiesTheWholeRecord) {
   ENVIRONMENT cur = DefaultRecord();
-  cur.Set(fld::Density, 6);
+  cur.Set(rh5k::settings::fld::Density, 6);
   std::vector<std::uint8_t> out(kEnvironmentSize, 0);
   EXPECT_EQ(ConvertDevmodeOut(cur.bytes(), {}, out), 1);
   EXPECT_EQ(out, Bytes(cur));
@@ -113,15 +113,15 @@ TEST(ConvertDevmodeOut, WithoutReferenceCopiesTheWholeRecord) {
 
 TEST(ConvertDevmodeOut, OldReferenceGetsAnOldRecord) {
   ENVIRONMENT cur = DefaultRecord();
-  cur.Set(fld::dmCopies, 5);
+  cur.Set(rh5k::settings::fld::dmCopies, 5);
   const auto ref = Foreign(188, 0, 0);
   std::vector<std::uint8_t> out(188, 0xCC);
   EXPECT_EQ(ConvertDevmodeOut(cur.bytes(), ref, out), 1);
-  EXPECT_EQ(le::Read<WORD>(out, kOffSize), 188);
-  EXPECT_EQ(le::Read<WORD>(out, kOffDriverExtra), 0);
-  EXPECT_EQ(le::Read<WORD>(out, kOffSpecVersion), 0x0320);
-  EXPECT_EQ(le::Read<std::int16_t>(out, kOffCopies), 5);
-  EXPECT_EQ(le::Read<std::int16_t>(out, kOffPaperSize), kPaperA4);
+  EXPECT_EQ(rh5k::foundation::le::Read<WORD>(out, kOffSize), 188);
+  EXPECT_EQ(rh5k::foundation::le::Read<WORD>(out, kOffDriverExtra), 0);
+  EXPECT_EQ(rh5k::foundation::le::Read<WORD>(out, kOffSpecVersion), 0x0320);
+  EXPECT_EQ(rh5k::foundation::le::Read<std::int16_t>(out, kOffCopies), 5);
+  EXPECT_EQ(rh5k::foundation::le::Read<std::int16_t>(out, kOffPaperSize), kPaperA4);
 }
 
 TEST(ConvertDevmodeOut, SmallerForeignPrivatePartTakesItsSizeAndDriverVersion) {
@@ -129,9 +129,9 @@ TEST(ConvertDevmodeOut, SmallerForeignPrivatePartTakesItsSizeAndDriverVersion) {
   const auto ref = Foreign(220, 500, 0);
   std::vector<std::uint8_t> out(720, 0);
   EXPECT_EQ(ConvertDevmodeOut(cur.bytes(), ref, out), 1);
-  EXPECT_EQ(le::Read<WORD>(out, kOffSize), 220);
-  EXPECT_EQ(le::Read<WORD>(out, kOffDriverExtra), 500);
-  EXPECT_EQ(le::Read<WORD>(out, kOffDriverVersion), 0x0123);
+  EXPECT_EQ(rh5k::foundation::le::Read<WORD>(out, kOffSize), 220);
+  EXPECT_EQ(rh5k::foundation::le::Read<WORD>(out, kOffDriverExtra), 500);
+  EXPECT_EQ(rh5k::foundation::le::Read<WORD>(out, kOffDriverVersion), 0x0123);
   EXPECT_TRUE(std::equal(out.begin() + 220, out.end(), cur.priv().begin()));
 }
 

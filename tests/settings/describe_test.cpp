@@ -36,8 +36,8 @@ TEST(DescribeRecord, EveryFieldOfADefaultRecordByName) {
 
 TEST(DescribeRecord, CredentialsAreHidden) {
   ENVIRONMENT env = DefaultRecord();
-  env.SetText(fld::ActName, "alice");
-  env.SetText(fld::ActPWD, "s3cret");
+  env.SetText(rh5k::settings::fld::ActName, "alice");
+  env.SetText(rh5k::settings::fld::ActPWD, "s3cret");
   const auto m = Describe(env.bytes());
   EXPECT_EQ(m.at("ActName"), "(hidden, 5 characters)");
   EXPECT_EQ(m.at("ActPWD"), "(hidden, 6 characters)");
@@ -47,15 +47,15 @@ TEST(DescribeRecord, CredentialsAreHidden) {
 TEST(DescribeRecord, ShortAndForeignRecordsListOnlyWhatTheyHold) {
   auto old = Bytes(DefaultRecord());
   old.resize(188);
-  le::Write<WORD>(old, kOffSize, 188);
-  le::Write<WORD>(old, kOffDriverExtra, 0);
+  rh5k::foundation::le::Write<WORD>(old, kOffSize, 188);
+  rh5k::foundation::le::Write<WORD>(old, kOffDriverExtra, 0);
   auto m = Describe(old);
   EXPECT_TRUE(m.count("dmCollate"));
   EXPECT_FALSE(m.count("dmICMMethod"));
   EXPECT_FALSE(m.count("Density"));
 
   auto foreign = Bytes(DefaultRecord());
-  le::Write<DWORD>(foreign, kDevModeSize, 0x58585858);
+  rh5k::foundation::le::Write<DWORD>(foreign, kDevModeSize, 0x58585858);
   m = Describe(foreign);
   EXPECT_EQ(m.at("private part"), "1081 bytes, not this system's");
   EXPECT_FALSE(m.count("Density"));
@@ -71,16 +71,16 @@ TEST(DescribeRecord, ShortAndForeignRecordsListOnlyWhatTheyHold) {
 
 TEST(SetRecordField, SetsByNameWithRangeChecks) {
   ENVIRONMENT env = DefaultRecord();
-  env.Set(fld::dmFields, 0);
+  env.Set(rh5k::settings::fld::dmFields, 0);
   EXPECT_TRUE(SetRecordField(env.bytes(), "dmcopies", "12"));
-  EXPECT_EQ(env.Get(fld::dmCopies), 12);
+  EXPECT_EQ(env.Get(rh5k::settings::fld::dmCopies), 12);
   EXPECT_TRUE(env.HasFields(DM_COPIES));
   EXPECT_TRUE(SetRecordField(env.bytes(), "Density", "0x5"));
-  EXPECT_EQ(env.Get(fld::Density), 5u);
+  EXPECT_EQ(env.Get(rh5k::settings::fld::Density), 5u);
   EXPECT_TRUE(SetRecordField(env.bytes(), "wmName", "Confidential"));
-  EXPECT_EQ(env.GetText(fld::wmName), "Confidential");
+  EXPECT_EQ(env.GetText(rh5k::settings::fld::wmName), "Confidential");
   EXPECT_TRUE(SetRecordField(env.bytes(), "ScaleRatio", "-3"));
-  EXPECT_EQ(env.Get(fld::ScaleRatio), -3);
+  EXPECT_EQ(env.Get(rh5k::settings::fld::ScaleRatio), -3);
 
   const ENVIRONMENT before = env;
   EXPECT_FALSE(SetRecordField(env.bytes(), "TextAsBlack", "256"));

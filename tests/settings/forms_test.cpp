@@ -13,8 +13,8 @@ class Forms : public RootTest {
  protected:
   // A form the list selects: imageable-area left edge 3, paper id in the top edge.
   static void AddSelectedForm(const char* name, LONG paperId, LONG cx, LONG cy) {
-    plat::spool::FormInfo1 f;
-    f.flags = plat::spool::kFormUser;
+    rh5k::platform::spool::FormInfo1 f;
+    f.flags = rh5k::platform::spool::kFormUser;
     f.name = name;
     f.cx = cx;
     f.cy = cy;
@@ -22,16 +22,16 @@ class Forms : public RootTest {
     f.top = paperId;
     f.right = cx;
     f.bottom = cy;
-    ASSERT_TRUE(plat::spool::AddForm(f));
+    ASSERT_TRUE(rh5k::platform::spool::AddForm(f));
   }
 };
 
 TEST_F(Forms, ListHoldsTheOfferedTablePapersThenSelectedSpoolerForms) {
-  plat::spool::FormInfo1 ordinary;
+  rh5k::platform::spool::FormInfo1 ordinary;
   ordinary.name = "Ordinary";
   ordinary.cx = 100000;
   ordinary.cy = 100000;
-  ASSERT_TRUE(plat::spool::AddForm(ordinary));
+  ASSERT_TRUE(rh5k::platform::spool::AddForm(ordinary));
   AddSelectedForm("Photo 10 x 15 cm, a name longer than 31 characters", 300, 100000, 150000);
 
   const auto forms = GetDatabaseForms();
@@ -56,27 +56,27 @@ TEST_F(Forms, PapersNotOfferedAreLeftOut) {
 
 TEST_F(Forms, TablePaperIsMatchedByIdOrByFormName) {
   ENVIRONMENT env = DefaultRecord();
-  env.Set(fld::dmPaperWidth, 1);
+  env.Set(rh5k::settings::fld::dmPaperWidth, 1);
   EXPECT_EQ(ValidateDevModeForm(env.bytes()), kFormMatched);
-  EXPECT_EQ(env.Get(fld::dmPaperWidth), 2100);
-  EXPECT_EQ(env.Get(fld::dmPaperLength), 2970);
-  EXPECT_EQ(env.GetText(fld::dmFormName), "A4 (210 x 297 mm)");
+  EXPECT_EQ(env.Get(rh5k::settings::fld::dmPaperWidth), 2100);
+  EXPECT_EQ(env.Get(rh5k::settings::fld::dmPaperLength), 2970);
+  EXPECT_EQ(env.GetText(rh5k::settings::fld::dmFormName), "A4 (210 x 297 mm)");
 
-  env.Set(fld::dmFields, DM_FORMNAME);
-  env.SetText(fld::dmFormName, "Letter (215 x 279 mm)");
+  env.Set(rh5k::settings::fld::dmFields, DM_FORMNAME);
+  env.SetText(rh5k::settings::fld::dmFormName, "Letter (215 x 279 mm)");
   EXPECT_EQ(ValidateDevModeForm(env.bytes()), kFormMatched);
-  EXPECT_EQ(env.Get(fld::dmPaperSize), kPaperLetter);
-  EXPECT_EQ(env.Get(fld::dmPaperWidth), 2159);
+  EXPECT_EQ(env.Get(rh5k::settings::fld::dmPaperSize), kPaperLetter);
+  EXPECT_EQ(env.Get(rh5k::settings::fld::dmPaperWidth), 2159);
 }
 
 TEST_F(Forms, SelectedSpoolerFormIsMatchedByItsPaperId) {
   AddSelectedForm("Photo", 300, 100000, 150000);
   ENVIRONMENT env = DefaultRecord();
-  env.Set(fld::dmPaperSize, 300);
+  env.Set(rh5k::settings::fld::dmPaperSize, 300);
   EXPECT_EQ(ValidateDevModeForm(env.bytes()), kFormMatched);
-  EXPECT_EQ(env.Get(fld::dmPaperWidth), 1000);
-  EXPECT_EQ(env.Get(fld::dmPaperLength), 1500);
-  EXPECT_EQ(env.GetText(fld::dmFormName), "Photo");
+  EXPECT_EQ(env.Get(rh5k::settings::fld::dmPaperWidth), 1000);
+  EXPECT_EQ(env.Get(rh5k::settings::fld::dmPaperLength), 1500);
+  EXPECT_EQ(env.GetText(rh5k::settings::fld::dmFormName), "Photo");
 }
 
 TEST_F(Forms, NoMatchSetsThePaperBitAndKeepsThePaper) {
@@ -91,13 +91,13 @@ TEST_F(Forms, NoMatchSetsThePaperBitAndKeepsThePaper) {
                         {"neither bit", 9, 0, ""}};
   for (const auto& c : cases) {
     ENVIRONMENT env = DefaultRecord();
-    env.Set(fld::dmPaperSize, c.paper);
-    env.Set(fld::dmPaperWidth, 1234);
-    env.Set(fld::dmFields, c.fields);
-    env.SetText(fld::dmFormName, c.formName);
+    env.Set(rh5k::settings::fld::dmPaperSize, c.paper);
+    env.Set(rh5k::settings::fld::dmPaperWidth, 1234);
+    env.Set(rh5k::settings::fld::dmFields, c.fields);
+    env.SetText(rh5k::settings::fld::dmFormName, c.formName);
     EXPECT_EQ(ValidateDevModeForm(env.bytes()), kFormNoMatch) << c.label;
-    EXPECT_EQ(env.Get(fld::dmPaperSize), c.paper) << c.label;
-    EXPECT_EQ(env.Get(fld::dmPaperWidth), 1234) << c.label;
+    EXPECT_EQ(env.Get(rh5k::settings::fld::dmPaperSize), c.paper) << c.label;
+    EXPECT_EQ(env.Get(rh5k::settings::fld::dmPaperWidth), 1234) << c.label;
     EXPECT_TRUE(env.HasFields(DM_PAPERSIZE)) << c.label;
   }
 }
@@ -118,22 +118,22 @@ TEST_F(Forms, UserSizeIsClamped) {
   };
   for (const auto& c : cases) {
     ENVIRONMENT env = DefaultRecord();
-    env.Set(fld::dmPaperSize, c.paper);
-    env.Set(fld::dmPaperWidth, c.width);
-    env.Set(fld::dmPaperLength, c.length);
+    env.Set(rh5k::settings::fld::dmPaperSize, c.paper);
+    env.Set(rh5k::settings::fld::dmPaperWidth, c.width);
+    env.Set(rh5k::settings::fld::dmPaperLength, c.length);
     EXPECT_EQ(ValidateDevModeForm(env.bytes()), kFormUserSizeChecked) << c.label;
-    EXPECT_EQ(env.Get(fld::dmPaperWidth), c.outWidth) << c.label;
-    EXPECT_EQ(env.Get(fld::dmPaperLength), c.outLength) << c.label;
+    EXPECT_EQ(env.Get(rh5k::settings::fld::dmPaperWidth), c.outWidth) << c.label;
+    EXPECT_EQ(env.Get(rh5k::settings::fld::dmPaperLength), c.outLength) << c.label;
   }
 }
 
 TEST_F(Forms, MaxPageWidthComesFromTheDebugSection) {
   WriteShared("Debug", "MaxPageWidth", "3000");
   ENVIRONMENT env = DefaultRecord();
-  env.Set(fld::dmPaperSize, kPaperUser);
-  env.Set(fld::dmPaperWidth, 3200);
+  env.Set(rh5k::settings::fld::dmPaperSize, kPaperUser);
+  env.Set(rh5k::settings::fld::dmPaperWidth, 3200);
   ValidateDevModeForm(env.bytes());
-  EXPECT_EQ(env.Get(fld::dmPaperWidth), 3000);
+  EXPECT_EQ(env.Get(rh5k::settings::fld::dmPaperWidth), 3000);
 }
 
 TEST_F(Forms, ShortRecordIsRefused) {

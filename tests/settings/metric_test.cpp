@@ -56,8 +56,8 @@ TEST_F(MetricCountry, AnswerIsKeptUntilReset) {
 }
 
 TEST_F(MetricCountry, DefaultPaperFollowsTheLocale) {
-  EXPECT_EQ(DefaultRecord(MetricFor("1")).Get(fld::dmPaperSize), kPaperLetter);
-  EXPECT_EQ(DefaultRecord(MetricFor("44")).Get(fld::dmPaperSize), kPaperA4);
+  EXPECT_EQ(DefaultRecord(MetricFor("1")).Get(rh5k::settings::fld::dmPaperSize), kPaperLetter);
+  EXPECT_EQ(DefaultRecord(MetricFor("44")).Get(rh5k::settings::fld::dmPaperSize), kPaperA4);
 }
 
 class MetricLog : public RootTest {};

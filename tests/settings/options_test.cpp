@@ -38,11 +38,11 @@ TEST(OptionsTest, SetsTheFieldsAnOptionStandsFor) {
   ENVIRONMENT record = Defaults();
   std::string error;
   ASSERT_TRUE(ApplyPrintOption(record, {"SIDES", "two-sided-long-edge"}, error)) << error;
-  EXPECT_EQ(record.Get(fld::dmDuplex), DMDUP_VERTICAL);
-  EXPECT_EQ(record.Get(fld::DuplexEnable), 1u);
-  EXPECT_EQ(record.Get(fld::Duplex), static_cast<DWORD>(kDuplexLongEdge));
+  EXPECT_EQ(record.Get(rh5k::settings::fld::dmDuplex), DMDUP_VERTICAL);
+  EXPECT_EQ(record.Get(rh5k::settings::fld::DuplexEnable), 1u);
+  EXPECT_EQ(record.Get(rh5k::settings::fld::Duplex), static_cast<DWORD>(kDuplexLongEdge));
   ASSERT_TRUE(ApplyPrintOption(record, {"media", "A5"}, error)) << error;
-  EXPECT_EQ(record.Get(fld::dmPaperSize), kPaperA5);
+  EXPECT_EQ(record.Get(rh5k::settings::fld::dmPaperSize), kPaperA5);
 }
 
 TEST(OptionsTest, ABadValueLeavesTheRecordAsItWas) {
@@ -59,11 +59,11 @@ TEST(OptionsTest, ABadValueLeavesTheRecordAsItWas) {
 TEST(OptionsTest, NumberUpSwitchesTwoColourOffUnlessAskedFor) {
   ENVIRONMENT record = Defaults();
   std::string error;
-  record.Set(fld::TwinColorEnable, 1);
+  record.Set(rh5k::settings::fld::TwinColorEnable, 1);
   ASSERT_TRUE(ApplyPrintOption(record, {"number-up", "2"}, error)) << error;
   ENVIRONMENT asked = record;
   EXPECT_TRUE(SettleNupAndTwoColour(record, false, error));
-  EXPECT_EQ(record.Get(fld::TwinColorEnable), 0u);
+  EXPECT_EQ(record.Get(rh5k::settings::fld::TwinColorEnable), 0u);
   EXPECT_FALSE(SettleNupAndTwoColour(asked, true, error));
 }
 

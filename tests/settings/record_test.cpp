@@ -150,28 +150,28 @@ TEST(RecordDefaults, DeviceNameIsBoundedAndTerminated) {
   };
   for (const auto& c : cases) {
     const ENVIRONMENT env = DefaultRecord(true, c.name);
-    EXPECT_EQ(env.GetText(fld::dmDeviceName), c.stored) << c.label;
-    EXPECT_EQ(le::Read<std::uint16_t>(env.bytes(), 62), 0) << c.label << ": last unit";
-    EXPECT_EQ(le::Read<std::uint16_t>(env.bytes(), 64), 0x0401) << c.label << ": no overrun";
+    EXPECT_EQ(env.GetText(rh5k::settings::fld::dmDeviceName), c.stored) << c.label;
+    EXPECT_EQ(rh5k::foundation::le::Read<std::uint16_t>(env.bytes(), 62), 0) << c.label << ": last unit";
+    EXPECT_EQ(rh5k::foundation::le::Read<std::uint16_t>(env.bytes(), 64), 0x0401) << c.label << ": no overrun";
   }
 }
 
 TEST(RecordDefaults, ThirtyOneCharacterNameReachesTheLastUnitButOne) {
   const ENVIRONMENT env = DefaultRecord(true, std::string(31, 'Q'));
-  EXPECT_EQ(le::Read<std::uint16_t>(env.bytes(), 60), u'Q');
-  EXPECT_EQ(le::Read<std::uint16_t>(env.bytes(), 62), 0);
+  EXPECT_EQ(rh5k::foundation::le::Read<std::uint16_t>(env.bytes(), 60), u'Q');
+  EXPECT_EQ(rh5k::foundation::le::Read<std::uint16_t>(env.bytes(), 62), 0);
 }
 
 TEST(RecordText, TextFieldsStayWithinTheirField) {
   ENVIRONMENT env = DefaultRecord();
-  env.SetText(fld::ActName, std::string(100, 'n'));
-  env.SetText(fld::ActPWD, std::string(100, 'p'));
-  EXPECT_EQ(env.GetText(fld::ActName), std::string(28, 'n'));
-  EXPECT_EQ(env.GetText(fld::ActPWD), std::string(28, 'p'));
-  EXPECT_EQ(env.Get(fld::WaitTimeout), 300);               // the field after ActPWD
-  env.SetText(fld::wmString, "\xE6\xB0\xB4\xE5\x8D\xB0");  // two CJK characters
-  EXPECT_EQ(le::Read<std::uint16_t>(env.bytes(), 220 + 156), 0x6C34);
-  EXPECT_EQ(env.GetText(fld::wmString), "\xE6\xB0\xB4\xE5\x8D\xB0");
+  env.SetText(rh5k::settings::fld::ActName, std::string(100, 'n'));
+  env.SetText(rh5k::settings::fld::ActPWD, std::string(100, 'p'));
+  EXPECT_EQ(env.GetText(rh5k::settings::fld::ActName), std::string(28, 'n'));
+  EXPECT_EQ(env.GetText(rh5k::settings::fld::ActPWD), std::string(28, 'p'));
+  EXPECT_EQ(env.Get(rh5k::settings::fld::WaitTimeout), 300);               // the field after ActPWD
+  env.SetText(rh5k::settings::fld::wmString, "\xE6\xB0\xB4\xE5\x8D\xB0");  // two CJK characters
+  EXPECT_EQ(rh5k::foundation::le::Read<std::uint16_t>(env.bytes(), 220 + 156), 0x6C34);
+  EXPECT_EQ(env.GetText(rh5k::settings::fld::wmString), "\xE6\xB0\xB4\xE5\x8D\xB0");
 }
 
 TEST(RecordVersion, VersionFollowsSize) {
@@ -184,8 +184,8 @@ TEST(RecordVersion, VersionFollowsSize) {
                         {70, 0x0401, 0}};  // the private part would overlap the header
   for (const auto& c : cases) {
     std::vector<std::uint8_t> r(400, 0);
-    le::Write<WORD>(r, 68, c.size);
-    le::Write<WORD>(r, 64, c.specVersion);
+    rh5k::foundation::le::Write<WORD>(r, 68, c.size);
+    rh5k::foundation::le::Write<WORD>(r, 64, c.specVersion);
     EXPECT_EQ(DevModeVersion(r), c.expected) << c.size;
   }
   EXPECT_EQ(DevModeVersion(std::vector<std::uint8_t>(71, 0)), 0);

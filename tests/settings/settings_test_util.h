@@ -31,7 +31,7 @@ inline std::vector<std::uint8_t> Bytes(const ENVIRONMENT& env) {
 }
 
 inline void WriteShared(std::string_view section, std::string_view key, std::string_view value) {
-  ASSERT_TRUE(plat::WritePrivateProfileString(section, key, value, MISC_SharedSettingsPath()));
+  ASSERT_TRUE(rh5k::platform::WritePrivateProfileString(section, key, value, MISC_SharedSettingsPath()));
 }
 
 }  // namespace rh5k::test

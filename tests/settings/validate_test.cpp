@@ -36,7 +36,7 @@ TEST(ValidateSetDevMode, InputThatIsNotARecordFailsAndChangesNothing) {
   std::vector<std::uint8_t> zero(kEnvironmentSize, 0);  // version 0
   EXPECT_EQ(Merged(receiver, zero, 0), receiver);
   auto truncated = Bytes(DefaultRecord());
-  le::Write<std::int16_t>(truncated, kOffCopies, 9);
+  rh5k::foundation::le::Write<std::int16_t>(truncated, kOffCopies, 9);
   truncated.resize(kEnvironmentSize - 1);  // declares more than it has
   EXPECT_EQ(Merged(receiver, truncated, 0), receiver);
 }
@@ -45,42 +45,42 @@ TEST(ValidateSetDevMode, InputThatIsNotARecordFailsAndChangesNothing) {
 
 TEST(ValidateSetDM, UnknownPaperLeavesThePaperAndAddsNoBit) {
   ENVIRONMENT receiver = DefaultRecord();
-  receiver.Set(fld::dmFields, receiver.Get(fld::dmFields) & ~DM_PAPERSIZE);
+  receiver.Set(rh5k::settings::fld::dmFields, receiver.Get(rh5k::settings::fld::dmFields) & ~DM_PAPERSIZE);
   ENVIRONMENT in = DefaultRecord();
-  in.Set(fld::dmPaperSize, 8);
-  in.Set(fld::dmPaperWidth, 2970);
+  in.Set(rh5k::settings::fld::dmPaperSize, 8);
+  in.Set(rh5k::settings::fld::dmPaperWidth, 2970);
   const ENVIRONMENT out = Merged(receiver, in);
-  EXPECT_EQ(out.Get(fld::dmPaperSize), kPaperA4);
-  EXPECT_EQ(out.Get(fld::dmPaperWidth), 2100);
-  EXPECT_EQ(out.Get(fld::dmFields) & DM_PAPERSIZE, 0u);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::dmPaperSize), kPaperA4);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::dmPaperWidth), 2100);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::dmFields) & DM_PAPERSIZE, 0u);
 }
 
 TEST(ValidateSetDM, TablePaperTakesTheTableSize) {
   ENVIRONMENT in = DefaultRecord();
-  in.Set(fld::dmPaperSize, kPaperB5);
-  in.Set(fld::dmPaperWidth, 1);  // the incoming size does not count
-  in.Set(fld::dmPaperLength, 1);
-  in.Set(fld::dmFields, 0);  // and needs no bit
+  in.Set(rh5k::settings::fld::dmPaperSize, kPaperB5);
+  in.Set(rh5k::settings::fld::dmPaperWidth, 1);  // the incoming size does not count
+  in.Set(rh5k::settings::fld::dmPaperLength, 1);
+  in.Set(rh5k::settings::fld::dmFields, 0);  // and needs no bit
   const ENVIRONMENT out = Merged(DefaultRecord(), in);
-  EXPECT_EQ(out.Get(fld::dmPaperSize), kPaperB5);
-  EXPECT_EQ(out.Get(fld::dmPaperWidth), 1820);
-  EXPECT_EQ(out.Get(fld::dmPaperLength), 2570);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::dmPaperSize), kPaperB5);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::dmPaperWidth), 1820);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::dmPaperLength), 2570);
 }
 
 TEST(ValidateSetDM, UserSizeIsTakenWithItsSizeAndClearsTheFormName) {
   ENVIRONMENT receiver = DefaultRecord();
-  receiver.SetText(fld::dmFormName, "A4");
-  receiver.Set(fld::dmFields, 0);
+  receiver.SetText(rh5k::settings::fld::dmFormName, "A4");
+  receiver.Set(rh5k::settings::fld::dmFields, 0);
   ENVIRONMENT in = DefaultRecord();
-  in.Set(fld::dmPaperSize, kPaperUser);
-  in.Set(fld::dmPaperWidth, 1000);
-  in.Set(fld::dmPaperLength, 1500);
-  in.Set(fld::dmFields, 0);
+  in.Set(rh5k::settings::fld::dmPaperSize, kPaperUser);
+  in.Set(rh5k::settings::fld::dmPaperWidth, 1000);
+  in.Set(rh5k::settings::fld::dmPaperLength, 1500);
+  in.Set(rh5k::settings::fld::dmFields, 0);
   const ENVIRONMENT out = Merged(receiver, in);
-  EXPECT_EQ(out.Get(fld::dmPaperSize), kPaperUser);
-  EXPECT_EQ(out.Get(fld::dmPaperWidth), 1000);
-  EXPECT_EQ(out.Get(fld::dmPaperLength), 1500);
-  EXPECT_EQ(out.GetText(fld::dmFormName), "");
+  EXPECT_EQ(out.Get(rh5k::settings::fld::dmPaperSize), kPaperUser);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::dmPaperWidth), 1000);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::dmPaperLength), 1500);
+  EXPECT_EQ(out.GetText(rh5k::settings::fld::dmFormName), "");
   EXPECT_TRUE(out.HasFields(DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH));
 }
 
@@ -94,31 +94,31 @@ struct PublicCase {
 
 TEST(ValidateSetDM, ShortFieldsTakenOnlyWhenCarriedAndInRange) {
   const PublicCase cases[] = {
-      {"landscape", fld::dmOrientation, DM_ORIENTATION, 2, 2},
-      {"orientation 3", fld::dmOrientation, DM_ORIENTATION, 3, 1},
-      {"orientation without bit", fld::dmOrientation, 0, 2, 1},
-      {"scale 25", fld::dmScale, 0, 25, 25},
-      {"scale 400", fld::dmScale, 0, 400, 400},
-      {"scale 24", fld::dmScale, DM_SCALE, 24, 100},
-      {"scale 401", fld::dmScale, DM_SCALE, 401, 100},
-      {"copies 999", fld::dmCopies, DM_COPIES, 999, 999},
-      {"copies 1000", fld::dmCopies, DM_COPIES, 1000, 1},
-      {"copies 0", fld::dmCopies, DM_COPIES, 0, 1},
-      {"copies without bit", fld::dmCopies, 0, 5, 1},
-      {"source 4", fld::dmDefaultSource, DM_DEFAULTSOURCE, 4, 4},
-      {"unknown source 15 becomes 7", fld::dmDefaultSource, DM_DEFAULTSOURCE, 15, 7},
-      {"source without bit", fld::dmDefaultSource, 0, 4, 14},
-      {"collate 1", fld::dmCollate, DM_COLLATE, 1, 1},
-      {"collate 2", fld::dmCollate, DM_COLLATE, 2, 0},
-      {"print quality 300 is not offered", fld::dmPrintQuality, DM_PRINTQUALITY, 300, 600},
-      {"colour is always monochrome", fld::dmColor, 0x800, 2, 1},
-      {"TrueType option is never taken", fld::dmTTOption, 0x4000, 3, 1},
+      {"landscape", rh5k::settings::fld::dmOrientation, DM_ORIENTATION, 2, 2},
+      {"orientation 3", rh5k::settings::fld::dmOrientation, DM_ORIENTATION, 3, 1},
+      {"orientation without bit", rh5k::settings::fld::dmOrientation, 0, 2, 1},
+      {"scale 25", rh5k::settings::fld::dmScale, 0, 25, 25},
+      {"scale 400", rh5k::settings::fld::dmScale, 0, 400, 400},
+      {"scale 24", rh5k::settings::fld::dmScale, DM_SCALE, 24, 100},
+      {"scale 401", rh5k::settings::fld::dmScale, DM_SCALE, 401, 100},
+      {"copies 999", rh5k::settings::fld::dmCopies, DM_COPIES, 999, 999},
+      {"copies 1000", rh5k::settings::fld::dmCopies, DM_COPIES, 1000, 1},
+      {"copies 0", rh5k::settings::fld::dmCopies, DM_COPIES, 0, 1},
+      {"copies without bit", rh5k::settings::fld::dmCopies, 0, 5, 1},
+      {"source 4", rh5k::settings::fld::dmDefaultSource, DM_DEFAULTSOURCE, 4, 4},
+      {"unknown source 15 becomes 7", rh5k::settings::fld::dmDefaultSource, DM_DEFAULTSOURCE, 15, 7},
+      {"source without bit", rh5k::settings::fld::dmDefaultSource, 0, 4, 14},
+      {"collate 1", rh5k::settings::fld::dmCollate, DM_COLLATE, 1, 1},
+      {"collate 2", rh5k::settings::fld::dmCollate, DM_COLLATE, 2, 0},
+      {"print quality 300 is not offered", rh5k::settings::fld::dmPrintQuality, DM_PRINTQUALITY, 300, 600},
+      {"colour is always monochrome", rh5k::settings::fld::dmColor, 0x800, 2, 1},
+      {"TrueType option is never taken", rh5k::settings::fld::dmTTOption, 0x4000, 3, 1},
   };
   for (const auto& c : cases) {
     ENVIRONMENT receiver = DefaultRecord();
-    receiver.Set(fld::dmDefaultSource, kTrayMain);
+    receiver.Set(rh5k::settings::fld::dmDefaultSource, kTrayMain);
     ENVIRONMENT in = DefaultRecord();
-    in.Set(fld::dmFields, c.bit);
+    in.Set(rh5k::settings::fld::dmFields, c.bit);
     in.Set(c.field, c.value);
     const ENVIRONMENT out = Merged(receiver, in);
     EXPECT_EQ(out.Get(c.field), c.expected) << c.label;
@@ -127,12 +127,12 @@ TEST(ValidateSetDM, ShortFieldsTakenOnlyWhenCarriedAndInRange) {
 
 TEST(ValidateSetDM, PrintQualityBitsAreSetEvenWhenTheValueIsRefused) {
   ENVIRONMENT receiver = DefaultRecord();
-  receiver.Set(fld::dmFields, 0);
+  receiver.Set(rh5k::settings::fld::dmFields, 0);
   ENVIRONMENT in = DefaultRecord();
-  in.Set(fld::dmFields, DM_PRINTQUALITY);
-  in.Set(fld::dmPrintQuality, 300);
+  in.Set(rh5k::settings::fld::dmFields, DM_PRINTQUALITY);
+  in.Set(rh5k::settings::fld::dmPrintQuality, 300);
   const ENVIRONMENT out = Merged(receiver, in);
-  EXPECT_EQ(out.Get(fld::dmYResolution), 600);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::dmYResolution), 600);
   EXPECT_TRUE(out.HasFields(DM_PRINTQUALITY | DM_YRESOLUTION | DM_COLOR));
 }
 
@@ -146,8 +146,8 @@ TEST(ValidateSetDM, MediaTypes) {
                         {kMediaPostCard, kMediaPostCard}};
   for (const auto& c : cases) {
     ENVIRONMENT in = DefaultRecord();
-    in.Set(fld::dmMediaType, c.media);
-    EXPECT_EQ(Merged(DefaultRecord(), in).Get(fld::dmMediaType), c.expected) << c.media;
+    in.Set(rh5k::settings::fld::dmMediaType, c.media);
+    EXPECT_EQ(Merged(DefaultRecord(), in).Get(rh5k::settings::fld::dmMediaType), c.expected) << c.media;
   }
 }
 
@@ -179,29 +179,29 @@ const DuplexCase kDuplexCases[] = {
 TEST(ValidateSetDevMode, DuplexFieldsAreBroughtIntoLine) {
   for (const auto& c : kDuplexCases) {
     ENVIRONMENT in = DefaultRecord();
-    in.Set(fld::dmDuplex, c.dmDuplex);
-    in.Set(fld::DuplexEnable, c.duplexEnable);
-    in.Set(fld::Duplex, c.duplex);
+    in.Set(rh5k::settings::fld::dmDuplex, c.dmDuplex);
+    in.Set(rh5k::settings::fld::DuplexEnable, c.duplexEnable);
+    in.Set(rh5k::settings::fld::Duplex, c.duplex);
     const ENVIRONMENT out = Merged(DefaultRecord(), in);
-    EXPECT_EQ(out.Get(fld::dmDuplex), c.outDmDuplex) << c.label;
-    EXPECT_EQ(out.Get(fld::DuplexEnable), c.outDuplexEnable) << c.label;
-    EXPECT_EQ(out.Get(fld::Duplex), c.outDuplex) << c.label;
+    EXPECT_EQ(out.Get(rh5k::settings::fld::dmDuplex), c.outDmDuplex) << c.label;
+    EXPECT_EQ(out.Get(rh5k::settings::fld::DuplexEnable), c.outDuplexEnable) << c.label;
+    EXPECT_EQ(out.Get(rh5k::settings::fld::Duplex), c.outDuplex) << c.label;
   }
 }
 
 TEST(ValidateSetDevMode, BookletOfTheReceiverSurvivesAPublicOnlyRecord) {
   ENVIRONMENT receiver = DefaultRecord();
-  receiver.Set(fld::dmDuplex, DMDUP_VERTICAL);
-  receiver.Set(fld::DuplexEnable, 1);
-  receiver.Set(fld::Duplex, kDuplexBooklet);
+  receiver.Set(rh5k::settings::fld::dmDuplex, DMDUP_VERTICAL);
+  receiver.Set(rh5k::settings::fld::DuplexEnable, 1);
+  receiver.Set(rh5k::settings::fld::Duplex, kDuplexBooklet);
   auto in = Bytes(DefaultRecord());
-  le::Write<std::int16_t>(in, kOffDuplex, DMDUP_HORIZONTAL);
+  rh5k::foundation::le::Write<std::int16_t>(in, kOffDuplex, DMDUP_HORIZONTAL);
   in.resize(188);
-  le::Write<WORD>(in, kOffSize, 188);
-  le::Write<WORD>(in, kOffDriverExtra, 0);
+  rh5k::foundation::le::Write<WORD>(in, kOffSize, 188);
+  rh5k::foundation::le::Write<WORD>(in, kOffDriverExtra, 0);
   const ENVIRONMENT out = Merged(receiver, in);
-  EXPECT_EQ(out.Get(fld::dmDuplex), DMDUP_HORIZONTAL);
-  EXPECT_EQ(out.Get(fld::Duplex), kDuplexBooklet);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::dmDuplex), DMDUP_HORIZONTAL);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::Duplex), kDuplexBooklet);
 }
 
 // ---- Private part -------------------------------------------------------------------
@@ -264,10 +264,10 @@ TEST(ValidateSetPDM, PrivateFieldsTakenOnlyInRange) {
 
 TEST(ValidateSetPDM, DensityOutOfRangeBecomesFourNotTheOldValue) {
   ENVIRONMENT receiver = DefaultRecord();
-  receiver.Set(fld::Density, 6);
+  receiver.Set(rh5k::settings::fld::Density, 6);
   ENVIRONMENT in = DefaultRecord();
-  in.Set(fld::Density, 9);
-  EXPECT_EQ(Merged(receiver, in).Get(fld::Density), 4u);
+  in.Set(rh5k::settings::fld::Density, 9);
+  EXPECT_EQ(Merged(receiver, in).Get(rh5k::settings::fld::Density), 4u);
 }
 
 TEST(ValidateSetPDM, FitToPageTakesTheTargetPaperOnlyWithAValidOption) {
@@ -280,78 +280,78 @@ TEST(ValidateSetPDM, FitToPageTakesTheTargetPaperOnlyWithAValidOption) {
                         {3, kPaperA5, 2, kPaperA4}};  // option refused: neither
   for (const auto& c : cases) {
     ENVIRONMENT in = DefaultRecord();
-    in.Set(fld::ScaleOption, c.option);
-    in.Set(fld::ScaleToPage, c.page);
+    in.Set(rh5k::settings::fld::ScaleOption, c.option);
+    in.Set(rh5k::settings::fld::ScaleToPage, c.page);
     const ENVIRONMENT out = Merged(DefaultRecord(), in);
-    EXPECT_EQ(out.Get(fld::ScaleOption), c.outOption) << c.option << "/" << c.page;
-    EXPECT_EQ(out.Get(fld::ScaleToPage), c.outPage) << c.option << "/" << c.page;
+    EXPECT_EQ(out.Get(rh5k::settings::fld::ScaleOption), c.outOption) << c.option << "/" << c.page;
+    EXPECT_EQ(out.Get(rh5k::settings::fld::ScaleToPage), c.outPage) << c.option << "/" << c.page;
   }
 }
 
 TEST(ValidateSetPDM, WatermarkNamesComeTogetherOrNotAtAll) {
   ENVIRONMENT receiver = DefaultRecord();
-  receiver.SetText(fld::wmName, "Old");
-  receiver.SetText(fld::wmString, "OLD TEXT");
+  receiver.SetText(rh5k::settings::fld::wmName, "Old");
+  receiver.SetText(rh5k::settings::fld::wmString, "OLD TEXT");
 
   ENVIRONMENT good = DefaultRecord();
-  good.Set(fld::WMBGEnable, 1);
-  good.SetText(fld::wmName, "Logo");
-  good.SetText(fld::wmString, "/home/u/logo.bmp");
+  good.Set(rh5k::settings::fld::WMBGEnable, 1);
+  good.SetText(rh5k::settings::fld::wmName, "Logo");
+  good.SetText(rh5k::settings::fld::wmString, "/home/u/logo.bmp");
   ENVIRONMENT out = Merged(receiver, good);
-  EXPECT_EQ(out.Get(fld::WMBGEnable), 1u);
-  EXPECT_EQ(out.GetText(fld::wmName), "Logo");
-  EXPECT_EQ(out.GetText(fld::wmString), "/home/u/logo.bmp");
+  EXPECT_EQ(out.Get(rh5k::settings::fld::WMBGEnable), 1u);
+  EXPECT_EQ(out.GetText(rh5k::settings::fld::wmName), "Logo");
+  EXPECT_EQ(out.GetText(rh5k::settings::fld::wmString), "/home/u/logo.bmp");
 
   // A 300-character text has no terminator within its 260 units.
   ENVIRONMENT longText = good;
   for (std::size_t k = 0; k < kWmStringUnits; ++k)
-    le::Write<std::uint16_t>(longText.bytes(), fld::wmString.offset + 2 * k, u'x');
+    rh5k::foundation::le::Write<std::uint16_t>(longText.bytes(), rh5k::settings::fld::wmString.offset + 2 * k, u'x');
   out = Merged(receiver, longText);
-  EXPECT_EQ(out.Get(fld::WMBGEnable), 1u);
-  EXPECT_EQ(out.GetText(fld::wmName), "Old");
-  EXPECT_EQ(out.GetText(fld::wmString), "OLD TEXT");
+  EXPECT_EQ(out.Get(rh5k::settings::fld::WMBGEnable), 1u);
+  EXPECT_EQ(out.GetText(rh5k::settings::fld::wmName), "Old");
+  EXPECT_EQ(out.GetText(rh5k::settings::fld::wmString), "OLD TEXT");
 
   ENVIRONMENT badType = good;
-  badType.Set(fld::WMBGEnable, 2);
+  badType.Set(rh5k::settings::fld::WMBGEnable, 2);
   out = Merged(receiver, badType);
-  EXPECT_EQ(out.Get(fld::WMBGEnable), 0u);
-  EXPECT_EQ(out.GetText(fld::wmName), "Old");
+  EXPECT_EQ(out.Get(rh5k::settings::fld::WMBGEnable), 0u);
+  EXPECT_EQ(out.GetText(rh5k::settings::fld::wmName), "Old");
 }
 
 TEST(ValidateSetPDM, TakenTextLeavesNoStaleUnitsBehindItsTerminator) {
   ENVIRONMENT receiver = DefaultRecord();
-  receiver.SetText(fld::wmName, "A much longer old name");
+  receiver.SetText(rh5k::settings::fld::wmName, "A much longer old name");
   ENVIRONMENT in = DefaultRecord();
-  in.SetText(fld::wmName, "New");
+  in.SetText(rh5k::settings::fld::wmName, "New");
   const ENVIRONMENT out = Merged(receiver, in);
-  const auto name = out.bytes().subspan(fld::wmName.offset, 2 * kWmNameUnits);
+  const auto name = out.bytes().subspan(rh5k::settings::fld::wmName.offset, 2 * kWmNameUnits);
   EXPECT_TRUE(std::all_of(name.begin() + 6, name.end(), [](auto b) { return b == 0; }));
 }
 
 TEST(ValidateSetPDM, SecurityIdNeedsItsTerminator) {
   ENVIRONMENT in = DefaultRecord();
-  in.SetText(fld::SecuryID, "JOB-17");
-  EXPECT_EQ(Merged(DefaultRecord(), in).GetText(fld::SecuryID), "JOB-17");
+  in.SetText(rh5k::settings::fld::SecuryID, "JOB-17");
+  EXPECT_EQ(Merged(DefaultRecord(), in).GetText(rh5k::settings::fld::SecuryID), "JOB-17");
   for (std::size_t k = 0; k < kSecuryIDUnits; ++k)
-    le::Write<std::uint16_t>(in.bytes(), fld::SecuryID.offset + 2 * k, u'9');
-  EXPECT_EQ(Merged(DefaultRecord(), in).GetText(fld::SecuryID), "");
+    rh5k::foundation::le::Write<std::uint16_t>(in.bytes(), rh5k::settings::fld::SecuryID.offset + 2 * k, u'9');
+  EXPECT_EQ(Merged(DefaultRecord(), in).GetText(rh5k::settings::fld::SecuryID), "");
 }
 
 TEST(ValidateSetPDM, FieldsEditedOnlyByTheInterfaceAreNeverTaken) {
   ENVIRONMENT receiver = DefaultRecord();
   ENVIRONMENT in = DefaultRecord();
-  in.Set(fld::SecuryEnable, 1);
-  in.Set(fld::SecuryMode, 2);
-  in.Set(fld::Rotate180, 1);
-  in.Set(fld::BookletDivideCount, 9);
-  in.Set(fld::AccountingEnable, 1);
-  in.SetText(fld::ActName, "user");
-  in.SetText(fld::ActPWD, "pw");
-  in.Set(fld::FixedPaperSize, 0);
-  in.Set(fld::JobBuildEnable, 1);
-  in.Set(fld::BookletLayout, 2);
-  in.Set(fld::BookletDivideMode, 2);
-  in.Set(fld::ReservedByte1070, 0);
+  in.Set(rh5k::settings::fld::SecuryEnable, 1);
+  in.Set(rh5k::settings::fld::SecuryMode, 2);
+  in.Set(rh5k::settings::fld::Rotate180, 1);
+  in.Set(rh5k::settings::fld::BookletDivideCount, 9);
+  in.Set(rh5k::settings::fld::AccountingEnable, 1);
+  in.SetText(rh5k::settings::fld::ActName, "user");
+  in.SetText(rh5k::settings::fld::ActPWD, "pw");
+  in.Set(rh5k::settings::fld::FixedPaperSize, 0);
+  in.Set(rh5k::settings::fld::JobBuildEnable, 1);
+  in.Set(rh5k::settings::fld::BookletLayout, 2);
+  in.Set(rh5k::settings::fld::BookletDivideMode, 2);
+  in.Set(rh5k::settings::fld::ReservedByte1070, 0);
   std::fill_n(in.priv().begin() + kPrivReserved947, kReserved947Bytes, 0xEE);
   const ENVIRONMENT out = Merged(receiver, in);
   EXPECT_TRUE(std::equal(out.priv().begin(), out.priv().end(), receiver.priv().begin()));
@@ -360,37 +360,37 @@ TEST(ValidateSetPDM, FieldsEditedOnlyByTheInterfaceAreNeverTaken) {
 TEST(ValidateSetDevMode, AnotherDriversPrivatePartChangesOnlyPublicFields) {
   const ENVIRONMENT receiver = DefaultRecord();
   ENVIRONMENT in = DefaultRecord();
-  in.Set(fld::dmCopies, 4);
-  in.Set(fld::Density, 7);
-  in.Set(fld::NUP, 4);
-  in.Set(fld::dwPrivDATA, 0x58585858);  // "XXXX"
+  in.Set(rh5k::settings::fld::dmCopies, 4);
+  in.Set(rh5k::settings::fld::Density, 7);
+  in.Set(rh5k::settings::fld::NUP, 4);
+  in.Set(rh5k::settings::fld::dwPrivDATA, 0x58585858);  // "XXXX"
   ENVIRONMENT out = Merged(receiver, in);
-  EXPECT_EQ(out.Get(fld::dmCopies), 4);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::dmCopies), 4);
   EXPECT_TRUE(std::equal(out.priv().begin(), out.priv().end(), receiver.priv().begin()));
 
   // "PRIV" but a different private size.
   auto other = Bytes(in);
-  le::Write<DWORD>(other, fld::dwPrivDATA.offset, kPrivSignature);
-  le::Write<WORD>(other, kOffDriverExtra, 1000);
+  rh5k::foundation::le::Write<DWORD>(other, rh5k::settings::fld::dwPrivDATA.offset, kPrivSignature);
+  rh5k::foundation::le::Write<WORD>(other, kOffDriverExtra, 1000);
   other.resize(220 + 1000);
   out = Merged(receiver, other);
-  EXPECT_EQ(out.Get(fld::dmCopies), 4);
-  EXPECT_EQ(out.Get(fld::Density), 3u);
-  EXPECT_EQ(out.Get(fld::NUP), 1u);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::dmCopies), 4);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::Density), 3u);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::NUP), 1u);
 }
 
 TEST(ValidateSetDevMode, PrivateBytesMustLieWithinTheDeclaredRecord) {
   // 188 public bytes + 1081 private: "PRIV" sits at 188, not at 220.
   ENVIRONMENT own = DefaultRecord();
-  own.Set(fld::Density, 7);
+  own.Set(rh5k::settings::fld::Density, 7);
   std::vector<std::uint8_t> in(188 + 1081);
   std::copy_n(own.bytes().begin(), 188, in.begin());
   std::copy_n(own.priv().begin(), 1081, in.begin() + 188);
-  le::Write<WORD>(in, kOffSize, 188);
+  rh5k::foundation::le::Write<WORD>(in, kOffSize, 188);
   // "PRIV" at 220 too: taking 1081 bytes from there would read past the input.
-  le::Write<DWORD>(in, 220, kPrivSignature);
+  rh5k::foundation::le::Write<DWORD>(in, 220, kPrivSignature);
   const ENVIRONMENT out = Merged(DefaultRecord(), in);
-  EXPECT_EQ(out.Get(fld::Density), 3u);
+  EXPECT_EQ(out.Get(rh5k::settings::fld::Density), 3u);
 }
 
 // ---- Logging --------------------------------------------------------------------------
@@ -400,10 +400,10 @@ class ValidateLog : public RootTest {};
 TEST_F(ValidateLog, CredentialsNeverReachTheLog) {
   LogCapture log;
   ENVIRONMENT receiver = DefaultRecord();
-  receiver.SetText(fld::ActName, "alice-account");
-  receiver.SetText(fld::ActPWD, "s3cret-pw");
+  receiver.SetText(rh5k::settings::fld::ActName, "alice-account");
+  receiver.SetText(rh5k::settings::fld::ActPWD, "s3cret-pw");
   ENVIRONMENT in = receiver;
-  in.Set(fld::dmDuplex, DMDUP_HORIZONTAL);
+  in.Set(rh5k::settings::fld::dmDuplex, DMDUP_HORIZONTAL);
   ValidateSetDevMode(&receiver, in.bytes());
   DescribeRecord(receiver.bytes());
   ASSERT_FALSE(log.lines().empty());

@@ -16,9 +16,9 @@ namespace rh5k::test {
 class LogCapture {
  public:
   LogCapture() {
-    const std::string config = plat::KnownFolder(plat::Folder::CommonDocuments) + "/OrvPrinter.ini";
-    plat::WritePrivateProfileString("Debug", "DebugLevel", "1", config);
-    plat::WritePrivateProfileString("Debug", "Drv", "1", config);
+    const std::string config = rh5k::platform::KnownFolder(rh5k::platform::Folder::CommonDocuments) + "/OrvPrinter.ini";
+    rh5k::platform::WritePrivateProfileString("Debug", "DebugLevel", "1", config);
+    rh5k::platform::WritePrivateProfileString("Debug", "Drv", "1", config);
     LOG_SetSinkForTesting([this](std::string_view line) { lines_.emplace_back(line); });
     LOG_Init(kLogModuleDrv, MISC_SharedSettingsPath());
   }

@@ -54,7 +54,7 @@ bool IsSecret(std::string_view key) {
 }
 
 std::string Shown(const decode::PjlSetting& s) {
-  return IsSecret(s.key) ? std::string(kHidden) : plat::text::NormalizeUtf8(s.value);
+  return IsSecret(s.key) ? std::string(kHidden) : rh5k::platform::text::NormalizeUtf8(s.value);
 }
 
 std::string ModeName(std::uint8_t mode) {
@@ -123,11 +123,11 @@ void PrintText(std::ostream& out, const std::string& file, const StreamReport& r
   for (std::size_t j = 0; j < r.jobs.size(); ++j) {
     const JobReport& job = r.jobs[j];
     out << "job " << j + 1 << " at offset " << job.offset << ": JOB NAME \""
-        << plat::text::NormalizeUtf8(job.jobName) << "\"\n";
+        << rh5k::platform::text::NormalizeUtf8(job.jobName) << "\"\n";
     if (!job.comments.empty()) out << "  comments:\n";
     for (std::size_t c = 0; c < job.comments.size(); ++c) {
       const std::string role(decode::CommentRole(c));
-      const std::string text = plat::text::NormalizeUtf8(job.comments[c]);
+      const std::string text = rh5k::platform::text::NormalizeUtf8(job.comments[c]);
       std::string line = "    " + role;
       if (!text.empty()) line += std::string(role.size() < kRoleWidth ? kRoleWidth - role.size() : 1, ' ') + text;
       out << line << '\n';
@@ -154,7 +154,7 @@ void PrintText(std::ostream& out, const std::string& file, const StreamReport& r
     }
     if (job.hasTrailer) {
       out << "  trailer at offset " << job.trailerOffset << ": document \""
-          << plat::text::NormalizeUtf8(job.trailerDocument.value_or("")) << "\", TOTAL "
+          << rh5k::platform::text::NormalizeUtf8(job.trailerDocument.value_or("")) << "\", TOTAL "
           << (job.totalPages ? std::to_string(*job.totalPages) : std::string("?"))
           << " PAGES, TIMEOUT "
           << (job.trailerTimeout ? std::to_string(*job.trailerTimeout) : std::string("?"))
@@ -170,7 +170,7 @@ void PrintText(std::ostream& out, const std::string& file, const StreamReport& r
 
 // ---- JSON report ------------------------------------------------------------------
 
-std::string Quote(std::string_view raw) { return plat::text::JsonQuote(raw); }
+std::string Quote(std::string_view raw) { return rh5k::platform::text::JsonQuote(raw); }
 
 template <typename T>
 std::string OptNum(const std::optional<T>& v) {

@@ -20,7 +20,7 @@ bool WritePngPage(const std::string& path, std::uint32_t width, std::uint32_t he
             " has too few bits for a PNG";
     return false;
   }
-  plat::File file(std::fopen(path.c_str(), "wb"));
+  rh5k::platform::File file(std::fopen(path.c_str(), "wb"));
   if (!file) {
     error = "cannot write " + path;
     return false;

@@ -22,7 +22,7 @@ constexpr std::string_view kSecretKeys[] = {"HOLDKEY", "ACCTPASS"};
 constexpr std::size_t kJobNumberDigits = 4;
 constexpr std::uint64_t kTwoColourImages = 2;
 
-std::string Quote(std::string_view raw) { return plat::text::JsonQuote(raw); }
+std::string Quote(std::string_view raw) { return rh5k::platform::text::JsonQuote(raw); }
 
 std::string List(const std::vector<std::string>& items) {
   std::string out = "[";
@@ -225,7 +225,7 @@ void JobOutput::JobDone(FinishedJob job) {
   }
 
   const std::size_t n = r ? r->pages.size() : 0;
-  lines_ << "job " << number << ": \"" << plat::text::NormalizeUtf8(jobName) << "\", " << n
+  lines_ << "job " << number << ": \"" << rh5k::platform::text::NormalizeUtf8(jobName) << "\", " << n
          << (n == 1 ? " page, " : " pages, ")
          << (ok ? std::string("ok")
                 : std::string(EndingName(job.ending)) +

@@ -96,28 +96,28 @@ std::vector<std::uint8_t> BuildStatusReply(const PrinterState& state) {
     if (e.type == ReplyType::kText || bytes > kInlineValueBytes) size += bytes;
   }
   std::vector<std::uint8_t> out(std::min(size, kReplyMaxBytes), 0);
-  le::Write<std::uint16_t>(out, kReplyAtSize, static_cast<std::uint16_t>(out.size()));
-  le::Write<std::uint16_t>(out, kReplyAtKind, kReplyKindStatus);
-  le::Write<std::uint16_t>(out, kReplyAtCount, static_cast<std::uint16_t>(entries.size()));
+  rh5k::foundation::le::Write<std::uint16_t>(out, kReplyAtSize, static_cast<std::uint16_t>(out.size()));
+  rh5k::foundation::le::Write<std::uint16_t>(out, kReplyAtKind, kReplyKindStatus);
+  rh5k::foundation::le::Write<std::uint16_t>(out, kReplyAtCount, static_cast<std::uint16_t>(entries.size()));
   std::size_t data = kReplyAtEntries + kReplyEntryBytes * entries.size();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     const std::size_t at = kReplyAtEntries + kReplyEntryBytes * i;
     const std::size_t element = SizeOf(e.type);
     const std::size_t bytes = element * e.values.size();
-    le::Write<std::uint16_t>(out, at + kEntryAtTag, static_cast<std::uint16_t>(e.tag));
-    le::Write<std::uint16_t>(out, at + kEntryAtType, static_cast<std::uint16_t>(e.type));
-    le::Write<std::uint16_t>(out, at + kEntryAtCount, static_cast<std::uint16_t>(e.values.size()));
+    rh5k::foundation::le::Write<std::uint16_t>(out, at + kEntryAtTag, static_cast<std::uint16_t>(e.tag));
+    rh5k::foundation::le::Write<std::uint16_t>(out, at + kEntryAtType, static_cast<std::uint16_t>(e.type));
+    rh5k::foundation::le::Write<std::uint16_t>(out, at + kEntryAtCount, static_cast<std::uint16_t>(e.values.size()));
     if (e.type != ReplyType::kText && bytes <= kInlineValueBytes) {
-      le::Write<std::uint16_t>(out, at + kEntryAtData,
+      rh5k::foundation::le::Write<std::uint16_t>(out, at + kEntryAtData,
               static_cast<std::uint16_t>(e.values.empty() ? 0 : e.values[0]));
       continue;
     }
     if (data + bytes > out.size()) {  // cannot happen with the limits above; keep the reply whole
-      le::Write<std::uint16_t>(out, at + kEntryAtCount, 0);
+      rh5k::foundation::le::Write<std::uint16_t>(out, at + kEntryAtCount, 0);
       continue;
     }
-    le::Write<std::uint16_t>(out, at + kEntryAtData, static_cast<std::uint16_t>(data));
+    rh5k::foundation::le::Write<std::uint16_t>(out, at + kEntryAtData, static_cast<std::uint16_t>(data));
     for (std::size_t k = 0; k < e.values.size(); ++k)
       PutValue(out, data + k * element, e.type, e.values[k]);
     data += bytes;

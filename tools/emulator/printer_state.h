@@ -11,7 +11,7 @@
 namespace rh5k::emulator {
 
 // The reply's layout is the wire's; the emulator names it as its own.
-using namespace ::wire;
+using namespace rh5k::wire;
 
 // Firmware paper codes the default trays hold.
 inline constexpr std::uint8_t kPaperA4 = 2;

@@ -26,7 +26,7 @@ namespace {
 constexpr int kPollMs = 200;
 constexpr int kBacklog = 4;
 
-using Fd = plat::UniqueFd;
+using Fd = rh5k::platform::UniqueFd;
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 

@@ -144,9 +144,9 @@ std::optional<Event> StreamParser::AtBoundary(bool& again) {
     if (!inJob_) return Broken("page record outside a job");
     const auto h = a.first(kPageHeaderSize);
     page_ = {};
-    page_.width = le::Read<std::uint32_t>(h, kOffWidth);
-    page_.height = le::Read<std::uint32_t>(h, kOffHeight);
-    page_.dataLen = le::Read<std::uint32_t>(h, kOffDataLen);
+    page_.width = rh5k::foundation::le::Read<std::uint32_t>(h, kOffWidth);
+    page_.height = rh5k::foundation::le::Read<std::uint32_t>(h, kOffHeight);
+    page_.dataLen = rh5k::foundation::le::Read<std::uint32_t>(h, kOffDataLen);
     page_.paper = h[kOffPaper];
     page_.media = h[kOffMedia];
     page_.tray = h[kOffTray];

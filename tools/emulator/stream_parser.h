@@ -17,7 +17,7 @@
 namespace rh5k::emulator {
 
 // The stream's layout is the wire's; the emulator names it as its own.
-using namespace ::wire;
+using namespace rh5k::wire;
 
 // ---- Limits the printer sets itself ------------------------------------------------
 inline constexpr std::size_t kMaxPjlLineBytes = 4096;

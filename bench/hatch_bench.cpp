@@ -37,8 +37,8 @@ class DriverBand {
                           reinterpret_cast<ULONG*>(&gdi_), sizeof(DEVINFO), &devinfo_,
                           device_.get(), name.c_str(), &printer_);
     if (!pdev_) return;
-    rh5k::eng::SetDeviceInstance(device_.get(), pdev_, gdi_, devinfo_);
-    rh5k::eng::SetDeviceRealizeBrush(device_.get(), DrvRealizeBrush);
+    rh5k::engine::SetDeviceInstance(device_.get(), pdev_, gdi_, devinfo_);
+    rh5k::engine::SetDeviceRealizeBrush(device_.get(), DrvRealizeBrush);
     DrvCompletePDEV(pdev_, device_.get());
     hsurf_ = DrvEnableSurface(pdev_);
     if (hsurf_) so_ = EngLockSurface(hsurf_);
@@ -55,7 +55,7 @@ class DriverBand {
  private:
   std::string root_;
   rh5k::platform::spool::PrinterHandle printer_;
-  rh5k::eng::Device device_;
+  rh5k::engine::Device device_;
   GDIINFO gdi_{};
   DEVINFO devinfo_{};
   DHPDEV pdev_ = nullptr;
@@ -67,7 +67,7 @@ void BM_DriverPatternFill(benchmark::State& state) {
   DriverBand band;
   SURFOBJ* so = band.surface();
   if (!so) return state.SkipWithError("the driver instance could not be set up");
-  rh5k::eng::Brush brush = rh5k::eng::Brush::Hatch(HS_DIAGCROSS, 0x000000, 0xFFFFFF);
+  rh5k::engine::Brush brush = rh5k::engine::Brush::Hatch(HS_DIAGCROSS, 0x000000, 0xFFFFFF);
   brush.Bind(so);
   RECTL all{0, 0, so->sizlBitmap.cx, so->sizlBitmap.cy};
   POINTL origin{0, 0};
@@ -85,8 +85,8 @@ void BM_EnginePatternFill(benchmark::State& state) {
   SURFOBJ* so = band.surface();
   if (!so) return state.SkipWithError("the driver instance could not be set up");
   // A plain bitmap of the band's size: nothing the driver realised.
-  rh5k::eng::Surface bitmap(EngCreateBitmap(so->sizlBitmap, 0, BMF_1BPP, BMF_TOPDOWN, nullptr));
-  rh5k::eng::Brush brush = rh5k::eng::Brush::Hatch(HS_DIAGCROSS, 0x000000, 0xFFFFFF);
+  rh5k::engine::Surface bitmap(EngCreateBitmap(so->sizlBitmap, 0, BMF_1BPP, BMF_TOPDOWN, nullptr));
+  rh5k::engine::Brush brush = rh5k::engine::Brush::Hatch(HS_DIAGCROSS, 0x000000, 0xFFFFFF);
   RECTL all{0, 0, so->sizlBitmap.cx, so->sizlBitmap.cy};
   POINTL origin{0, 0};
   for (auto _ : state) {

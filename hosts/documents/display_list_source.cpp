@@ -68,7 +68,7 @@ class DisplayListSource : public PageSource {
   bool DrawBand(const BandTarget& band, int pageIndex, std::string& error) override {
     const DisplayPage* page = PageAt(pageIndex, error);
     if (!page) return false;
-    eng::Clip clip;
+    engine::Clip clip;
     if (!clip || !clip.SetRects({RECTL{0, 0, band.width, band.height}})) {
       error = "out of memory for the clip of a band";
       return false;
@@ -93,23 +93,23 @@ class DisplayListSource : public PageSource {
     POINTL brushOrigin;
     std::string& error;
     CLIPOBJ* bandClip;
-    eng::Clip opClip;  // the page's own clip, in the band's coordinates
+    engine::Clip opClip;  // the page's own clip, in the band's coordinates
     bool clippedAway;
     SURFOBJ* so() const { return target.surface; }
     POINTL off() const { return target.pageOrigin; }
   };
 
-  static eng::Brush MakeBrush(const BrushSpec& spec, SURFOBJ* so) {
-    eng::Brush brush;
+  static engine::Brush MakeBrush(const BrushSpec& spec, SURFOBJ* so) {
+    engine::Brush brush;
     switch (spec.kind) {
       case BrushKind::Solid:
-        brush = eng::Brush::Solid(spec.colour, so->iBitmapFormat);
+        brush = engine::Brush::Solid(spec.colour, so->iBitmapFormat);
         break;
       case BrushKind::Hatch:
-        brush = eng::Brush::Hatch(spec.hatch, spec.colour, spec.background);
+        brush = engine::Brush::Hatch(spec.hatch, spec.colour, spec.background);
         break;
       case BrushKind::Pattern:
-        brush = eng::Brush::Pattern(spec.rows, spec.colour, spec.background);
+        brush = engine::Brush::Pattern(spec.rows, spec.colour, spec.background);
         break;
     }
     if (brush) brush.Bind(so);
@@ -124,7 +124,7 @@ class DisplayListSource : public PageSource {
                   spec.pageOrigin->y - b.target.caps.ptlPhysOffset.y};
   }
 
-  static bool BuildPath(const std::vector<Figure>& figures, POINTL off, eng::Path& path) {
+  static bool BuildPath(const std::vector<Figure>& figures, POINTL off, engine::Path& path) {
     if (!path) return false;
     for (const Figure& f : figures) {
       if (f.points.empty()) continue;
@@ -139,7 +139,7 @@ class DisplayListSource : public PageSource {
   bool Draw(Band& b, const RectOp& op) {
     RECTL r = Moved(op.rect, b.off());
     if (Misses(r, b.target.width, b.target.height)) return true;
-    eng::Brush brush = MakeBrush(op.brush, b.so());
+    engine::Brush brush = MakeBrush(op.brush, b.so());
     if (!brush) return Fail(b, "a brush of the page cannot be made");
     POINTL origin = BrushOrigin(b, op.brush);
     return b.target.hooks.bitBlt(b.so(), nullptr, nullptr, b.clip, nullptr, &r, nullptr, nullptr,
@@ -148,9 +148,9 @@ class DisplayListSource : public PageSource {
 
   bool Draw(Band& b, const FillPathOp& op) {
     if (Misses(op.figures, b.off(), 1, b.target.width, b.target.height)) return true;
-    eng::Path path;
+    engine::Path path;
     if (!BuildPath(op.figures, b.off(), path)) return Fail(b, "a path of the page cannot be made");
-    eng::Brush brush = MakeBrush(op.brush, b.so());
+    engine::Brush brush = MakeBrush(op.brush, b.so());
     if (!brush) return Fail(b, "a brush of the page cannot be made");
     POINTL origin = BrushOrigin(b, op.brush);
     return b.target.hooks.fillPath(b.so(), path.get(), b.clip, brush.obj(), &origin,
@@ -162,9 +162,9 @@ class DisplayListSource : public PageSource {
     // Mitred corners reach out up to half the miter limit times the width.
     const double reach = 1 + op.width * std::max(1.0f, op.miterLimit);
     if (Misses(op.figures, b.off(), reach, b.target.width, b.target.height)) return true;
-    eng::Path path;
+    engine::Path path;
     if (!BuildPath(op.figures, b.off(), path)) return Fail(b, "a path of the page cannot be made");
-    eng::Brush brush = MakeBrush(BrushSpec::Solid(op.colour), b.so());
+    engine::Brush brush = MakeBrush(BrushSpec::Solid(op.colour), b.so());
     if (!brush) return Fail(b, "a brush of the page cannot be made");
     LINEATTRS attrs;
     attrs.fl = LA_GEOMETRIC;
@@ -188,11 +188,11 @@ class DisplayListSource : public PageSource {
     if (at.y + kTextEmsBelow * op.pixelSize < 0 ||
         at.y - kTextEmsAbove * op.pixelSize >= b.target.height)
       return true;
-    eng::Font* font = FontFor(op.family, op.pixelSize);
+    engine::Font* font = FontFor(op.family, op.pixelSize);
     if (!font->ok()) return Fail(b, "font '" + op.family + "': " + font->error());
-    eng::GlyphRun run(*font, op.text, at);
+    engine::GlyphRun run(*font, op.text, at);
     if (!run.ok()) return Fail(b, "text '" + op.text + "': " + run.error());
-    eng::Brush brush = MakeBrush(BrushSpec::Solid(op.colour), b.so());
+    engine::Brush brush = MakeBrush(BrushSpec::Solid(op.colour), b.so());
     if (!brush) return Fail(b, "a brush of the page cannot be made");
     return b.target.hooks.textOut(b.so(), run.str(), run.font(), b.clip, nullptr, nullptr,
                                   brush.obj(), nullptr, &b.brushOrigin, kCopyMix) != FALSE;
@@ -275,7 +275,7 @@ class DisplayListSource : public PageSource {
     font.cxMax = static_cast<ULONG>(cxMax);
     font.sizLogResPpi = SIZEL{static_cast<LONG>(b.target.caps.ulLogPixelsX),
                               static_cast<LONG>(b.target.caps.ulLogPixelsY)};
-    eng::Brush brush = MakeBrush(BrushSpec::Solid(op.colour), b.so());
+    engine::Brush brush = MakeBrush(BrushSpec::Solid(op.colour), b.so());
     if (!brush) return Fail(b, "a brush of the page cannot be made");
     return b.target.hooks.textOut(b.so(), &str, &font, b.clip, nullptr, nullptr, brush.obj(),
                                   nullptr, &b.brushOrigin, kCopyMix) != FALSE;
@@ -303,9 +303,9 @@ class DisplayListSource : public PageSource {
     return false;
   }
 
-  eng::Font* FontFor(const std::string& family, int pixelSize) {
+  engine::Font* FontFor(const std::string& family, int pixelSize) {
     auto& slot = fonts_[{family, pixelSize}];
-    if (!slot) slot = std::make_unique<eng::Font>(family, pixelSize);
+    if (!slot) slot = std::make_unique<engine::Font>(family, pixelSize);
     return slot.get();
   }
 
@@ -315,7 +315,7 @@ class DisplayListSource : public PageSource {
     if (found != images_.end()) return found->second.obj();
     const std::size_t row = static_cast<std::size_t>(op.width) * kBytesPerPixel24;
     if (op.width <= 0 || op.height <= 0 || op.bgr.size() != row * op.height) return nullptr;
-    eng::Surface bitmap(
+    engine::Surface bitmap(
         EngCreateBitmap(SIZEL{op.width, op.height}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
     if (!bitmap) return nullptr;
     SURFOBJ* so = bitmap.obj();
@@ -330,8 +330,8 @@ class DisplayListSource : public PageSource {
   DisplayPage recorded_;
   int recordedIndex_ = -1;
   ULONG glyphRuns_ = 0;
-  std::map<std::pair<std::string, int>, std::unique_ptr<eng::Font>> fonts_;
-  std::map<const ImageOp*, eng::Surface> images_;
+  std::map<std::pair<std::string, int>, std::unique_ptr<engine::Font>> fonts_;
+  std::map<const ImageOp*, engine::Surface> images_;
 };
 
 }  // namespace

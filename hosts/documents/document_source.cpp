@@ -66,13 +66,13 @@ class DocumentSource : public PageSource {
         source_.obj()->sizlBitmap.cx == width && source_.obj()->sizlBitmap.cy == height)
       return source_.obj();
     source_.reset();
-    source_ = eng::Surface(EngCreateBitmap(SIZEL{width, height}, 0, format,
+    source_ = engine::Surface(EngCreateBitmap(SIZEL{width, height}, 0, format,
                                            BMF_TOPDOWN | BMF_NOZEROINIT, nullptr));
     return source_ ? source_.obj() : nullptr;
   }
 
   std::unique_ptr<documents::Document> document_;
-  eng::Surface source_;
+  engine::Surface source_;
 };
 
 }  // namespace

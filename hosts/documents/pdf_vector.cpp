@@ -495,7 +495,7 @@ class Recorder : public OutputDev {
     const LONG kx0 = -((content.right + w - 1) / w), kx1 = (w - content.left + w - 1) / w;
     const LONG ky0 = -((content.bottom + h - 1) / h), ky1 = (h - content.top + h - 1) / h;
     if ((kx1 - kx0 + 1) * (ky1 - ky0 + 1) > kMaxCellCopies) return std::nullopt;
-    eng::Surface surface(EngCreateBitmap(SIZEL{w, h}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
+    engine::Surface surface(EngCreateBitmap(SIZEL{w, h}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
     if (!surface) return std::nullopt;
     SURFOBJ* so = surface.obj();
     for (int y = 0; y < h; ++y)

@@ -9,7 +9,7 @@
 
 #include "platform/ddi.h"
 
-namespace rh5k::eng {
+namespace rh5k::engine {
 
 class Brush {
  public:
@@ -42,4 +42,4 @@ class Brush {
   BRUSHOBJ* pbo_ = nullptr;
 };
 
-}  // namespace rh5k::eng
+}  // namespace rh5k::engine

@@ -7,7 +7,7 @@
 
 #include "platform/ddi.h"
 
-namespace rh5k::eng {
+namespace rh5k::engine {
 
 // Owns an engine clip (EngCreateClip / EngDeleteClip). A new clip is trivial:
 // it clips nothing. The operations answer false when the clip could not be
@@ -36,4 +36,4 @@ class Clip {
   CLIPOBJ* pco_;
 };
 
-}  // namespace rh5k::eng
+}  // namespace rh5k::engine

@@ -8,7 +8,7 @@
 #include "platform/ddi.h"
 #include "platform/ddi_owners.h"
 
-namespace rh5k::eng {
+namespace rh5k::engine {
 
 // An engine device before the driver instance exists (the hdev passed to
 // DrvEnablePDEV); null when memory is lacking.
@@ -52,4 +52,4 @@ class Device {
 // Owns a surface (bitmap or device surface) and unlocks/deletes it.
 using Surface = EngSurfaceOwner;
 
-}  // namespace rh5k::eng
+}  // namespace rh5k::engine

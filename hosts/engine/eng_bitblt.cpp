@@ -10,7 +10,7 @@ extern "C" BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* /*psoMask*/
                           XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* /*pptlMask*/,
                           BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
   return NoThrow("EngBitBlt", FALSE, [&]() -> BOOL {
-    using namespace rh5k::eng::detail;
+    using namespace rh5k::engine::detail;
     std::shared_ptr<EngSurface> dst = FindSurfaceObject(psoTrg);
     if (!dst) return FALSE;
     if (!prclTrg || prclTrg->right < prclTrg->left || prclTrg->bottom < prclTrg->top)

@@ -9,7 +9,7 @@
 #include "foundation/no_throw.h"
 #include "hosts/engine/eng_mapped.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 namespace {
 
@@ -42,12 +42,12 @@ ULONG Over(ULONG s, ULONG d, ULONG sourceAlpha, ULONG constant, bool premultipli
 
 }  // namespace
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail
 
 extern "C" BOOL EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
                               RECTL* prclSrc, BLENDOBJ* pBlendObj) {
   return NoThrow("EngAlphaBlend", FALSE, [&]() -> BOOL {
-    using namespace rh5k::eng::detail;
+    using namespace rh5k::engine::detail;
     std::shared_ptr<EngSurface> dst = FindSurfaceObject(psoDest);
     std::shared_ptr<EngSurface> src = FindSurfaceObject(psoSrc);
     if (!dst || !src) return FALSE;

@@ -13,7 +13,7 @@
 #include "hosts/engine/eng_handles.h"
 #include "hosts/engine/eng_pixels.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 namespace {
 
@@ -145,9 +145,9 @@ bool PatternOfBrush(const BRUSHOBJ* pbo, const EngSurface& dst, BrushPattern& ou
   return true;
 }
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail
 
-namespace rh5k::eng {
+namespace rh5k::engine {
 
 using detail::BrushKind;
 using detail::EngBrush;
@@ -208,13 +208,13 @@ void Brush::reset() {
   pbo_ = nullptr;
 }
 
-}  // namespace rh5k::eng
+}  // namespace rh5k::engine
 
 extern "C" {
 
 PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj) {
   return NoThrow<PVOID>("BRUSHOBJ_pvAllocRbrush", nullptr, [&]() -> PVOID {
-    using namespace rh5k::eng::detail;
+    using namespace rh5k::engine::detail;
     const std::shared_ptr<EngBrush> b = FindBrush(pbo);
     if (!b) {
       Fail(rh5k::platform::kErrorInvalidHandle);
@@ -239,7 +239,7 @@ PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj) {
 
 PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo) {
   return NoThrow<PVOID>("BRUSHOBJ_pvGetRbrush", nullptr, [&]() -> PVOID {
-    using namespace rh5k::eng::detail;
+    using namespace rh5k::engine::detail;
     if (!pbo) return nullptr;
     const std::shared_ptr<EngBrush> b = FindBrush(pbo);
     // A brush made elsewhere carries whatever realisation it was given.
@@ -251,8 +251,8 @@ PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo) {
 }
 
 ULONG BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo) {
-  return NoThrow("BRUSHOBJ_ulGetBrushColor", rh5k::eng::detail::kNoSolidColor, [&]() -> ULONG {
-    using namespace rh5k::eng::detail;
+  return NoThrow("BRUSHOBJ_ulGetBrushColor", rh5k::engine::detail::kNoSolidColor, [&]() -> ULONG {
+    using namespace rh5k::engine::detail;
     const std::shared_ptr<EngBrush> b = FindBrush(pbo);
     if (!b || b->kind != BrushKind::kSolid) return kNoSolidColor;
     // 0x00RRGGBB to 0x00BBGGRR.

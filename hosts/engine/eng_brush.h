@@ -7,7 +7,7 @@
 
 #include "hosts/engine/eng_objects.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 inline constexpr int kBrushCell = 8;  // pattern side in pixels
 inline constexpr ULONG kNoSolidColor = 0xFFFFFFFF;
@@ -35,4 +35,4 @@ struct BrushPattern {
 // the engine did not create.
 bool PatternOfBrush(const BRUSHOBJ* pbo, const EngSurface& dst, BrushPattern& out);
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail

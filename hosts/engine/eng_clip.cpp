@@ -13,7 +13,7 @@
 #include "hosts/engine/eng_clip.h"
 #include "hosts/engine/eng_handles.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 namespace {
 
@@ -203,11 +203,11 @@ std::vector<Box> ClipRects(const CLIPOBJ* pco, const Box& bounds) {
   return out;
 }
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail
 
 // ---- The host's clips -----------------------------------------------------------------------------
 
-namespace rh5k::eng {
+namespace rh5k::engine {
 
 namespace {
 
@@ -280,7 +280,7 @@ std::vector<RECTL> Clip::Rects() const {
   return out;
 }
 
-}  // namespace rh5k::eng
+}  // namespace rh5k::engine
 
 // ---- The driver's side ------------------------------------------------------------------------------
 
@@ -288,19 +288,19 @@ extern "C" {
 
 CLIPOBJ* EngCreateClip() {
   return NoThrow<CLIPOBJ*>("EngCreateClip", nullptr, [&]() -> CLIPOBJ* {
-    return rh5k::eng::detail::CreateClip();
+    return rh5k::engine::detail::CreateClip();
   });
 }
 
 void EngDeleteClip(CLIPOBJ* pco) {
   NoThrowVoid("EngDeleteClip", [&] {
-    rh5k::eng::detail::DeleteClip(pco);
+    rh5k::engine::detail::DeleteClip(pco);
   });
 }
 
 ULONG CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL /*bAll*/, ULONG iType, ULONG iDirection, ULONG cLimit) {
   return NoThrow<ULONG>("CLIPOBJ_cEnumStart", 0, [&]() -> ULONG {
-    using namespace rh5k::eng::detail;
+    using namespace rh5k::engine::detail;
     // Every rectangle of the list lies inside the bounds, so bAll changes nothing.
     if (!pco || iType != CT_RECTANGLES || (iDirection != CD_RIGHTDOWN && iDirection != CD_ANY)) {
       Fail(rh5k::platform::kErrorInvalidParameter);
@@ -318,7 +318,7 @@ ULONG CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL /*bAll*/, ULONG iType, ULONG iDirect
 
 BOOL CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pul) {
   return NoThrow("CLIPOBJ_bEnum", FALSE, [&]() -> BOOL {
-    using namespace rh5k::eng::detail;
+    using namespace rh5k::engine::detail;
     constexpr std::size_t kHeader = offsetof(ENUMRECTS, arcl);
     if (!pco || !pul || cj < kHeader + sizeof(RECTL)) return Fail(rh5k::platform::kErrorInvalidParameter);
     const std::size_t room = std::min<std::size_t>(kEnumRectsBatch, (cj - kHeader) / sizeof(RECTL));

@@ -7,7 +7,7 @@
 #include "hosts/engine/eng_draw.h"
 #include "hosts/engine/eng_pixels.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 namespace {
 
@@ -60,12 +60,12 @@ BOOL CopyBitsChecked(EngSurface& dst, const EngSurface& src, const CLIPOBJ* pco,
   return TRUE;
 }
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail
 
 extern "C" BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
                             RECTL* prclDest, POINTL* pptlSrc) {
   return NoThrow("EngCopyBits", FALSE, [&]() -> BOOL {
-    using namespace rh5k::eng::detail;
+    using namespace rh5k::engine::detail;
     std::shared_ptr<EngSurface> dst = FindSurfaceObject(psoDest);
     std::shared_ptr<EngSurface> src = FindSurfaceObject(psoSrc);
     if (!dst || !src) return FALSE;

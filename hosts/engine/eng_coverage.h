@@ -7,7 +7,7 @@
 
 #include "hosts/engine/eng_objects.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 // Pixels [x0, x1) of row y.
 struct Span {
@@ -29,4 +29,4 @@ struct Coverage {
 BOOL PaintCoverage(EngSurface& dst, const Coverage& cover, const CLIPOBJ* pco, BRUSHOBJ* pbo,
                    const POINTL* brushOrg, MIX mix);
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail

@@ -5,7 +5,7 @@
 #include "hosts/engine/eng.h"
 #include "hosts/engine/eng_objects.h"
 
-namespace rh5k::eng {
+namespace rh5k::engine {
 
 namespace {
 std::atomic<bool> gAbortAll{false};
@@ -29,14 +29,14 @@ void SetAbortAll(bool abort) { gAbortAll = abort; }
 
 FLONG SurfaceHooks(HSURF hsurf) { return detail::HooksOf(hsurf); }
 
-}  // namespace rh5k::eng
+}  // namespace rh5k::engine
 
 extern "C" BOOL EngCheckAbort(SURFOBJ* pso) {
   return NoThrow("EngCheckAbort", FALSE, [&]() -> BOOL {
-    if (rh5k::eng::gAbortAll) return TRUE;
-    std::shared_ptr<EngSurface> s = rh5k::eng::detail::FindSurfaceObject(pso);
+    if (rh5k::engine::gAbortAll) return TRUE;
+    std::shared_ptr<EngSurface> s = rh5k::engine::detail::FindSurfaceObject(pso);
     if (!s) return FALSE;
-    std::shared_ptr<EngDevice> d = rh5k::eng::detail::DeviceOf(*s);
+    std::shared_ptr<EngDevice> d = rh5k::engine::detail::DeviceOf(*s);
     return d && d->abort ? TRUE : FALSE;
   });
 }

@@ -3,9 +3,9 @@
 #pragma once
 #include "hosts/engine/eng_objects.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 BOOL CopyBitsChecked(EngSurface& dst, const EngSurface& src, const CLIPOBJ* pco, const XLATEOBJ* pxlo,
                      const RECTL& rclDest, const POINTL& ptlSrc);
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail

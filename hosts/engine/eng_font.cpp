@@ -15,7 +15,7 @@
 
 #include "platform/text.h"
 
-namespace rh5k::eng {
+namespace rh5k::engine {
 
 namespace {
 
@@ -186,4 +186,4 @@ GlyphRun::GlyphRun(Font& font, std::string_view utf8, POINTL origin, bool kernin
   }
 }
 
-}  // namespace rh5k::eng
+}  // namespace rh5k::engine

@@ -9,7 +9,7 @@
 #include "hosts/engine/eng_clip.h"
 #include "hosts/engine/eng_pixels.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 namespace {
 
@@ -98,13 +98,13 @@ void FillTriangle(const Painter& out, const Box& clip, const TRIVERTEX* v[3]) {
 
 }  // namespace
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail
 
 extern "C" BOOL EngGradientFill(SURFOBJ* pso, CLIPOBJ* pco, XLATEOBJ* /*pxlo*/, TRIVERTEX* pVertex, ULONG nVertex,
                                 PVOID pMesh, ULONG nMesh, RECTL* /*prclExtents*/, POINTL* pptlDitherOrg,
                                 ULONG ulMode) {
   return NoThrow("EngGradientFill", FALSE, [&]() -> BOOL {
-    using namespace rh5k::eng::detail;
+    using namespace rh5k::engine::detail;
     std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
     if (!dst) return FALSE;
     if (ulMode > GRADIENT_FILL_TRIANGLE || (nVertex && !pVertex) || (nMesh && !pMesh))

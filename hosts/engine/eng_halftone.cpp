@@ -7,7 +7,7 @@
 #include "foundation/bits.h"
 #include "hosts/engine/eng_stretch.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 namespace {
 
@@ -110,4 +110,4 @@ void HalftoneInto(const EngBits& dst, const EngBits& src, const AxisMap& xs, con
   }
 }
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail

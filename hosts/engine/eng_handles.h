@@ -8,7 +8,7 @@
 #include <new>
 #include <unordered_map>
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 template <typename Handle, typename Object>
 class HandleRegistry {
@@ -45,4 +45,4 @@ class HandleRegistry {
   std::unordered_map<const Handle*, std::shared_ptr<Object>> objects_;
 };
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail

@@ -9,7 +9,7 @@
 #include "hosts/engine/eng_clip.h"
 #include "hosts/engine/eng_stretch.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 // dest shows source; the flags mirror the source along an axis.
 struct StretchMap {
@@ -70,4 +70,4 @@ void ForEachMappedPixel(const std::vector<Box>& rects, const StretchMap& map, co
                     [&](const AxisMap& xs, const AxisMap& ys) { ForEachPixel(xs, ys, from, to, visit); });
 }
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail

@@ -67,7 +67,7 @@ struct EngPalette {
   FLONG flRed = 0, flGreen = 0, flBlue = 0;
 };
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 // Error numbers of the engine services beyond the platform's own.
 inline constexpr ULONG kErrorNotSupported = 50;
@@ -107,4 +107,4 @@ void Touch(EngSurface& surface);
 // Sets the engine's last error and returns FALSE.
 BOOL Fail(ULONG error);
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail

@@ -5,7 +5,7 @@
 #include "hosts/engine/eng_coverage.h"
 #include "hosts/engine/eng_rop.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 namespace {
 
@@ -40,11 +40,11 @@ BOOL PaintCoverage(EngSurface& dst, const Coverage& cover, const CLIPOBJ* pco, B
   return TRUE;
 }
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail
 
 extern "C" BOOL EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
   return NoThrow("EngPaint", FALSE, [&]() -> BOOL {
-    using namespace rh5k::eng::detail;
+    using namespace rh5k::engine::detail;
     std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
     if (!dst) return FALSE;
     ULONG rop3 = 0;

@@ -12,7 +12,7 @@ HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, const ULONG* pulColors, FL
     const bool indexed = iMode == PAL_INDEXED;
     const bool known = indexed || iMode == PAL_BITFIELDS || iMode == PAL_RGB || iMode == PAL_BGR;
     if (!known || (indexed && (cColors == 0 || cColors > kMaxPaletteColors))) {
-      rh5k::eng::detail::Fail(rh5k::platform::kErrorInvalidParameter);
+      rh5k::engine::detail::Fail(rh5k::platform::kErrorInvalidParameter);
       return nullptr;
     }
     auto palette = std::make_shared<EngPalette>();
@@ -23,13 +23,13 @@ HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, const ULONG* pulColors, FL
     palette->flRed = flRed;
     palette->flGreen = flGreen;
     palette->flBlue = flBlue;
-    return rh5k::eng::detail::AddPalette(std::move(palette));
+    return rh5k::engine::detail::AddPalette(std::move(palette));
   });
 }
 
 BOOL EngDeletePalette(HPALETTE hpal) {
   return NoThrow("EngDeletePalette", FALSE, [&]() -> BOOL {
-    return rh5k::eng::detail::RemovePalette(hpal);
+    return rh5k::engine::detail::RemovePalette(hpal);
   });
 }
 

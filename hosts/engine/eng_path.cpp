@@ -9,7 +9,7 @@
 #include "hosts/engine/eng_handles.h"
 #include "hosts/engine/eng_objects.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 namespace {
 
@@ -87,17 +87,17 @@ std::shared_ptr<EngPath> FindPath(const PATHOBJ* ppo) {
   return path;
 }
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail
 
-using rh5k::eng::detail::EngPath;
-using rh5k::eng::detail::FindPath;
-using rh5k::eng::detail::PathFigure;
+using rh5k::engine::detail::EngPath;
+using rh5k::engine::detail::FindPath;
+using rh5k::engine::detail::PathFigure;
 
 extern "C" {
 
 PATHOBJ* EngCreatePath() {
   return NoThrow<PATHOBJ*>("EngCreatePath", nullptr, [&]() -> PATHOBJ* {
-    auto& r = rh5k::eng::detail::Paths();
+    auto& r = rh5k::engine::detail::Paths();
     try {
       auto path = std::make_shared<EngPath>();
       PATHOBJ* handle = &path->po;
@@ -113,7 +113,7 @@ PATHOBJ* EngCreatePath() {
 
 void EngDeletePath(PATHOBJ* ppo) {
   NoThrowVoid("EngDeletePath", [&] {
-    auto& r = rh5k::eng::detail::Paths();
+    auto& r = rh5k::engine::detail::Paths();
     if (!r.Remove(ppo)) EngSetLastError(rh5k::platform::kErrorInvalidHandle);
   });
 }
@@ -126,11 +126,11 @@ BOOL PATHOBJ_bMoveTo(PATHOBJ* ppo, POINTFIX ptfx) {
     if (path->hasCurrent && path->figures.back().Empty()) {
       path->figures.back().start = ptfx;
     } else {
-      if (path->points >= rh5k::eng::detail::kMaxPathPoints) return rh5k::eng::detail::Fail(rh5k::platform::kErrorNotEnoughMemory);
+      if (path->points >= rh5k::engine::detail::kMaxPathPoints) return rh5k::engine::detail::Fail(rh5k::platform::kErrorNotEnoughMemory);
       try {
         path->figures.push_back(PathFigure{ptfx, {}, false});
       } catch (const std::bad_alloc&) {
-        return rh5k::eng::detail::Fail(rh5k::platform::kErrorNotEnoughMemory);
+        return rh5k::engine::detail::Fail(rh5k::platform::kErrorNotEnoughMemory);
       }
       ++path->points;
     }
@@ -142,13 +142,13 @@ BOOL PATHOBJ_bMoveTo(PATHOBJ* ppo, POINTFIX ptfx) {
 
 BOOL PATHOBJ_bPolyLineTo(PATHOBJ* ppo, const POINTFIX* pptfx, ULONG cptfx) {
   return NoThrow("PATHOBJ_bPolyLineTo", FALSE, [&]() -> BOOL {
-    return rh5k::eng::detail::AddSegments(ppo, pptfx, cptfx, false);
+    return rh5k::engine::detail::AddSegments(ppo, pptfx, cptfx, false);
   });
 }
 
 BOOL PATHOBJ_bPolyBezierTo(PATHOBJ* ppo, const POINTFIX* pptfx, ULONG cptfx) {
   return NoThrow("PATHOBJ_bPolyBezierTo", FALSE, [&]() -> BOOL {
-    return rh5k::eng::detail::AddSegments(ppo, pptfx, cptfx, true);
+    return rh5k::engine::detail::AddSegments(ppo, pptfx, cptfx, true);
   });
 }
 
@@ -169,7 +169,7 @@ void PATHOBJ_vEnumStart(PATHOBJ* ppo) {
   NoThrowVoid("PATHOBJ_vEnumStart", [&] {
     std::shared_ptr<EngPath> path = FindPath(ppo);
     if (!path) return;
-    path->enumFigure = rh5k::eng::detail::NextFigure(*path, 0);
+    path->enumFigure = rh5k::engine::detail::NextFigure(*path, 0);
     path->enumRun = 0;
   });
 }
@@ -178,9 +178,9 @@ BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
   return NoThrow("PATHOBJ_bEnum", FALSE, [&]() -> BOOL {
     std::shared_ptr<EngPath> path = FindPath(ppo);
     if (!path) return FALSE;
-    if (!ppd) return rh5k::eng::detail::Fail(rh5k::platform::kErrorInvalidParameter);
+    if (!ppd) return rh5k::engine::detail::Fail(rh5k::platform::kErrorInvalidParameter);
     *ppd = PATHDATA{};
-    path->enumFigure = rh5k::eng::detail::NextFigure(*path, path->enumFigure);
+    path->enumFigure = rh5k::engine::detail::NextFigure(*path, path->enumFigure);
     if (path->enumFigure >= path->figures.size()) return FALSE;
 
     const PathFigure& figure = path->figures[path->enumFigure];
@@ -192,7 +192,7 @@ BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
         path->enumBuffer.assign(1, figure.start);
         path->enumBuffer.insert(path->enumBuffer.end(), run.points.begin(), run.points.end());
       } catch (const std::bad_alloc&) {
-        return rh5k::eng::detail::Fail(rh5k::platform::kErrorNotEnoughMemory);
+        return rh5k::engine::detail::Fail(rh5k::platform::kErrorNotEnoughMemory);
       }
       ppd->flags |= PD_BEGINSUBPATH;
       ppd->count = ULONG(path->enumBuffer.size());
@@ -205,7 +205,7 @@ BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
       ppd->flags |= PD_ENDSUBPATH;
       if (figure.closed) ppd->flags |= PD_CLOSEFIGURE;
       path->enumRun = 0;
-      path->enumFigure = rh5k::eng::detail::NextFigure(*path, path->enumFigure + 1);
+      path->enumFigure = rh5k::engine::detail::NextFigure(*path, path->enumFigure + 1);
     }
     return path->enumFigure < path->figures.size();
   });

@@ -9,7 +9,7 @@
 
 #include "platform/ddi.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 // Most points one path may hold (start points and control points included).
 inline constexpr std::size_t kMaxPathPoints = std::size_t{1} << 22;
@@ -48,4 +48,4 @@ struct EngPath {
 // kErrorInvalidHandle) for one the registry does not know.
 std::shared_ptr<EngPath> FindPath(const PATHOBJ* ppo);
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail

@@ -5,7 +5,7 @@
 #include "hosts/engine/eng_path.h"
 #include "hosts/engine/eng_raster.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 // The box drawing may touch: the clip's bounds within the surface.
 Box DrawLimit(const EngSurface& dst, const CLIPOBJ* pco);
@@ -18,4 +18,4 @@ BOOL FillPathOn(EngSurface& dst, const EngPath& path, const CLIPOBJ* pco, BRUSHO
 BOOL StrokePathOn(EngSurface& dst, const EngPath& path, const CLIPOBJ* pco, const XFORMOBJ* pxo, BRUSHOBJ* pbo,
                   const POINTL* brushOrg, const LINEATTRS& attrs, MIX mix);
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail

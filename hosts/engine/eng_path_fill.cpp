@@ -2,7 +2,7 @@
 #include "foundation/no_throw.h"
 #include "hosts/engine/eng_path_draw.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 Box DrawLimit(const EngSurface& dst, const CLIPOBJ* pco) { return Intersect(ClipBox(pco), SurfaceBox(dst.bits)); }
 
@@ -19,12 +19,12 @@ BOOL FillPathOn(EngSurface& dst, const EngPath& path, const CLIPOBJ* pco, BRUSHO
   return RasterFill(path, rule, DrawLimit(dst, pco), PaintSink(dst, pco, pbo, brushOrg, mix));
 }
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail
 
 extern "C" BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
                             FLONG flOptions) {
   return NoThrow("EngFillPath", FALSE, [&]() -> BOOL {
-    using namespace rh5k::eng::detail;
+    using namespace rh5k::engine::detail;
     std::shared_ptr<EngSurface> dst = FindSurfaceObject(pso);
     if (!dst) return FALSE;
     std::shared_ptr<EngPath> path = FindPath(ppo);

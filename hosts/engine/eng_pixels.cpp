@@ -5,7 +5,7 @@
 
 #include "foundation/bits.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 namespace {
 
@@ -252,4 +252,4 @@ bool Dither::White(std::int64_t x, std::int64_t y, BYTE grey) const {
   return grey > pattern_->thresholds[std::size_t(py * pattern_->cx + px)];
 }
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail

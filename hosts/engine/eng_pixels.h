@@ -14,7 +14,7 @@
 
 #include "hosts/engine/eng_objects.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 inline constexpr ULONG kRgbBlack = 0x000000;
 inline constexpr ULONG kRgbWhite = 0xFFFFFF;
@@ -108,4 +108,4 @@ class Dither {
   POINTL org_;
 };
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail

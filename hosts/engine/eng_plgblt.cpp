@@ -13,7 +13,7 @@ extern "C" BOOL EngPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLI
                           COLORADJUSTMENT* /*pca*/, POINTL* pptlBrushOrg, POINTFIX* pptfx, RECTL* prcl,
                           POINTL* /*pptl*/, ULONG iMode) {
   return NoThrow("EngPlgBlt", FALSE, [&]() -> BOOL {
-    using namespace rh5k::eng::detail;
+    using namespace rh5k::engine::detail;
     constexpr double kFixOne = 16.0;  // 28.4 fixed point
     std::shared_ptr<EngSurface> dst = FindSurfaceObject(psoTrg);
     std::shared_ptr<EngSurface> src = FindSurfaceObject(psoSrc);

@@ -12,7 +12,7 @@
 #include "foundation/bits.h"
 #include "hosts/engine/eng_objects.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 namespace {
 
@@ -217,4 +217,4 @@ BOOL RasterStroke(const EngPath& path, const StrokeStyle& style, const Box& limi
       sink);
 }
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail

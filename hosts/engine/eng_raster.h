@@ -17,7 +17,7 @@
 #include "hosts/engine/eng_path.h"
 #include "hosts/engine/eng_pixels.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 // Receives the spans of one strip (sorted, rows ascending); FALSE stops.
 using CoverageSink = std::function<BOOL(const Coverage&)>;
@@ -50,4 +50,4 @@ BOOL RasterStroke(const EngPath& path, const StrokeStyle& style, const Box& limi
 void AppendMaskRow(const std::uint8_t* bits, std::int64_t width, bool lsbFirst, std::int64_t y, std::int64_t x0,
                    std::vector<Span>& out);
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail

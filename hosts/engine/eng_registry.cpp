@@ -7,7 +7,7 @@
 
 #include "hosts/engine/eng_objects.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 namespace {
 
@@ -259,4 +259,4 @@ std::shared_ptr<EngDevice> DeviceOf(const EngSurface& surface) {
   return LiveDevice(r, surface.device);
 }
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail

@@ -9,7 +9,7 @@
 
 #include "foundation/bits.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 namespace {
 
@@ -191,4 +191,4 @@ bool Detach(RopSource& source, const Box& destArea, std::vector<std::uint8_t>& s
   return true;
 }
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail

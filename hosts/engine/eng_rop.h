@@ -9,7 +9,7 @@
 #include "hosts/engine/eng_brush.h"
 #include "hosts/engine/eng_pixels.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 inline constexpr ULONG kRop3Mask = 0xFF;
 inline constexpr ULONG kRop3Blackness = 0x00;
@@ -69,4 +69,4 @@ class RopPainter {
 // when memory is lacking.
 bool Detach(RopSource& source, const Box& destArea, std::vector<std::uint8_t>& storage);
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail

@@ -7,7 +7,7 @@
 #include "hosts/engine/eng_draw.h"
 #include "hosts/engine/eng_mapped.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 AxisMap MapAxis(std::int64_t dLo, std::int64_t dHi, std::int64_t sLo, std::int64_t sHi, bool flip,
                 std::int64_t clipLo, std::int64_t clipHi, std::int64_t sourceSize) {
@@ -55,13 +55,13 @@ std::pair<Box, std::pair<bool, bool>> Ordered(const RECTL& r) {
 
 }  // namespace
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail
 
 extern "C" BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                               XLATEOBJ* pxlo, COLORADJUSTMENT* /*pca*/, POINTL* pptlHTOrg,
                               RECTL* prclDest, RECTL* prclSrc, POINTL* /*pptlMask*/, ULONG iMode) {
   return NoThrow("EngStretchBlt", FALSE, [&]() -> BOOL {
-    using namespace rh5k::eng::detail;
+    using namespace rh5k::engine::detail;
     std::shared_ptr<EngSurface> dst = FindSurfaceObject(psoDest);
     std::shared_ptr<EngSurface> src = FindSurfaceObject(psoSrc);
     if (!dst || !src) return FALSE;

@@ -7,7 +7,7 @@
 #include "hosts/engine/eng_objects.h"
 #include "hosts/engine/eng_pixels.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 // Destination pixels [first, last) along one axis, each with the source pixel
 // it takes: the one under its centre (nearest neighbour). Only destinations
@@ -31,4 +31,4 @@ AxisMap MapAxis(std::int64_t dLo, std::int64_t dHi, std::int64_t sLo, std::int64
 void HalftoneInto(const EngBits& dst, const EngBits& src, const AxisMap& xs, const AxisMap& ys,
                   const EngHalftonePattern* pattern, POINTL org);
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail

@@ -12,7 +12,7 @@
 #include "foundation/no_throw.h"
 #include "hosts/engine/eng_path_draw.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 namespace {
 
@@ -92,9 +92,9 @@ BOOL StrokePathOn(EngSurface& dst, const EngPath& path, const CLIPOBJ* pco, cons
   return RasterStroke(path, style, DrawLimit(dst, pco), PaintSink(dst, pco, pbo, brushOrg, mix));
 }
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail
 
-using namespace rh5k::eng::detail;
+using namespace rh5k::engine::detail;
 
 extern "C" {
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using rh5k::eng::detail::Fail;
+using rh5k::engine::detail::Fail;
 
 constexpr std::uint64_t kRowAlignBytes = 4;  // the engine's own strides are DWORD-aligned
 
@@ -65,7 +65,7 @@ HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID 
     so.iBitmapFormat = iFormat;
     so.iType = STYPE_BITMAP;
     so.fjBitmap = BMF_TOPDOWN;
-    return rh5k::eng::detail::AddSurface(std::move(s));
+    return rh5k::engine::detail::AddSurface(std::move(s));
   });
 }
 
@@ -82,37 +82,37 @@ HSURF EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat) {
     so.sizlBitmap = sizl;
     so.iBitmapFormat = iFormatCompat;
     so.iType = STYPE_DEVICE;
-    return rh5k::eng::detail::AddSurface(std::move(s));
+    return rh5k::engine::detail::AddSurface(std::move(s));
   });
 }
 
 BOOL EngDeleteSurface(HSURF hsurf) {
   return NoThrow("EngDeleteSurface", FALSE, [&]() -> BOOL {
-    return rh5k::eng::detail::RemoveSurface(hsurf);
+    return rh5k::engine::detail::RemoveSurface(hsurf);
   });
 }
 
 SURFOBJ* EngLockSurface(HSURF hsurf) {
   return NoThrow<SURFOBJ*>("EngLockSurface", nullptr, [&]() -> SURFOBJ* {
-    return rh5k::eng::detail::LockSurface(hsurf);
+    return rh5k::engine::detail::LockSurface(hsurf);
   });
 }
 
 void EngUnlockSurface(SURFOBJ* pso) {
   NoThrowVoid("EngUnlockSurface", [&] {
-    rh5k::eng::detail::UnlockSurface(pso);
+    rh5k::engine::detail::UnlockSurface(pso);
   });
 }
 
 BOOL EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks) {
   return NoThrow("EngAssociateSurface", FALSE, [&]() -> BOOL {
-    return rh5k::eng::detail::AssociateSurface(hsurf, hdev, flHooks);
+    return rh5k::engine::detail::AssociateSurface(hsurf, hdev, flHooks);
   });
 }
 
 BOOL EngMarkBandingSurface(HSURF hsurf) {
   return NoThrow("EngMarkBandingSurface", FALSE, [&]() -> BOOL {
-    return rh5k::eng::detail::MarkBanding(hsurf);
+    return rh5k::engine::detail::MarkBanding(hsurf);
   });
 }
 

@@ -13,7 +13,7 @@
 #include "foundation/no_throw.h"
 #include "hosts/engine/eng_path_draw.h"
 
-namespace rh5k::eng::detail {
+namespace rh5k::engine::detail {
 
 namespace {
 
@@ -114,9 +114,9 @@ bool GatherMask(const STROBJ& str, const RECTL* prclExtra, TextMask& mask) {
 
 }  // namespace
 
-}  // namespace rh5k::eng::detail
+}  // namespace rh5k::engine::detail
 
-using namespace rh5k::eng::detail;
+using namespace rh5k::engine::detail;
 
 extern "C" {
 

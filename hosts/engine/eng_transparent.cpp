@@ -8,7 +8,7 @@
 extern "C" BOOL EngTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
                                   RECTL* prclDst, RECTL* prclSrc, ULONG iTransColor, ULONG /*ulReserved*/) {
   return NoThrow("EngTransparentBlt", FALSE, [&]() -> BOOL {
-    using namespace rh5k::eng::detail;
+    using namespace rh5k::engine::detail;
     constexpr ULONG kRgbMask = 0xFFFFFF;
     constexpr ULONG kTrueColourBits = 24;
     std::shared_ptr<EngSurface> dst = FindSurfaceObject(psoDst);

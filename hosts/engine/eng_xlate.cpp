@@ -6,7 +6,7 @@ extern "C" ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor) {
   if (!pxlo || !(pxlo->flXlate & XO_TABLE)) return iColor;
   // An index the table does not reach has no colour.
   if (!pxlo->pulXlate || iColor >= pxlo->cEntries) {
-    rh5k::eng::detail::Fail(rh5k::platform::kErrorInvalidParameter);
+    rh5k::engine::detail::Fail(rh5k::platform::kErrorInvalidParameter);
     return kNoColour;
   }
   return pxlo->pulXlate[iColor];

@@ -10,7 +10,7 @@
 
 #include "platform/ddi.h"
 
-namespace rh5k::eng {
+namespace rh5k::engine {
 
 // Largest em size in pixels a face is opened at.
 inline constexpr int kMaxFontPixels = 8192;
@@ -71,4 +71,4 @@ class GlyphRun {
   POINTL end_;
 };
 
-}  // namespace rh5k::eng
+}  // namespace rh5k::engine

@@ -8,7 +8,7 @@
 
 #include "platform/ddi.h"
 
-namespace rh5k::eng {
+namespace rh5k::engine {
 
 class Path {
  public:
@@ -70,4 +70,4 @@ class Path {
   PATHOBJ* ppo_;
 };
 
-}  // namespace rh5k::eng
+}  // namespace rh5k::engine

@@ -5,7 +5,7 @@
 namespace rh5k::print {
 
 namespace {
-extern "C" void OnInterrupt(int) { eng::SetAbortAll(true); }
+extern "C" void OnInterrupt(int) { engine::SetAbortAll(true); }
 }  // namespace
 
 InterruptGuard::InterruptGuard() {
@@ -19,7 +19,7 @@ InterruptGuard::InterruptGuard() {
 InterruptGuard::~InterruptGuard() {
   sigaction(SIGINT, &previousInt_, nullptr);
   sigaction(SIGTERM, &previousTerm_, nullptr);
-  eng::SetAbortAll(false);
+  engine::SetAbortAll(false);
 }
 
 }  // namespace rh5k::print

@@ -109,9 +109,9 @@ class Instance {
       error = "the driver refused the settings (error " + std::to_string(EngGetLastError()) + ")";
       return nullptr;
     }
-    eng::SetDeviceInstance(inst->device_.get(), inst->pdev_, inst->gdi_, inst->devInfo_);
+    engine::SetDeviceInstance(inst->device_.get(), inst->pdev_, inst->gdi_, inst->devInfo_);
     // Brushes drawn on the device are realised by the driver.
-    eng::SetDeviceRealizeBrush(inst->device_.get(), calls.realizeBrush);
+    engine::SetDeviceRealizeBrush(inst->device_.get(), calls.realizeBrush);
     calls.completePdev(inst->pdev_, inst->device_.get());
     inst->surface_ = calls.enableSurface(inst->pdev_);
     if (!inst->surface_ || !(inst->so_ = EngLockSurface(inst->surface_))) {
@@ -140,7 +140,7 @@ class Instance {
   explicit Instance(const DriverCalls& calls) : calls_(calls) {}
 
   const DriverCalls& calls_;
-  eng::Device device_;
+  engine::Device device_;
   DHPDEV pdev_ = nullptr;
   HSURF surface_ = nullptr;
   SURFOBJ* so_ = nullptr;

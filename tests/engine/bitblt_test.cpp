@@ -3,7 +3,7 @@
 
 #include "engine/eng_test_util.h"
 
-namespace rh5k::eng::test {
+namespace rh5k::engine::test {
 namespace {
 
 constexpr ULONG kErrorNotSupported = 50;
@@ -133,4 +133,4 @@ TEST(EngBitBlt, WhatIsNotOfferedFailsAndDrawsNothing) {
 }
 
 }  // namespace
-}  // namespace rh5k::eng::test
+}  // namespace rh5k::engine::test

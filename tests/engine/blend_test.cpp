@@ -7,7 +7,7 @@
 #include "engine/eng_test_util.h"
 #include "hosts/engine/clip.h"
 
-namespace rh5k::eng::test {
+namespace rh5k::engine::test {
 namespace {
 
 // A 1-bit bitmap on a device with a halftone cell of cx x 1 thresholds.
@@ -183,4 +183,4 @@ TEST(EngPlgBlt, MapsOntoARotatedParallelogramAndHalftones) {
 }
 
 }  // namespace
-}  // namespace rh5k::eng::test
+}  // namespace rh5k::engine::test

@@ -11,7 +11,7 @@
 #include "hosts/engine/clip.h"
 #include "hosts/engine/eng_coverage.h"
 
-namespace rh5k::eng::test {
+namespace rh5k::engine::test {
 namespace {
 
 TEST(EngBrush, SolidBrushesCarryTheDeviceValueAndTheirColour) {
@@ -245,4 +245,4 @@ TEST(EngBrush, PaintFillsTheClipAreaWithAHatchInColour) {
 }
 
 }  // namespace
-}  // namespace rh5k::eng::test
+}  // namespace rh5k::engine::test

@@ -8,7 +8,7 @@
 #include "engine/eng_test_util.h"
 #include "hosts/engine/clip.h"
 
-namespace rh5k::eng::test {
+namespace rh5k::engine::test {
 namespace {
 
 constexpr int kGrid = 24;
@@ -180,4 +180,4 @@ TEST(EngClip, ForeignClipIsItsBounds) {
 }
 
 }  // namespace
-}  // namespace rh5k::eng::test
+}  // namespace rh5k::engine::test

@@ -7,7 +7,7 @@
 #include "engine/eng_test_util.h"
 #include "hosts/engine/clip.h"
 
-namespace rh5k::eng::test {
+namespace rh5k::engine::test {
 namespace {
 
 // Copies and checks every pixel of the destination against the plain rule:
@@ -238,4 +238,4 @@ TEST(EngCopyBits, DrawingChangesTheUniquenessStamp) {
 }
 
 }  // namespace
-}  // namespace rh5k::eng::test
+}  // namespace rh5k::engine::test

@@ -10,7 +10,7 @@
 
 #include "hosts/engine/eng.h"
 
-namespace rh5k::eng::test {
+namespace rh5k::engine::test {
 
 // A locked engine bitmap, deleted at the end of the scope.
 inline Surface MakeBitmap(LONG cx, LONG cy, ULONG format, LONG stride = 0, void* bits = nullptr) {
@@ -91,4 +91,4 @@ inline CLIPOBJ RectClip(RECTL bounds) {
   return clip;
 }
 
-}  // namespace rh5k::eng::test
+}  // namespace rh5k::engine::test

@@ -12,7 +12,7 @@
 #include "engine/eng_test_util.h"
 #include "platform/winspool.h"
 
-namespace rh5k::eng::test {
+namespace rh5k::engine::test {
 namespace {
 
 using ProbeCopyBits = BOOL (*)(SURFOBJ*, SURFOBJ*, RECTL*, POINTL*);
@@ -92,4 +92,4 @@ TEST(EngineExports, SpoolerServicesAreExactlyTheTypedTable) {
 }
 
 }  // namespace
-}  // namespace rh5k::eng::test
+}  // namespace rh5k::engine::test

@@ -23,7 +23,7 @@ thread_local bool gRefuseAllocations = false;
 
 bool RefuseAllocation() noexcept { return gRefuseAllocations; }
 
-namespace rh5k::eng::test {
+namespace rh5k::engine::test {
 namespace {
 
 // Runs call with every allocation refused; false when an exception escaped it.
@@ -98,4 +98,4 @@ TEST(EngNoThrow, ServicesOutOfMemoryAnswerWithTheirFailureValue) {
 }
 
 }  // namespace
-}  // namespace rh5k::eng::test
+}  // namespace rh5k::engine::test

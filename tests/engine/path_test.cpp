@@ -8,7 +8,7 @@
 #include "engine/path_test_util.h"
 #include "hosts/engine/eng_objects.h"
 
-namespace rh5k::eng::test {
+namespace rh5k::engine::test {
 namespace {
 
 POINTFIX Fx(LONG x, LONG y) { return POINTFIX{x * 16, y * 16}; }
@@ -168,10 +168,10 @@ TEST(EngFillPath, RefusesAShapeOutOfTheRasterisersReach) {
               sliver.Close());
   BRUSHOBJ black = SolidBrush(0);
   EXPECT_FALSE(EngFillPath(canvas.obj(), sliver.get(), nullptr, &black, nullptr, kCopyMix, FP_ALTERNATEMODE));
-  EXPECT_EQ(EngGetLastError(), rh5k::eng::detail::kErrorNotSupported);
+  EXPECT_EQ(EngGetLastError(), rh5k::engine::detail::kErrorNotSupported);
   EXPECT_EQ(InkCount(canvas), 0);
   EXPECT_FALSE(sliver.LineTo(2e8, 0));  // beyond 28.4
 }
 
 }  // namespace
-}  // namespace rh5k::eng::test
+}  // namespace rh5k::engine::test

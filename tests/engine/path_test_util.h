@@ -5,7 +5,7 @@
 
 #include "engine/eng_test_util.h"
 
-namespace rh5k::eng::test {
+namespace rh5k::engine::test {
 
 inline constexpr MIX kCopyMix = R2_COPYPEN | (R2_COPYPEN << 8);
 
@@ -45,4 +45,4 @@ inline std::string RowText(const Surface& s, LONG y, LONG x0, LONG x1) {
   return out;
 }
 
-}  // namespace rh5k::eng::test
+}  // namespace rh5k::engine::test

@@ -10,7 +10,7 @@
 #include "hosts/engine/brush.h"
 #include "hosts/engine/clip.h"
 
-namespace rh5k::eng::test {
+namespace rh5k::engine::test {
 namespace {
 
 BOOL Blt(const Surface& dst, const Surface* src, RECTL rect, POINTL from, BRUSHOBJ* brush, POINTL* org,
@@ -153,4 +153,4 @@ TEST(EngRop, PatternBrushesTheEngineDidNotMakeAreRefused) {
 }
 
 }  // namespace
-}  // namespace rh5k::eng::test
+}  // namespace rh5k::engine::test

@@ -9,7 +9,7 @@
 #include "platform/spooler.h"
 #include "support/test_root.h"
 
-namespace rh5k::eng::test {
+namespace rh5k::engine::test {
 namespace {
 
 TEST(EngServices, AbortIsReportedForTheDevicesSurfaces) {
@@ -81,4 +81,4 @@ TEST_F(EngWritePrinterTest, WritesToTheHandlesJob) {
 }
 
 }  // namespace
-}  // namespace rh5k::eng::test
+}  // namespace rh5k::engine::test

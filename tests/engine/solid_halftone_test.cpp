@@ -10,7 +10,7 @@
 #include "hosts/engine/clip.h"
 #include "hosts/engine/eng_coverage.h"
 
-namespace rh5k::eng::test {
+namespace rh5k::engine::test {
 namespace {
 
 constexpr ULONG kCellCx = 5, kCellCy = 3;  // odd sizes: no byte lines up with the cell
@@ -188,4 +188,4 @@ TEST(EngSolidHalftone, BandsLineUpWithTheWholePage) {
 }
 
 }  // namespace
-}  // namespace rh5k::eng::test
+}  // namespace rh5k::engine::test

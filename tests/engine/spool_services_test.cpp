@@ -10,7 +10,7 @@
 #include "platform/winspool.h"
 #include "support/test_root.h"
 
-namespace rh5k::eng::test {
+namespace rh5k::engine::test {
 namespace {
 
 namespace spool = rh5k::platform::spool;
@@ -164,4 +164,4 @@ TEST_F(SpoolServicesTest, PortDescriptionRoundTripsThroughTheTransceiveHandle) {
 }
 
 }  // namespace
-}  // namespace rh5k::eng::test
+}  // namespace rh5k::engine::test

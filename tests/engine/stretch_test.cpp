@@ -6,7 +6,7 @@
 
 #include "engine/eng_test_util.h"
 
-namespace rh5k::eng::test {
+namespace rh5k::engine::test {
 namespace {
 
 BOOL Stretch(const Surface& dst, const Surface& src, RECTL dest, RECTL from, ULONG mode,
@@ -196,4 +196,4 @@ TEST(EngStretchBlt, StretchOntoItsOwnSourceReadsTheOriginal) {
 }
 
 }  // namespace
-}  // namespace rh5k::eng::test
+}  // namespace rh5k::engine::test

@@ -5,7 +5,7 @@
 #include "engine/path_test_util.h"
 #include "hosts/engine/path.h"
 
-namespace rh5k::eng::test {
+namespace rh5k::engine::test {
 namespace {
 
 LINEATTRS Geometric(float width, ULONG cap = ENDCAP_BUTT, ULONG join = JOIN_MITER) {
@@ -165,4 +165,4 @@ TEST(EngStrokeAndFillPath, FillsThenStrokes) {
 }
 
 }  // namespace
-}  // namespace rh5k::eng::test
+}  // namespace rh5k::engine::test

@@ -6,7 +6,7 @@
 
 #include "engine/eng_test_util.h"
 
-namespace rh5k::eng::test {
+namespace rh5k::engine::test {
 namespace {
 
 constexpr ULONG kErrorNotSupported = 50;
@@ -243,4 +243,4 @@ TEST(EngSurfaces, SurfacesComeAndGoOnManyThreads) {
 }
 
 }  // namespace
-}  // namespace rh5k::eng::test
+}  // namespace rh5k::engine::test

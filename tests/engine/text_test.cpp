@@ -10,7 +10,7 @@
 #include "engine/path_test_util.h"
 #include "hosts/engine/font.h"
 
-namespace rh5k::eng::test {
+namespace rh5k::engine::test {
 namespace {
 
 struct FtLibraryCloser {
@@ -121,4 +121,4 @@ TEST(EngTextOut, RefusesAMissingForegroundBrush) {
 }
 
 }  // namespace
-}  // namespace rh5k::eng::test
+}  // namespace rh5k::engine::test

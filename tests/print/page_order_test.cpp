@@ -213,10 +213,10 @@ TEST_F(PrintTest, CancelledSpooledJobRemovesItsPageFiles) {
   request.settings.Set(rh5k::settings::fld::QualityMode, 0);
   request.settings.Set(rh5k::settings::fld::ReverseOrder, 1);
   request.progress = [](const PageProgress& p) {
-    if (p.page == 3) eng::SetAbortAll(true);
+    if (p.page == 3) engine::SetAbortAll(true);
   };
   const PrintResult result = RunPrintJob(request);
-  eng::SetAbortAll(false);
+  engine::SetAbortAll(false);
   EXPECT_EQ(result.status, PrintStatus::Cancelled);
   EXPECT_TRUE(SpoolDirs(root_.path()).empty()) << "page files left behind";
   if (result.jobId) rh5k::platform::spool::DeleteJob(result.jobId);

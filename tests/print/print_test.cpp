@@ -209,10 +209,10 @@ TEST_F(PrintTest, InterruptEndsTheJobAfterThePageInHand) {
   request.document = kExamples + "mixed.pdf";
   SetDefaultDevMode(request.settings, kDefaultPrinter, true);
   request.progress = [](const PageProgress& p) {
-    if (p.page == 2) eng::SetAbortAll(true);
+    if (p.page == 2) engine::SetAbortAll(true);
   };
   const PrintResult result = RunPrintJob(request);
-  eng::SetAbortAll(false);
+  engine::SetAbortAll(false);
   EXPECT_EQ(result.status, PrintStatus::Cancelled) << result.error;
   EXPECT_EQ(result.pagesDrawn, 2);
 }

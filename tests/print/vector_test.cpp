@@ -268,7 +268,7 @@ TEST(VectorSource, HatchPatternBecomesOneBrushBlit) {
   calls = &counted;
   const DriverHooks hooks{nullptr, CountBitBlt, nullptr, CountFill, CountStroke, CountText, nullptr};
   const documents::PixelSize size = documents::PagePixels(source->Page(0), 600);
-  eng::Surface band(EngCreateBitmap(SIZEL{size.width, size.height}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr));
+  engine::Surface band(EngCreateBitmap(SIZEL{size.width, size.height}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr));
   ASSERT_TRUE(band);
   GDIINFO caps{};
   caps.ulLogPixelsX = caps.ulLogPixelsY = 600;

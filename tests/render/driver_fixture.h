@@ -94,7 +94,7 @@ class Instance {
                           reinterpret_cast<ULONG*>(&gdi_), sizeof(DEVINFO), &devinfo_,
                           device_.get(), name.c_str(), printer);
     if (!pdev_) return;
-    eng::SetDeviceInstance(device_.get(), pdev_, gdi_, devinfo_);
+    engine::SetDeviceInstance(device_.get(), pdev_, gdi_, devinfo_);
     DrvCompletePDEV(pdev_, device_.get());
     hsurf_ = DrvEnableSurface(pdev_);
     if (hsurf_) so_ = EngLockSurface(hsurf_);
@@ -147,7 +147,7 @@ class Instance {
     const LONG h = std::min<LONG>(so_->sizlBitmap.cy, static_cast<LONG>(height()) - origin.y);
     if (w <= 0 || h <= 0) return true;
     const bool oneBit = so_->iBitmapFormat == BMF_1BPP;
-    eng::Surface src(EngCreateBitmap(SIZEL{w, h}, 0, oneBit ? BMF_1BPP : BMF_24BPP, BMF_TOPDOWN,
+    engine::Surface src(EngCreateBitmap(SIZEL{w, h}, 0, oneBit ? BMF_1BPP : BMF_24BPP, BMF_TOPDOWN,
                                      nullptr));
     if (!src) return false;
     for (LONG y = 0; y < h; ++y) {
@@ -171,7 +171,7 @@ class Instance {
     return DrvCopyBits(so_, src.obj(), nullptr, nullptr, &dest, &from) != FALSE;
   }
 
-  eng::Device device_;
+  engine::Device device_;
   DHPDEV pdev_ = nullptr;
   HSURF hsurf_ = nullptr;
   SURFOBJ* so_ = nullptr;

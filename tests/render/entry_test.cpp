@@ -119,7 +119,7 @@ TEST_F(EnableTest, OneBitA4IsOneBandTwentyFourBitIsBanded) {
   EXPECT_EQ(mono.caps().ulHorzRes, 4768u);
   EXPECT_EQ(mono.caps().ulVertRes, 6816u);
   EXPECT_EQ(mono.pdev().epType, kEpType1Bit | kEpTypePortrait);
-  EXPECT_EQ(eng::SurfaceHooks(mono.pdev().hsurf.handle()), 0x385FFu);
+  EXPECT_EQ(engine::SurfaceHooks(mono.pdev().hsurf.handle()), 0x385FFu);
 
   SetDebug("ApplyHalftone", "0");
   Instance grey(DefaultRecord(), &printer_);
@@ -163,11 +163,11 @@ TEST_F(ValidateTest, RefusesWhatIsNotALiveInstance) {
   }
   EXPECT_EQ(ValidatePDEVFromSurfObj(inst.surface()), &pdev);
 
-  eng::SetAbort(inst.hdev(), true);
+  engine::SetAbort(inst.hdev(), true);
   EXPECT_EQ(ValidatePDEVFromSurfObj(inst.surface()), nullptr);
   EXPECT_TRUE(pdev.flags & kPdevAborted);
   EXPECT_TRUE(log.Contains("EngCheckAbort returns TRUE"));
-  eng::SetAbort(inst.hdev(), false);
+  engine::SetAbort(inst.hdev(), false);
 
   const DWORD jobId = StartJob(inst);
   ASSERT_TRUE(pdev.jobStarted());
@@ -190,7 +190,7 @@ TEST_F(DriverTestModeTest, ThirtyThirdInstanceOnItsOwnThreadFails) {
   std::vector<DHPDEV> instances;
   for (int i = 0; i < 33; ++i) {
     std::thread([&] {
-      eng::Device device;
+      engine::Device device;
       GDIINFO gdi{};
       DEVINFO devinfo{};
       instances.push_back(DrvEnablePDEV(env.bytes().data(), nullptr, 0, nullptr, sizeof(gdi),
@@ -211,7 +211,7 @@ TEST_F(DriverTestModeTest, ThirtyThirdInstanceOnItsOwnThreadFails) {
   // the old instance until the new one has the job) gets a second record,
   // and each is released once.
   std::thread([&] {
-    eng::Device device;
+    engine::Device device;
     DHPDEV first = DrvEnablePDEV(env.bytes().data(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr,
                                  device.get(), nullptr, &printer_);
     DHPDEV second = DrvEnablePDEV(env.bytes().data(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr,

@@ -70,20 +70,20 @@ class BandPatternTest : public DriverTest {
     const LONG boundary = 2 * c.bandLines;
     const LONG top = boundary - kReach, bottom = boundary + kReach;
 
-    eng::Brush brush = fill == Fill::Pattern ? eng::Brush::Pattern(kRows, kRgbBlack, kRgbWhite)
-                                             : eng::Brush::Hatch(HS_FDIAGONAL, kRgbBlack, kRgbWhite);
+    engine::Brush brush = fill == Fill::Pattern ? engine::Brush::Pattern(kRows, kRgbBlack, kRgbWhite)
+                                             : engine::Brush::Hatch(HS_FDIAGONAL, kRgbBlack, kRgbWhite);
     ASSERT_TRUE(brush);
     brush.Bind(inst.surface());
     pdev.noBanding = false;
     for (LONG bandTop : {c.bandLines, boundary}) {
       pdev.bandOrigin = POINTL{0, bandTop};
       std::memset(band->pvScan0, 0xFF, std::size_t(band->lDelta) * std::size_t(band->sizlBitmap.cy));
-      eng::Clip clip;
+      engine::Clip clip;
       ASSERT_TRUE(clip.SetRects({RECTL{0, 0, band->sizlBitmap.cx, c.bandLines}}));
       POINTL origin = c.brushOrigin;
       RECTL inBand{kLeft, top - bandTop, kRight, bottom - bandTop};
       if (drawer == Drawer::EngineFillPath) {
-        eng::Path path;
+        engine::Path path;
         ASSERT_TRUE(path.Rectangle(inBand.left, inBand.top, inBand.right, inBand.bottom));
         ASSERT_TRUE(DrvFillPath(inst.surface(), path.get(), clip.obj(), brush.obj(), &origin,
                                 R2_COPYPEN | (R2_COPYPEN << 8), FP_ALTERNATEMODE));
@@ -129,7 +129,7 @@ const BandCase kBandCases[] = {
 TEST_F(BandPatternTest, OneBitBandsContinueThePattern) {
   Instance inst(DefaultRecord(kPaperA6), &printer_);
   ASSERT_TRUE(inst.ok());
-  eng::SetDeviceRealizeBrush(inst.hdev(), &DrvRealizeBrush);
+  engine::SetDeviceRealizeBrush(inst.hdev(), &DrvRealizeBrush);
   StartJob(inst);
   ASSERT_TRUE(DrvStartPage(inst.surface()));
   for (const BandCase& c : kBandCases)
@@ -163,7 +163,7 @@ TEST_F(BandPatternTest, HalftoneContinuesAcrossBands) {
   PDEV& pdev = inst.pdev();
   SURFOBJ* band = pdev.bandSurf.obj();
   constexpr LONG kWidth = kRight - kLeft, kHeight = 2 * kReach;
-  eng::Surface src(EngCreateBitmap(SIZEL{kWidth, kHeight}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
+  engine::Surface src(EngCreateBitmap(SIZEL{kWidth, kHeight}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
   ASSERT_TRUE(src);
   for (LONG y = 0; y < kHeight; ++y) {
     auto* row = static_cast<std::uint8_t*>(src.obj()->pvScan0) + std::ptrdiff_t{src.obj()->lDelta} * y;
@@ -174,7 +174,7 @@ TEST_F(BandPatternTest, HalftoneContinuesAcrossBands) {
   const auto draw = [&](Way way, LONG bandTop, LONG bandLines, LONG top) {
     pdev.bandOrigin = POINTL{0, bandTop};
     std::memset(band->pvScan0, 0xFF, std::size_t(band->lDelta) * std::size_t(band->sizlBitmap.cy));
-    eng::Clip clip;
+    engine::Clip clip;
     ASSERT_TRUE(clip.SetRects({RECTL{0, 0, band->sizlBitmap.cx, bandLines}}));
     RECTL dest{kLeft, top - bandTop, kRight, top - bandTop + kHeight};
     RECTL whole{0, 0, kWidth, kHeight};

@@ -84,11 +84,11 @@ TEST_F(EscapeTest, PassthroughWritesTheCountedBytes) {
   }
 
   // Nothing goes out once the job is aborted.
-  eng::SetAbort(inst_->hdev(), true);
+  engine::SetAbort(inst_->hdev(), true);
   const std::size_t before = JobBytes(jobId).size();
   EXPECT_EQ(Escape(PASSTHROUGH, {0x01, 0x00, 0x41}), 0u);
   EXPECT_EQ(JobBytes(jobId).size(), before);
-  eng::SetAbort(inst_->hdev(), false);
+  engine::SetAbort(inst_->hdev(), false);
   EXPECT_TRUE(DrvEndDoc(inst_->surface(), ED_ABORTDOC));
 }
 

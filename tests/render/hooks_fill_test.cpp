@@ -160,15 +160,15 @@ TEST_F(PatternBltTest, BitBltFillsPatternBrushesItself) {
   Instance inst(DefaultRecord(kPaperA6), &printer_);
   ASSERT_TRUE(inst.ok());
   ASSERT_FALSE(inst.banding());
-  eng::SetDeviceRealizeBrush(inst.hdev(), &DrvRealizeBrush);
+  engine::SetDeviceRealizeBrush(inst.hdev(), &DrvRealizeBrush);
   StartJob(inst);
   ASSERT_TRUE(DrvStartPage(inst.surface()));
 
   const std::array<BYTE, 8> rows = {0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD};
-  eng::Brush brush = eng::Brush::Pattern(rows, 0x000000, 0xFFFFFF);
+  engine::Brush brush = engine::Brush::Pattern(rows, 0x000000, 0xFFFFFF);
   ASSERT_TRUE(brush);
   brush.Bind(inst.surface());
-  eng::Clip clip;
+  engine::Clip clip;
   ASSERT_TRUE(clip.SetRects({RECTL{10, 10, 60, 40}, RECTL{100, 50, 170, 90}}));
   RECTL target{0, 0, 150, 80};
   POINTL origin{3, 5};
@@ -225,7 +225,7 @@ TEST_F(PatternBltTest, ColourSourceIsHalftonedThenCombined) {
   };
   for (const Case& c : cases) {
     const LONG w = c.at.right - c.at.left, h = c.at.bottom - c.at.top;
-    eng::Surface src(EngCreateBitmap(SIZEL{w, h}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
+    engine::Surface src(EngCreateBitmap(SIZEL{w, h}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
     ASSERT_TRUE(src);
     for (LONG y = 0; y < h; ++y) {
       auto* row = static_cast<std::uint8_t*>(src.obj()->pvScan0) + std::ptrdiff_t{src.obj()->lDelta} * y;

@@ -214,7 +214,7 @@ TEST_F(HookDriverTest, TextLandsOnItsPlanes) {
   for (const Case& c : cases) {
     fill(black, c.before);
     fill(red, c.before);
-    eng::Brush brush = eng::Brush::Solid(c.rgb, BMF_1BPP);
+    engine::Brush brush = engine::Brush::Solid(c.rgb, BMF_1BPP);
     ASSERT_TRUE(brush);
     ASSERT_TRUE(DrvTextOut(inst.surface(), &str, &font, nullptr, nullptr, nullptr, brush.obj(),
                            nullptr, &org, R2_COPYPEN | R2_COPYPEN << 8))

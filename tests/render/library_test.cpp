@@ -78,14 +78,14 @@ TEST_F(LibraryTest, PrintsAPageThroughTheTable) {
       << "the table is the library's own";
 
   const ENVIRONMENT env = DefaultRecord(kPaperA6);
-  eng::Device device;
+  engine::Device device;
   GDIINFO gdi{};
   DEVINFO devinfo{};
   DHPDEV pdev = enablePdev(env.bytes().data(), nullptr, 0, nullptr, sizeof(gdi),
                            reinterpret_cast<ULONG*>(&gdi), sizeof(devinfo), &devinfo, device.get(),
                            nullptr, &printer_);
   ASSERT_NE(pdev, nullptr);
-  eng::SetDeviceInstance(device.get(), pdev, gdi, devinfo);
+  engine::SetDeviceInstance(device.get(), pdev, gdi, devinfo);
   completePdev(pdev, device.get());
   const HSURF hsurf = enableSurface(pdev);
   ASSERT_NE(hsurf, nullptr);
@@ -101,7 +101,7 @@ TEST_F(LibraryTest, PrintsAPageThroughTheTable) {
   ASSERT_TRUE(startPage(so));
   // A 24-bit picture halftoned into the 1-bit band: black and white stay so.
   const LONG width = static_cast<LONG>(gdi.ulHorzRes), height = static_cast<LONG>(gdi.ulVertRes);
-  eng::Surface src(EngCreateBitmap(SIZEL{width, height}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
+  engine::Surface src(EngCreateBitmap(SIZEL{width, height}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
   ASSERT_TRUE(src);
   const PagePattern pattern = NumberedPage(5);
   for (LONG y = 0; y < height; ++y) {

@@ -58,8 +58,8 @@ TEST(EngineExports, ExactlyTheListedServicesAreExported) {
     EXPECT_TRUE(::dlsym(RTLD_DEFAULT, word.c_str())) << word;
   }
   EXPECT_GE(names, 16);
-  EXPECT_FALSE(::dlsym(RTLD_DEFAULT, "_ZN4plat12GetLastErrorEv"));
-  EXPECT_FALSE(::dlsym(RTLD_DEFAULT, "_ZN4rh5k3eng12CreateDeviceEv"));
+  EXPECT_FALSE(::dlsym(RTLD_DEFAULT, "_ZN4rh5k8platform12GetLastErrorEv"));
+  EXPECT_FALSE(::dlsym(RTLD_DEFAULT, "_ZN4rh5k6engine12CreateDeviceEv"));
 }
 
 // The spooler services, each checked against its documented type: the list
@@ -88,7 +88,7 @@ TEST(EngineExports, SpoolerServicesAreExactlyTheTypedTable) {
   }
   EXPECT_EQ(listed.size(), typed.size());
   // The store's own C++ calls stay inside the host.
-  EXPECT_FALSE(::dlsym(RTLD_DEFAULT, "_ZN4plat5spool9EnumFormsEv"));
+  EXPECT_FALSE(::dlsym(RTLD_DEFAULT, "_ZN4rh5k8platform5spool9EnumFormsEv"));
 }
 
 }  // namespace

@@ -172,6 +172,11 @@ TEST(LibraryImports, HostServicesAreExactlyTheDocumentedOnes) {
     void* address = dlsym(RTLD_DEFAULT, name.c_str());
     Dl_info where{};
     if (!address || !dladdr(address, &where) || where.dli_fbase != self.dli_fbase) continue;
+    // A sanitizer's runtime sits in the host and takes over the allocation
+    // operators and its own hooks; the library calls them, not the host.
+    if (name.rfind("__", 0) == 0 || name.rfind("_Znw", 0) == 0 || name.rfind("_Zna", 0) == 0 ||
+        name.rfind("_Zdl", 0) == 0 || name.rfind("_Zda", 0) == 0)
+      continue;
     fromHost.insert(name);
     EXPECT_TRUE(engine.count(name) || spooler.count(name)) << name << " is no documented service";
   }
@@ -180,7 +185,7 @@ TEST(LibraryImports, HostServicesAreExactlyTheDocumentedOnes) {
 
   for (const std::string& name :
        SymbolsOf("nm --defined-only --format=just-symbols " + library))
-    EXPECT_NE(name.rfind("_ZN4plat5spool", 0), 0u) << "private spooler code: " << name;
+    EXPECT_NE(name.rfind("_ZN4rh5k8platform5spool", 0), 0u) << "private spooler code: " << name;
 }
 
 }  // namespace

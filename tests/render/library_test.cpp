@@ -183,8 +183,10 @@ TEST(LibraryImports, HostServicesAreExactlyTheDocumentedOnes) {
   for (const std::string& name : spooler) EXPECT_TRUE(fromHost.count(name)) << name;
   EXPECT_TRUE(fromHost.count("EngWritePrinter"));
 
+  // Weak definitions are inline members of the records the services fill
+  // (an unoptimised build keeps them out of line); code is strong.
   for (const std::string& name :
-       SymbolsOf("nm --defined-only --format=just-symbols " + library))
+       SymbolsOf("nm --defined-only " + library + " | awk '$2 ~ /^[Tt]$/ {print $3}'"))
     EXPECT_NE(name.rfind("_ZN4rh5k8platform5spool", 0), 0u) << "private spooler code: " << name;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -183,11 +184,14 @@ TEST(LibraryImports, HostServicesAreExactlyTheDocumentedOnes) {
   for (const std::string& name : spooler) EXPECT_TRUE(fromHost.count(name)) << name;
   EXPECT_TRUE(fromHost.count("EngWritePrinter"));
 
-  // Weak definitions are inline members of the records the services fill
-  // (an unoptimised build keeps them out of line); code is strong.
+  // The records the services fill have implicit constructors, destructors
+  // and assignments, which an unoptimised build keeps out of line.
+  const std::regex recordMember(R"(^_ZN4rh5k8platform5spool[0-9]+[A-Za-z_0-9]+(C[12]|D[012]|aS)E)");
   for (const std::string& name :
-       SymbolsOf("nm --defined-only " + library + " | awk '$2 ~ /^[Tt]$/ {print $3}'"))
+       SymbolsOf("nm --defined-only --format=just-symbols " + library)) {
+    if (std::regex_search(name, recordMember)) continue;
     EXPECT_NE(name.rfind("_ZN4rh5k8platform5spool", 0), 0u) << "private spooler code: " << name;
+  }
 }
 
 }  // namespace

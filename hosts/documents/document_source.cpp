@@ -31,7 +31,7 @@ class DocumentSource : public PageSource {
     const bool sharp =
         so->iBitmapFormat == BMF_1BPP && document_->Type() == documents::DocumentType::Pdf;
     const LONG strip = std::min<LONG>(band.height, kColourStripLines);
-    SURFOBJ* src = SourceBitmap(BMF_24BPP, band.width, strip);
+    SURFOBJ* src = SourceBitmap(band.width, strip);
     if (!src) {
       error = "out of memory for a band of " + std::to_string(band.width) + " x " +
               std::to_string(strip) + " pixels";
@@ -60,13 +60,12 @@ class DocumentSource : public PageSource {
   }
 
  private:
-  // A source bitmap of the band's size and format, reused from band to band.
-  SURFOBJ* SourceBitmap(ULONG format, LONG width, LONG height) {
-    if (source_ && source_.obj()->iBitmapFormat == format &&
-        source_.obj()->sizlBitmap.cx == width && source_.obj()->sizlBitmap.cy == height)
+  // A 24-bit source bitmap of the band's size, reused from band to band.
+  SURFOBJ* SourceBitmap(LONG width, LONG height) {
+    if (source_ && source_.obj()->sizlBitmap.cx == width && source_.obj()->sizlBitmap.cy == height)
       return source_.obj();
     source_.reset();
-    source_ = engine::Surface(EngCreateBitmap(SIZEL{width, height}, 0, format,
+    source_ = engine::Surface(EngCreateBitmap(SIZEL{width, height}, 0, BMF_24BPP,
                                            BMF_TOPDOWN | BMF_NOZEROINIT, nullptr));
     return source_ ? source_.obj() : nullptr;
   }

@@ -177,6 +177,10 @@ DWORD XcvConfigPort(const PrinterHandle& xcv, const PortDescription& in);
 // that is never ended stays spooling. Ids grow from 1 and are never reused.
 DWORD StartDocPrinter(PrinterHandle& printer, const DocInfo1& doc);
 BOOL WritePrinter(PrinterHandle& printer, const void* data, DWORD size, DWORD& written);
+// Page frames of the document being spooled; each ended page counts in the
+// job's total pages.
+BOOL StartPagePrinter(PrinterHandle& printer);
+BOOL EndPagePrinter(PrinterHandle& printer);
 BOOL EndDocPrinter(PrinterHandle& printer);
 BOOL GetJob1(const PrinterHandle& printer, DWORD jobId, JobInfo1& out);  // kErrorInvalidParameter when unknown
 // Cancel and Delete set the deleting bit; a running job sees it and stops.

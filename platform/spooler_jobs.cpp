@@ -341,6 +341,19 @@ BOOL WritePrinter(PrinterHandle& printer, const void* data, DWORD size, DWORD& w
   return ok ? TRUE : FALSE;
 }
 
+BOOL StartPagePrinter(PrinterHandle& printer) {
+  if (printer.jobId == 0 || !printer.writer) return Fail(kErrorInvalidHandle);
+  return TRUE;
+}
+
+BOOL EndPagePrinter(PrinterHandle& printer) {
+  if (printer.jobId == 0 || !printer.writer) return Fail(kErrorInvalidHandle);
+  const DWORD rc = EditRecord(PrinterHandle{}, printer.jobId, [](ini::Document& doc) {
+    SetNumber(doc, kTotalPagesKey, store::GetNumber(doc, kJobSection, kTotalPagesKey, 0) + 1);
+  });
+  return rc == kErrorSuccess ? TRUE : Fail(rc);
+}
+
 BOOL EndDocPrinter(PrinterHandle& printer) {
   if (printer.jobId == 0 || !printer.writer) return Fail(kErrorInvalidHandle);
   const std::shared_ptr<JobWriter> writer = std::move(printer.writer);

@@ -280,3 +280,19 @@ TEST_F(SpoolerJobs, OutputFileReceivesTheDataAndIsKept) {
 }
 
 }  // namespace
+
+TEST_F(SpoolerJobs, EndedPagesCountAndFramesNeedAnOpenDocument) {
+  auto h = Open("Office");
+  EXPECT_FALSE(spool::StartPagePrinter(h));
+  EXPECT_FALSE(spool::EndPagePrinter(h));
+  const DWORD id = Start(h, "framed");
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_TRUE(spool::StartPagePrinter(h));
+    ASSERT_TRUE(Write(h, "page"));
+    ASSERT_TRUE(spool::EndPagePrinter(h));
+  }
+  ASSERT_TRUE(Write(h, "tail"));
+  ASSERT_TRUE(spool::EndDocPrinter(h));
+  EXPECT_EQ(Job(id).totalPages, 3u);
+  EXPECT_FALSE(spool::EndPagePrinter(h));
+}

@@ -41,5 +41,6 @@ int RunPrinter(const std::vector<std::string>& args, Io io);
 int RunStatus(const std::vector<std::string>& args, Io io);
 int RunEmulator(const std::vector<std::string>& args, Io io);
 int RunTestPage(const std::vector<std::string>& args, Io io);
+int RunMonitor(const std::vector<std::string>& args, Io io);
 
 }  // namespace rh5k::cli

@@ -16,6 +16,7 @@ const std::vector<Command>& Commands() {
       {"restart", "print jobs of the spooler store again from the start", RunRestart},
       {"printer", "add, list and remove printers and their devices", RunPrinter},
       {"status", "show the printer status the language monitor reported", RunStatus},
+      {"monitor", "run the status monitor Tanu4ksm (shows faults, Continue and Delete)", RunMonitor},
       {"emulator", "a printer on the network or a socket that prints into a folder", RunEmulator},
   };
   return commands;

@@ -17,7 +17,7 @@ namespace ports = rh5k::platform::ports;
 
 constexpr std::string_view kUsage =
     "usage: rh5k printer add NAME --device URI\n"
-    "       rh5k printer list\n"
+    "       rh5k printer list     (with each queue's status)\n"
     "       rh5k printer remove NAME\n"
     "\n"
     "Print queues and their devices. 'rh5k print --printer NAME' prints to one.\n"
@@ -105,19 +105,22 @@ int Add(const std::vector<std::string>& args, Io io) {
 
 int List(Io io) {
   struct Row {
-    std::string name, port, device;
+    std::string name, port, device, status;
   };
-  std::vector<Row> rows{{"NAME", "PORT", "DEVICE"}};
+  std::vector<Row> rows{{"NAME", "PORT", "DEVICE", "STATUS"}};
   for (const job_sender::QueueRow& q : job_sender::ListQueues())
-    rows.push_back({Printable(q.name), Printable(q.port), q.deviceUri ? Printable(*q.deviceUri) : "-"});
-  std::size_t nameWidth = 0, portWidth = 0;
+    rows.push_back({Printable(q.name), Printable(q.port), q.deviceUri ? Printable(*q.deviceUri) : "-",
+                    job_sender::QueueStatusWords(q.status)});
+  std::size_t nameWidth = 0, portWidth = 0, deviceWidth = 0;
   for (const Row& r : rows) {
     nameWidth = std::max(nameWidth, r.name.size());
     portWidth = std::max(portWidth, r.port.size());
+    deviceWidth = std::max(deviceWidth, r.device.size());
   }
   for (const Row& r : rows) {
     io.out << r.name << std::string(nameWidth - r.name.size() + 2, ' ') << r.port
-           << std::string(portWidth - r.port.size() + 2, ' ') << r.device << "\n";
+           << std::string(portWidth - r.port.size() + 2, ' ') << r.device
+           << std::string(deviceWidth - r.device.size() + 2, ' ') << r.status << "\n";
   }
   return kExitOk;
 }

@@ -1,6 +1,7 @@
 #include "hosts/job_sender/printer_queues.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "hosts/job_sender/job_sender.h"
 #include "platform/system.h"
@@ -120,7 +121,7 @@ std::vector<QueueRow> ListQueues() {
     spool::PrinterHandle handle;
     std::optional<std::string> uri;
     if (spool::OpenPrinter(p.printerName, handle)) uri = QueueDeviceUri(handle);
-    rows.push_back({p.printerName, p.portName, uri});
+    rows.push_back({p.printerName, p.portName, uri, p.status});
   }
   return rows;
 }
@@ -153,6 +154,63 @@ bool RestartedJobToSend(DWORD jobId, std::string& printer) {
     return false;
   printer = job.printerName;
   return true;
+}
+
+namespace {
+
+// The spooler's printer status bits.
+struct StatusWord {
+  DWORD bit;
+  std::string_view word;
+};
+constexpr StatusWord kStatusWords[] = {
+    {0x1, "paused"},
+    {0x2, "error"},
+    {0x4, "pending deletion"},
+    {0x8, "paper jam"},
+    {0x10, "paper out"},
+    {0x20, "manual feed"},
+    {0x40, "paper problem"},
+    {0x80, "offline"},
+    {0x100, "I/O active"},
+    {0x200, "busy"},
+    {0x400, "printing"},
+    {0x800, "output bin full"},
+    {0x1000, "not available"},
+    {0x2000, "waiting"},
+    {0x4000, "processing"},
+    {0x8000, "initializing"},
+    {0x10000, "warming up"},
+    {0x20000, "toner low"},
+    {0x40000, "no toner"},
+    {0x80000, "page punt"},
+    {0x100000, "user intervention"},
+    {0x200000, "out of memory"},
+    {0x400000, "door open"},
+    {0x800000, "server unknown"},
+    {0x1000000, "power save"},
+};
+
+
+}  // namespace
+
+std::string QueueStatusWords(DWORD status) {
+  if (status == 0) return "ready";
+  std::string words;
+  DWORD known = 0;
+  for (const StatusWord& w : kStatusWords) {
+    known |= w.bit;
+    if (!(status & w.bit)) continue;
+    if (!words.empty()) words += ", ";
+    words += w.word;
+  }
+  if (const DWORD rest = status & ~known) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%X", rest);
+    if (!words.empty()) words += ", ";
+    words += hex;
+  }
+  return words;
 }
 
 }  // namespace rh5k::job_sender

@@ -48,7 +48,11 @@ struct QueueRow {
   std::string name;
   std::string port;
   std::optional<std::string> deviceUri;
+  DWORD status = 0;  // the queue's status bits
 };
+
+// A queue's status bits in words ("paper jam, door open"), "ready" for none.
+std::string QueueStatusWords(DWORD status);
 
 // Every queue, by name.
 std::vector<QueueRow> ListQueues();

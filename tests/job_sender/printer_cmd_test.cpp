@@ -1,3 +1,5 @@
+#include <gmock/gmock.h>
+
 #include "hosts/job_sender/job_sender.h"
 #include "platform/spooler.h"
 #include "tests/job_sender/job_sender_fixture.h"
@@ -44,8 +46,21 @@ TEST_F(PrinterCommandTest, AddListRemove) {
   ASSERT_EQ(Rh5k({"printer", "list"}), 0);
   const std::string list = out_.str();
   EXPECT_NE(list.find("NAME"), std::string::npos);
-  EXPECT_NE(list.find("desk2       USB002            usb:/dev/usb/lp1\n"), std::string::npos) << list;
-  EXPECT_NE(list.find("laser       IP_printer.lan    socket://printer.lan:9101\n"), std::string::npos) << list;
+  EXPECT_THAT(list, ::testing::ContainsRegex("desk2       USB002            usb:/dev/usb/lp1 +ready\n")) << list;
+  EXPECT_THAT(list, ::testing::ContainsRegex("laser       IP_printer.lan    socket://printer.lan:9101 +ready\n"))
+      << list;
+  // The queue status the status monitor sets, in words.
+  {
+    spool::PrinterHandle laser;
+    spool::PrinterInfo2 info;
+    ASSERT_TRUE(spool::OpenPrinter("laser", laser));
+    ASSERT_TRUE(spool::GetPrinter2(laser, info));
+    info.status = 0x8 | 0x400000 | 0x80000000;
+    ASSERT_TRUE(spool::SetPrinter2(laser, info));
+    ASSERT_EQ(Rh5k({"printer", "list"}), 0);
+    EXPECT_THAT(out_.str(), ::testing::ContainsRegex("socket://printer.lan:9101 +paper jam, door open, 0x80000000\n"))
+        << out_.str();
+  }
 
   // The port goes with the last printer on it.
   ASSERT_EQ(Rh5k({"printer", "remove", "desk"}), 0) << err_.str();

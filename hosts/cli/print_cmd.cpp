@@ -16,6 +16,7 @@
 #include "hosts/print/print_job.h"
 #include "hosts/print/job_build.h"
 #include "hosts/print/file_output.h"
+#include "hosts/print/status_monitor.h"
 #include "hosts/print/watermark.h"
 #include "hosts/print/interrupt.h"
 #include "hosts/print/print_queue.h"
@@ -140,9 +141,8 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
     io.err << "rh5k print: manual two-sided printing: the job prints in two halves; between "
               "them the printer asks for the printed stack to be turned and put back\n";
   }
-  if (watermark == print::WatermarkChoice::Text && !quiet) {
-    io.err << "rh5k print: note: text watermarks are drawn by the status monitor, which is not "
-              "installed; this job prints without '"
+  if (watermark == print::WatermarkChoice::Text && !print::ProvideStatusMonitor(error) && !quiet) {
+    io.err << "rh5k print: note: " << error << "; this job prints without '"
            << request.settings.GetText(rh5k::settings::fld::wmName) << "'\n";
   }
   if (parsed.Has("--draw=vector") && parsed.Has("--draw=bitmap")) {

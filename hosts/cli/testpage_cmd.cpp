@@ -10,6 +10,7 @@
 #include "hosts/job_sender/job_sender.h"
 #include "hosts/print/print_job.h"
 #include "hosts/print/file_output.h"
+#include "hosts/print/status_monitor.h"
 #include "hosts/print/watermark.h"
 #include "hosts/print/interrupt.h"
 #include "hosts/print/print_queue.h"
@@ -89,6 +90,11 @@ int RunTestPage(const std::vector<std::string>& args, Io io) {
       !print::ResolveWatermark(request.settings, watermark, error)) {
     io.err << kCommand << ": " << error << "\n";
     return kExitUsage;
+  }
+  // Text watermarks are drawn by the status monitor program.
+  if (watermark == print::WatermarkChoice::Text && !print::ProvideStatusMonitor(error) && !quiet) {
+    io.err << kCommand << ": note: " << error << "; this job prints without '"
+           << request.settings.GetText(rh5k::settings::fld::wmName) << "'\n";
   }
 
   rh5k::platform::ports::DeviceUri device;

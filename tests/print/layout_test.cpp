@@ -205,18 +205,5 @@ TEST_F(WatermarkTest, TwoColourStampIsOnTheBlackImage) {
   }
 }
 
-TEST_F(WatermarkTest, TextWatermarkPrintsWithoutItAndSaysWhy) {
-  ASSERT_EQ(Rh5k({"watermark", "add-text", "Draft", "DRAFT"}).status, cli::kExitOk);
-  WriteA4Pdf(Out("blank.pdf"), {""});
-  const Result r = Rh5k({"print", Out("blank.pdf"), "--output", Out("blank.prn"), "-o", kBiLevel,
-                         "-o", "Watermark=Draft"});
-  ASSERT_EQ(r.status, cli::kExitOk) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("prints without 'Draft'"));
-  std::vector<Page> pages;
-  ASSERT_TRUE(Decode(Out("blank.prn"), pages).ok());
-  ASSERT_EQ(pages.size(), 1u);
-  EXPECT_TRUE(BlackBox(pages[0]).empty());
-}
-
 }  // namespace
 }  // namespace rh5k::print::test

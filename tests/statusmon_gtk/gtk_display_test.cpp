@@ -39,8 +39,8 @@ using rh5k::statusmon_host::StatusWindow;
 
 namespace fs = std::filesystem;
 
-constexpr int kFirstDisplay = 90;
-constexpr int kLastDisplay = 190;
+// Where Xvfb writes the display number it took.
+constexpr int kDisplayFd = 3;
 // Polls while a step waits for the server or the window: each poll is one
 // loop period, so this bounds the wait without timing anything.
 constexpr int kMaxPolls = 400;
@@ -62,25 +62,41 @@ std::string FindProgram(const std::string& name) {
 // An X server of our own for the whole suite.
 class Xvfb {
  public:
+  // Xvfb picks a free display number itself and writes it to a pipe, so
+  // suites started side by side never share a server. -noreset: the
+  // server would otherwise start over when our readiness probe disconnects,
+  // refusing the connection that follows.
   bool Start() {
     const std::string program = FindProgram("Xvfb");
     if (program.empty()) return false;
-    for (int n = kFirstDisplay; n <= kLastDisplay; ++n) {
-      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-        continue;
-      const std::string name = ":" + std::to_string(n);
-      std::vector<std::string> args = {program, name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
-      if (WaitReady(n)) {
-        display_ = name;
-        return true;
-      }
-      Stop();  // lost the race for that number, or it failed: try the next
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    std::vector<std::string> args = {program,  "-displayfd", std::to_string(kDisplayFd), "-screen", "0",
+                                     "1024x768x24", "-nolisten", "tcp", "-noreset"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], kDisplayFd);
+    const int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+      ::close(fds[0]);
+      pid_ = -1;
+      return false;
     }
-    return false;
+    std::string number;
+    char ch = 0;
+    while (::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+    ::close(fds[0]);
+    if (number.empty() || !WaitReady(":" + number)) {
+      Stop();
+      return false;
+    }
+    display_ = ":" + number;
+    return true;
   }
 
   void Stop() {
@@ -95,20 +111,16 @@ class Xvfb {
   ~Xvfb() { Stop(); }
 
  private:
-  bool WaitReady(int n) {
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    const std::string name = ":" + std::to_string(n);
+  bool WaitReady(const std::string& name) {
     for (int i = 0; i < 1000; ++i) {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
         return false;
       }
-      if (fs::exists(socket)) {
-        if (Display* d = XOpenDisplay(name.c_str())) {
-          XCloseDisplay(d);
-          return true;
-        }
+      if (Display* d = XOpenDisplay(name.c_str())) {
+        XCloseDisplay(d);
+        return true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "platform/font_match.h"
 #include "platform/text.h"
 
 namespace rh5k::imaging::text {
@@ -28,29 +29,13 @@ constexpr double kBoldStrength = 1.0 / 24.0;
 constexpr char32_t kFirstPrintable = 0x20;
 constexpr int kStyleBoldWeight = 600;  // from this weight on a font is bold
 
-struct PatternCloser {
-  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
-};
-using PatternPtr = std::unique_ptr<FcPattern, PatternCloser>;
-
 bool MatchFace(const LogFont& lf, std::string& file, int& index) {
-  PatternPtr pattern(FcPatternCreate());
-  if (!pattern) return false;
-  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(lf.face.c_str()));
-  FcPatternAddInteger(pattern.get(), FC_WEIGHT,
-                      lf.weight >= kStyleBoldWeight ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern.get(), FC_SLANT, lf.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-  FcDefaultSubstitute(pattern.get());
-  FcResult result = FcResultNoMatch;
-  PatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
-  if (!match) return false;
-  FcChar8* path = nullptr;
-  if (FcPatternGetString(match.get(), FC_FILE, 0, &path) != FcResultMatch || !path) return false;
-  file = reinterpret_cast<const char*>(path);
-  if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-  return true;
+  rh5k::platform::FontQuery query;
+  query.family = lf.face;
+  query.weight = lf.weight >= kStyleBoldWeight ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+  query.slant = lf.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN;
+  query.scalableOnly = true;
+  return rh5k::platform::MatchFontFile(query, file, index);
 }
 
 FT_Fixed ToFixed(double v) { return static_cast<FT_Fixed>(std::lround(v * kF16Dot16)); }

@@ -2,7 +2,6 @@
 #include "foundation/bits.h"
 #include "hosts/engine/font.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -13,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/font_match.h"
 #include "platform/text.h"
 
 namespace rh5k::engine {
@@ -28,31 +28,9 @@ struct LibraryCloser {
 struct FaceCloser {
   void operator()(FT_Face face) const { FT_Done_Face(face); }
 };
-struct PatternCloser {
-  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
-};
-using PatternPtr = std::unique_ptr<FcPattern, PatternCloser>;
 
 long RoundF26Dot6(long v) {
   return v >= 0 ? (v + kF26Dot6One / 2) / kF26Dot6One : -((-v + kF26Dot6One / 2) / kF26Dot6One);
-}
-
-// The file and face index fontconfig matches for a family; false when none.
-bool MatchFamily(std::string_view family, std::string& file, int& index) {
-  const std::string name(family);
-  PatternPtr pattern(FcPatternCreate());
-  if (!pattern || !FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str())))
-    return false;
-  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-  FcDefaultSubstitute(pattern.get());
-  FcResult result = FcResultNoMatch;
-  PatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
-  if (!match) return false;
-  FcChar8* path = nullptr;
-  if (FcPatternGetString(match.get(), FC_FILE, 0, &path) != FcResultMatch || !path) return false;
-  file = reinterpret_cast<const char*>(path);
-  if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-  return true;
 }
 
 ULONG NextFontUniq() {
@@ -73,7 +51,7 @@ Font::Font(std::string_view family, int pixelSize, int dpi) : pixelSize_(pixelSi
     return;
   }
   int index = 0;
-  if (!MatchFamily(family, file_, index)) {
+  if (!rh5k::platform::MatchFontFile({.family = family}, file_, index)) {
     error_ = "no font for the family";
     return;
   }

@@ -20,6 +20,7 @@
 #include "platform/registry.h"
 #include "platform/system.h"
 #include "statusmon/sm_session.h"
+#include "support/test_pdf.h"
 #include "tests/statusmon/child_process.h"
 #include "tests/statusmon/statusmon_fixture.h"
 
@@ -35,37 +36,6 @@ constexpr DWORD kPollMs = 20;
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A PDF of A4 pages, each filled with what its content stream draws.
-void WriteA4Pdf(const std::string& path, const std::vector<std::string>& contents) {
-  std::vector<std::string> objects;
-  std::string kids;
-  for (std::size_t i = 0; i < contents.size(); ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
-  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>");
-  for (std::size_t i = 0; i < contents.size(); ++i) {
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.276 841.89] /Contents " +
-                      std::to_string(4 + 2 * i) + " 0 R >>");
-    objects.push_back("<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" + contents[i] +
-                      "\nendstream");
-  }
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  std::ofstream(path, std::ios::binary) << out;
 }
 
 class ProgramTest : public StatusmonTest {
@@ -226,7 +196,7 @@ TEST_P(EndToEnd, ContinueTypedAtTheTerminalPrintsTheHeldPage) {
   const std::string printed = root_.file("printed");
   std::ofstream(root_.file("script.txt"))
       << "tray 0 paper 3\ntray 2 paper 3\nmismatch tray 1 before-page 2 until continue\n";
-  WriteA4Pdf(root_.file("doc.pdf"), {"0 g 0 0 100 100 re f", "0 g 0 0 200 200 re f", "0 g 0 0 300 300 re f"});
+  rh5k::test::WriteA4Pdf(root_.file("doc.pdf"), {"0 g 0 0 100 100 re f", "0 g 0 0 200 200 re f", "0 g 0 0 300 300 re f"});
 
   auto printer = Rh5k({"emulator", "--listen", "127.0.0.1:0", "--usb-socket", socket, "--out", printed, "--script",
                        root_.file("script.txt"), "--once"});

@@ -132,7 +132,12 @@ bool UsbQuery(const std::string& portName, const std::string& iniPath, std::stri
   }
   struct stat st {};
   std::vector<std::uint8_t> reply;
-  const bool socket = ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0) {
+    why = "no printer at " + path;
+    LOG_Error(__func__, "%s", why.c_str());
+    return false;
+  }
+  const bool socket = S_ISSOCK(st.st_mode);
   const bool ok = socket ? SocketExchange(path, reply, why) : DeviceExchange(path, ReadQuerySettings(), reply, why);
   if (!ok) {
     LOG_Error(__func__, "%s", why.c_str());

@@ -3,6 +3,7 @@
 // once-per-five-seconds rule of the sheet openings.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,21 @@ bool WriteKey(const std::string& iniPath, std::string_view key, const std::strin
   return false;
 }
 
+// The stamp is a tick count, a full 32-bit unsigned decimal; anything else
+// reads as the default.
+DWORD ReadTickcount(const std::string& iniPath, DWORD fallback) {
+  std::string text;
+  rh5k::platform::GetPrivateProfileString(kCapabilitySection, kTickcountKey, "", text, 32, iniPath);
+  if (text.empty()) return fallback;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return fallback;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > UINT32_MAX) return fallback;
+  }
+  return static_cast<DWORD>(value);
+}
+
 }  // namespace
 
 bool WriteCapabilityKey(const std::string& iniPath, int index, std::span<const int> values) {
@@ -36,8 +52,7 @@ void WriteTickcount(const std::string& iniPath, DWORD now) {
 
 bool RefreshCapability(const std::string& iniPath, const std::string& printerName, DWORD now) {
   LOG_FUNCTION();
-  const DWORD stored = rh5k::platform::GetPrivateProfileInt(kCapabilitySection, kTickcountKey,
-                                                             static_cast<int>(now), iniPath);
+  const DWORD stored = ReadTickcount(iniPath, now);
   if (stored != now && now - stored <= kQueryIntervalMs) {
     LOG_Print(1, "queried %u ms ago", static_cast<unsigned>(now - stored));
     WriteTickcount(iniPath, now);

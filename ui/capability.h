@@ -75,7 +75,7 @@ struct QueryOutcome {
   std::string why;        // when not answered
 };
 
-// Ask the printer now (the keys first hold the defaults); write "Tickcount".
+// Ask the printer now; what it answers replaces the keys it names.
 QueryOutcome QueryPrinter(const std::string& iniPath, const std::string& printerName);
 
 // What opening the document sheets does (after MISC_SetPrinterInfo): within

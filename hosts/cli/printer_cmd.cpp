@@ -6,6 +6,7 @@
 
 #include "hosts/cli/command.h"
 #include "hosts/cli/printable.h"
+#include "hosts/cli/printer_query.h"
 #include "hosts/job_sender/printer_queues.h"
 #include "platform/ports/device_uri.h"
 
@@ -19,8 +20,12 @@ constexpr std::string_view kUsage =
     "usage: rh5k printer add NAME --device URI\n"
     "       rh5k printer list     (with each queue's status)\n"
     "       rh5k printer remove NAME\n"
+    "       rh5k printer query NAME [--json]\n"
     "\n"
     "Print queues and their devices. 'rh5k print --printer NAME' prints to one.\n"
+    "'query' asks the printer (USB or SNMP) which papers, media, trays and features\n"
+    "it has and keeps the answer for the driver; when it cannot be asked the\n"
+    "built-in lists stand and the exit status is 1.\n"
     "\n"
     "devices:\n"
     "  socket://HOST[:PORT]  raw TCP (port 9101 unless given)\n"
@@ -170,6 +175,7 @@ int RunPrinter(const std::vector<std::string>& args, Io io) {
     return List(io);
   }
   if (word == "remove") return Remove(rest, io);
+  if (word == "query") return QueryPrinterCommand(rest, io);
   io.err << "rh5k printer: unknown action '" << Printable(word) << "'\n" << kUsage;
   return kExitUsage;
 }

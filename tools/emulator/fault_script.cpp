@@ -1,6 +1,7 @@
 #include "tools/emulator/fault_script.h"
 
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <optional>
 #include <sstream>
@@ -18,6 +19,10 @@ constexpr std::string_view kHelp =
     "  tray N paper CODE [quantity Q]  load tray N (0 manual, 1 main, 2 tray 2) with\n"
     "                                  firmware paper CODE (2 A4, 3 A5, 15 Letter, 16 Legal)\n"
     "  toner low                       report toner low from the start\n"
+    "  capability KEY [V ...]          what the configuration query reports under KEY\n"
+    "                                  (MARGIN TRAY ACCESSORY RESOLUTION PERSONALITY\n"
+    "                                  COLORMODE BITDEPTH PAPER MEDIATYPE FEATURE), e.g.\n"
+    "                                  capability PAPER 2 3 4 12; no values: none\n"
     "  FAULT WHEN [END]\n"
     "    FAULT  jam [front|rear|duplex-guide|duplex-rear|duplex-under]\n"
     "           cover-open [front|rear|duplex-rear]\n"
@@ -83,6 +88,7 @@ class LineParser {
     if (words_.empty()) return {};
     const std::string& first = Word();
     if (first == "tray") return Tray();
+    if (first == "capability") return Capability();
     if (first == "toner" && Peek() == "low" && words_.size() == 2) {
       script_.state.tonerLow = true;
       return {};
@@ -174,6 +180,27 @@ class LineParser {
     if (trays.size() <= *t) trays.resize(*t + 1);
     trays[*t].paper = static_cast<std::uint8_t>(*paper);
     if (quantity) trays[*t].quantity = static_cast<std::int16_t>(*quantity);
+    return {};
+  }
+
+  std::string Capability() {
+    std::string key = Word();
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto index = CapabilityIndex(key);
+    if (!index) return "capability needs a KEY: MARGIN, TRAY, ACCESSORY, RESOLUTION, PERSONALITY, "
+                       "COLORMODE, BITDEPTH, PAPER, MEDIATYPE or FEATURE";
+    std::vector<std::int32_t> values;
+    while (pos_ < words_.size()) {
+      const auto v = Number<std::int16_t>(Word());
+      if (!v) return "capability values are numbers from -32768 to 32767";
+      values.push_back(*v);
+    }
+    Capabilities caps = script_.state.capabilities;
+    caps[*index] = std::move(values);
+    if (!BuildCapabilityReply(caps))
+      return "the capabilities do not fit the printer's " + std::to_string(rh5k::wire::kCapReplyMaxBytes) +
+             "-byte reply";
+    script_.state.capabilities = std::move(caps);
     return {};
   }
 

@@ -3,6 +3,7 @@
 //
 //   tray N paper CODE [quantity Q]     load tray N (0 manual, 1 main, 2 tray 2)
 //   toner low                          report toner low from the start
+//   capability KEY [V ...]             the configuration query's values under KEY
 //   FAULT WHEN [END]
 //     FAULT  jam [front|rear|duplex-guide|duplex-rear|duplex-under]
 //            cover-open [front|rear|duplex-rear]

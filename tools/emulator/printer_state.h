@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/emulator/capability_reply.h"
 #include "wire/status.h"
 
 namespace rh5k::emulator {
@@ -40,6 +41,7 @@ struct PrinterState {
   std::string storeName;  // reported when not empty: a cancelled or renamed stored job
   std::int16_t firmwareTray = kNoFirmwareTray;
   std::int16_t firmwarePaper = kNoFirmwarePaper;
+  Capabilities capabilities = DefaultCapabilities();  // the configuration query's answer
 };
 
 PrinterState DefaultPrinterState();

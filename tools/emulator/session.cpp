@@ -150,6 +150,11 @@ void Session::Handle(const Event& e, Clock::time_point) {
       output_.insert(output_.end(), reply.begin(), reply.end());
       break;
     }
+    case EventKind::kConfigQuery: {
+      const auto reply = BuildCapabilityReply(base_.capabilities);
+      if (reply) output_.insert(output_.end(), reply->begin(), reply->end());
+      break;
+    }
     case EventKind::kJobHeader: {
       if (finished_) finished_->nextHeader = parser_.JobBytes();
       OpenJob();

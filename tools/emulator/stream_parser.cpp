@@ -136,6 +136,14 @@ std::optional<Event> StreamParser::AtBoundary(bool& again) {
     Consume(kStatusQuery.size(), nullptr);
     return Make(EventKind::kQuery, at);
   }
+  if (a[0] == static_cast<std::uint8_t>(kCapabilityRequest[0])) {
+    if (!IsPrefixOf(a, kCapabilityRequest)) return Broken("unknown command bytes");
+    if (a.size() < kCapabilityRequest.size())
+      return finished_ ? Broken("connection ends inside a configuration query") : std::nullopt;
+    const std::size_t at = offset_;
+    Consume(kCapabilityRequest.size(), nullptr);
+    return Make(EventKind::kConfigQuery, at);
+  }
   if (IsPrefixOf(a, kPageStart) && a.size() < kPageStart.size() && !finished_)
     return std::nullopt;  // ESC "E" may begin a page record or PJL
   if (IsPrefixOf(a, kPageStart) && a.size() >= kPageStart.size()) {

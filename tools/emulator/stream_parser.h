@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "wire/capability.h"
 #include "wire/status.h"
 #include "wire/stream.h"
 
@@ -31,6 +32,7 @@ struct PageFields {
 
 enum class EventKind {
   kQuery,        // a status query: answer it
+  kConfigQuery,  // the configuration query of the USB port: answer it
   kJobHeader,    // text: the job's JOBNAME value
   kPage,         // a whole page record; page holds its header fields
   kJobEnd,       // the job trailer

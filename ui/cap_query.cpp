@@ -10,7 +10,7 @@
 #include "platform/ports/device_uri.h"
 #include "platform/ports/port_io.h"
 #include "platform/registry.h"
-#include "platform/spooler.h"
+#include "ui/spool_access.h"
 #include "platform/system.h"
 #include "ui/capability.h"
 #include "wire/capability.h"
@@ -19,7 +19,6 @@ namespace rh5k::ui {
 
 namespace {
 
-namespace spool = rh5k::platform::spool;
 namespace ports = rh5k::platform::ports;
 namespace snmp = rh5k::platform::snmp;
 namespace usb = rh5k::platform::usb;
@@ -27,8 +26,7 @@ namespace wire = rh5k::wire;
 
 constexpr DWORD kPrinterStatusOffline = 0x80;
 constexpr std::string_view kUsbPortPrefix = "USB";
-constexpr std::string_view kXcvPortPrefix = ",XcvPort ";
-constexpr std::string_view kDeviceUriValue = "DeviceURI";
+constexpr const char* kDeviceUriValue = "DeviceURI";
 constexpr std::size_t kMaxAddressChars = 259;
 // The socket standing for a USB printer answers at once or not at all.
 constexpr DWORD kSocketTimeoutMs = 5000;
@@ -51,16 +49,14 @@ std::string RegString(const rh5k::platform::RegKey& key, std::string_view name, 
 
 // The device of a queue on this USB port: its DeviceURI's path.
 bool UsbDevicePath(const std::string& portName, std::string& path, std::string& why) {
-  for (const spool::PrinterInfo2& p : spool::EnumPrinters()) {
-    if (p.portName != portName) continue;
-    spool::PrinterHandle handle;
-    if (!spool::OpenPrinter(p.printerName, handle)) continue;
+  namespace client = rh5k::foundation::spool;
+  for (const std::string& name : rh5k::ui::spool::QueuesOnPort(portName)) {
+    const client::OwnedPrinter handle = client::Open(name);
+    if (!handle) continue;
     DWORD type = 0;
-    std::vector<std::uint8_t> data;
-    if (spool::GetPrinterData(handle, kDeviceUriValue, type, data) != rh5k::platform::kErrorSuccess ||
-        type != spool::kTypeString)
-      continue;
-    std::string uri(data.begin(), data.end());
+    const auto data = client::GetPrinterData(handle.get(), kDeviceUriValue, type);
+    if (!data || type != REG_SZ) continue;
+    std::string uri(data->begin(), data->end());
     while (!uri.empty() && uri.back() == '\0') uri.pop_back();
     std::string error;
     const auto device = ports::ParseDeviceUri(uri, error);
@@ -238,14 +234,14 @@ void SetSnmpGetForTesting(snmp::GetFunction get) {
 QueryOutcome QueryPrinter(const std::string& iniPath, const std::string& printerName) {
   LOG_FUNCTION();
   QueryOutcome out;
-  spool::PrinterHandle handle;
-  spool::PrinterInfo2 info;
-  if (!spool::OpenPrinter(printerName, handle) || !spool::GetPrinter2(handle, info)) {
+  const auto queue = rh5k::ui::spool::GetQueueInfo(printerName);
+  if (!queue) {
     out.why = "no printer '" + printerName + "'";
     LOG_Error(__func__, "OpenPrinter fail");
     return out;
   }
-  if ((info.status & kPrinterStatusOffline) || (info.attributes & spool::kAttributeNetwork)) {
+  const rh5k::ui::spool::QueueInfo& info = *queue;
+  if ((info.status & kPrinterStatusOffline) || (info.attributes & PRINTER_ATTRIBUTE_NETWORK)) {
     LOG_Error(__func__, "share printer or printer off line");
     out.why = (info.status & kPrinterStatusOffline) ? "the printer is offline"
                                                      : "the printer is shared from another machine";
@@ -281,13 +277,9 @@ int Cap_QueryUSBCapability(const std::string& portName, const std::string& iniPa
 int Cap_GetPortIPAddress(const std::string& portName, std::string& address) {
   LOG_FUNCTION();
   address.clear();
-  namespace spool = rh5k::platform::spool;
-  spool::PrinterHandle xcv;
-  if (!spool::OpenPrinter(std::string(rh5k::ui::kXcvPortPrefix) + portName, xcv)) return 0;
-  spool::PortDescription port;
-  if (spool::XcvGetConfigInfo(xcv, port) != rh5k::platform::kErrorSuccess) return 0;
-  if (port.hostAddress.empty() || port.hostAddress.size() > rh5k::ui::kMaxAddressChars) return 0;
-  address = port.hostAddress;
+  const auto host = rh5k::ui::spool::PortHostAddress(portName);
+  if (!host || host->empty() || host->size() > rh5k::ui::kMaxAddressChars) return 0;
+  address = *host;
   return 1;
 }
 

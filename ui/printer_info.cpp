@@ -3,50 +3,45 @@
 #include "foundation/bytes.h"
 #include "foundation/log.h"
 #include "foundation/storage.h"
-#include "platform/spooler.h"
 #include "platform/system.h"
 #include "ui/capability.h"
+#include "ui/spool_access.h"
 
 namespace {
 constexpr std::string_view kLanguageValue = "Language";
 constexpr std::string_view kServerPrinterIpValue = "ServerPrinterIP";
-constexpr std::string_view kXcvPortPrefix = ",XcvPort ";
 
 BOOL SetPrinterInfo(const std::string& printerName, std::string_view modelName) {
-  namespace spool = rh5k::platform::spool;
-  spool::PrinterHandle printer;
-  spool::PrinterInfo2 info;
-  if (!spool::OpenPrinter(printerName, printer) || !spool::GetPrinter2(printer, info)) {
+  namespace client = rh5k::foundation::spool;
+  const client::OwnedPrinter printer = client::Open(printerName);
+  const auto info = printer ? rh5k::ui::spool::GetQueueInfo(printer.get()) : std::nullopt;
+  if (!info) {
     LOG_Error(__func__, "OpenPrinter fail");
     return FALSE;
   }
-  if (!(info.attributes & spool::kAttributeLocal)) {
+  if (!(info->attributes & PRINTER_ATTRIBUTE_LOCAL)) {
     LOG_Print(1, "SHARE PRINTER");
     return FALSE;
   }
-  if (!info.serverName.empty()) {
-    LOG_Print(1, "SHARE PRINTER, %s", info.serverName.c_str());
+  if (!info->serverName.empty()) {
+    LOG_Print(1, "SHARE PRINTER, %s", info->serverName.c_str());
     return FALSE;
   }
   DWORD language = 0;
   MISC_GetRegValue(kRegLanguage, language, modelName);
   std::vector<std::uint8_t> dword(sizeof language);
   rh5k::foundation::le::Write<DWORD>(dword, 0, language);
-  if (spool::SetPrinterData(printer, kLanguageValue, spool::kTypeDword, dword) != rh5k::platform::kErrorSuccess) {
+  if (rh5k::ui::spool::SetData(printer.get(), kLanguageValue, REG_DWORD, dword) != rh5k::platform::kErrorSuccess) {
     LOG_Error(__func__, "SetPrinterData Language fail");
     return FALSE;
   }
-  spool::PrinterHandle xcv;
-  spool::PortDescription port;
-  const DWORD rc = spool::OpenPrinter(std::string(kXcvPortPrefix) + info.portName, xcv)
-                       ? spool::XcvGetConfigInfo(xcv, port)
-                       : rh5k::platform::GetLastError();
-  if (rc != rh5k::platform::kErrorSuccess) {
-    LOG_Error(__func__, "GetConfigInfo error = %d", static_cast<int>(rc));
+  const auto host = rh5k::ui::spool::PortHostAddress(info->portName);
+  if (!host) {
+    LOG_Error(__func__, "GetConfigInfo error = %d", static_cast<int>(rh5k::platform::GetLastError()));
     return FALSE;
   }
-  const std::vector<std::uint8_t> host(port.hostAddress.begin(), port.hostAddress.end());
-  return spool::SetPrinterData(printer, kServerPrinterIpValue, spool::kTypeString, host) ==
+  const std::vector<std::uint8_t> bytes(host->begin(), host->end());
+  return rh5k::ui::spool::SetData(printer.get(), kServerPrinterIpValue, REG_SZ, bytes) ==
          rh5k::platform::kErrorSuccess;
 }
 

@@ -1,0 +1,202 @@
+// Dialogs and property sheets as the printer interface library drives them:
+// our own window handles, messages and notification codes (the numbers are
+// the conventional ones, so logged values read as usual) and the C services
+// a page calls on its dialog. A library leaves the services undefined; the
+// host that loads it exports them over its dialog model (dialog_model.h),
+// headless or drawn by a toolkit. Nothing of C++ crosses.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+extern "C" {
+
+struct DlgWindow;  // a dialog, one of its controls, or a property sheet
+using HWND = DlgWindow*;
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using INT_PTR = std::intptr_t;
+using LONG_PTR = std::intptr_t;
+
+using DLGPROC = INT_PTR (*)(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- Messages -------------------------------------------------------------------
+inline constexpr UINT WM_NOTIFY = 0x004E;
+inline constexpr UINT WM_DRAWITEM = 0x002B;
+inline constexpr UINT WM_HELP = 0x0053;
+inline constexpr UINT WM_CONTEXTMENU = 0x007B;
+inline constexpr UINT WM_INITDIALOG = 0x0110;
+inline constexpr UINT WM_COMMAND = 0x0111;
+inline constexpr UINT WM_HSCROLL = 0x0114;
+inline constexpr UINT WM_USER = 0x0400;
+
+// Button, edit and combo-box notifications (high word of WM_COMMAND's wParam).
+inline constexpr UINT BN_CLICKED = 0;
+inline constexpr UINT CBN_SELCHANGE = 1;
+inline constexpr UINT CBN_KILLFOCUS = 4;
+inline constexpr UINT LBN_SELCHANGE = 1;
+inline constexpr UINT EN_KILLFOCUS = 0x0200;
+inline constexpr UINT EN_CHANGE = 0x0300;
+
+// Scroll codes (low word of WM_HSCROLL's wParam; the high word is the position).
+inline constexpr UINT SB_THUMBPOSITION = 4;
+inline constexpr UINT SB_THUMBTRACK = 5;
+inline constexpr UINT SB_ENDSCROLL = 8;
+
+// Property-sheet notifications (NMHDR code) and messages to the sheet.
+inline constexpr UINT PSN_FIRST = 0u - 200u;
+inline constexpr UINT PSN_SETACTIVE = PSN_FIRST - 0;
+inline constexpr UINT PSN_KILLACTIVE = PSN_FIRST - 1;
+inline constexpr UINT PSN_APPLY = PSN_FIRST - 2;
+inline constexpr UINT PSN_RESET = PSN_FIRST - 3;
+inline constexpr UINT PSN_HELP = PSN_FIRST - 5;
+inline constexpr UINT PSM_CHANGED = WM_USER + 104;
+inline constexpr UINT PSM_QUERYSIBLINGS = WM_USER + 108;
+inline constexpr UINT PSM_UNCHANGED = WM_USER + 109;
+
+// Control messages the model answers.
+inline constexpr UINT BM_GETCHECK = 0x00F0;
+inline constexpr UINT BM_SETCHECK = 0x00F1;
+inline constexpr UINT CB_ADDSTRING = 0x0143;
+inline constexpr UINT CB_RESETCONTENT = 0x014B;
+inline constexpr UINT CB_GETCOUNT = 0x0146;
+inline constexpr UINT CB_GETCURSEL = 0x0147;
+inline constexpr UINT CB_GETLBTEXT = 0x0148;
+inline constexpr UINT CB_SETCURSEL = 0x014E;
+inline constexpr UINT CB_GETITEMDATA = 0x0150;
+inline constexpr UINT CB_SETITEMDATA = 0x0151;
+inline constexpr UINT TBM_GETPOS = WM_USER;
+inline constexpr UINT TBM_SETPOS = WM_USER + 5;
+inline constexpr UINT TBM_SETRANGE = WM_USER + 6;  // lParam: low word min, high word max
+inline constexpr LRESULT CB_ERR = -1;
+
+inline constexpr UINT BST_UNCHECKED = 0;
+inline constexpr UINT BST_CHECKED = 1;
+
+// Dialog user data slots.
+inline constexpr int DWLP_MSGRESULT = 0;
+inline constexpr int DWLP_USER = 16;
+
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOW = 5;
+
+inline constexpr WORD LOWORD(WPARAM v) { return static_cast<WORD>(v & 0xFFFF); }
+inline constexpr WORD HIWORD(WPARAM v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
+inline constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
+  return static_cast<WPARAM>(low) | (static_cast<WPARAM>(high) << 16);
+}
+
+struct NMHDR {
+  HWND hwndFrom;
+  std::uintptr_t idFrom;
+  UINT code;
+};
+// WM_NOTIFY's lParam for PSN_*: lParam of PSN_APPLY is 1 when the sheet closes (OK).
+struct PSHNOTIFY {
+  NMHDR hdr;
+  LPARAM lParam;
+};
+
+// ---- Dialog templates -----------------------------------------------------------
+enum DlgItemKind : UINT {
+  DLGITEM_STATIC = 0,
+  DLGITEM_EDIT = 1,
+  DLGITEM_BUTTON = 2,
+  DLGITEM_CHECK = 3,
+  DLGITEM_RADIO = 4,
+  DLGITEM_COMBO = 5,
+  DLGITEM_LIST = 6,
+  DLGITEM_TRACKBAR = 7,
+  DLGITEM_SCROLL = 8,
+  DLGITEM_GROUP = 9,
+  DLGITEM_PICTURE = 10,  // owner-drawn
+};
+struct DLGITEM {
+  int id;
+  UINT kind;        // DlgItemKind
+  const char* text; // initial text (UTF-8), may be null
+};
+
+// ---- Property sheets (the common property sheet UI's shapes) -------------------
+struct PROPSHEETPAGE {
+  DWORD dwSize;
+  DWORD dwFlags;
+  void* hInstance;
+  int dialogId;
+  const char* pszTitle;    // UTF-8
+  DLGPROC pfnDlgProc;
+  LPARAM lParam;           // handed to WM_INITDIALOG
+  const DLGITEM* pItems;   // the dialog's controls
+  UINT cItems;
+};
+inline constexpr DWORD PSP_USETITLE = 0x8;
+
+using PFNCOMPROPSHEET = LONG_PTR (*)(void* hComPropSheet, UINT function, LPARAM lParam1,
+                                     LPARAM lParam2);
+inline constexpr UINT CPSFUNC_ADD_PROPSHEETPAGEW = 1;
+inline constexpr UINT CPSFUNC_SET_RESULT = 9;
+inline constexpr LONG CPSUI_CANCEL = 0;
+inline constexpr LONG CPSUI_OK = 1;
+
+inline constexpr DWORD PROPSHEETUI_REASON_INIT = 0;
+inline constexpr DWORD PROPSHEETUI_REASON_GET_INFO_HEADER = 1;
+inline constexpr DWORD PROPSHEETUI_REASON_DESTROY = 2;
+inline constexpr DWORD PROPSHEETUI_REASON_SET_RESULT = 3;
+
+struct PROPSHEETUI_INFO {
+  WORD cbSize;
+  WORD Version;
+  WORD Flags;
+  WORD Reason;
+  void* hComPropSheet;
+  PFNCOMPROPSHEET pfnComPropSheet;
+  LPARAM lParamInit;
+  LONG_PTR UserData;
+  LONG_PTR Result;
+};
+struct PROPSHEETUI_INFO_HEADER {
+  WORD cbSize;
+  WORD Flags;
+  const char* pTitle;  // UTF-8
+  HWND hWndParent;
+  void* hInst;
+  LONG_PTR IconID;
+};
+inline constexpr WORD PSUIHDRF_NOAPPLYNOW = 0x2;
+inline constexpr WORD PSUIHDRF_PROPTITLE = 0x4;
+
+struct SETRESULT_INFO {
+  WORD cbSize;
+  WORD wReserved;
+  void* hSetResult;
+  LRESULT Result;
+};
+
+using PFNPROPSHEETUI = LONG (*)(PROPSHEETUI_INFO* pPSUIInfo, LPARAM lParam);
+
+// ---- Services on dialogs and controls ------------------------------------------
+LRESULT SendMessageA(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendDlgItemMessageA(HWND hDlg, int id, UINT message, WPARAM wParam, LPARAM lParam);
+HWND GetDlgItem(HWND hDlg, int id);
+HWND GetParent(HWND hWnd);
+LONG_PTR SetWindowLongPtrA(HWND hWnd, int index, LONG_PTR value);
+LONG_PTR GetWindowLongPtrA(HWND hWnd, int index);
+BOOL SetDlgItemTextA(HWND hDlg, int id, const char* text);
+UINT GetDlgItemTextA(HWND hDlg, int id, char* text, int maxChars);
+BOOL CheckDlgButton(HWND hDlg, int id, UINT check);
+UINT IsDlgButtonChecked(HWND hDlg, int id);
+BOOL EnableWindow(HWND hWnd, BOOL enable);
+BOOL IsWindowEnabled(HWND hWnd);
+BOOL ShowWindow(HWND hWnd, int show);
+BOOL InvalidateRect(HWND hWnd, const void* rect, BOOL erase);
+
+// Opens a property sheet whose pages pfnPropSheetUI adds; *pResult receives
+// the sheet's result. −1 when no sheet can be shown.
+LONG CommonPropertySheetUIW(HWND hWndOwner, PFNPROPSHEETUI pfnPropSheetUI, LPARAM lParam,
+                            DWORD* pResult);
+
+// The types a host checks its services against.
+using PFN_SendMessageA = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using PFN_CommonPropertySheetUIW = LONG (*)(HWND, PFNPROPSHEETUI, LPARAM, DWORD*);
+}

@@ -1,0 +1,370 @@
+#include "platform/dialog_model.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace rh5k::platform::dlg {
+
+// ---- Control ------------------------------------------------------------------
+
+LRESULT Control::Message(UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool inList = wParam < items.size();
+  switch (message) {
+    case BM_GETCHECK:
+      return checked;
+    case BM_SETCHECK:
+      checked = static_cast<UINT>(wParam);
+      return 0;
+    case CB_ADDSTRING:
+      items.push_back({lParam ? reinterpret_cast<const char*>(lParam) : "", 0});
+      return static_cast<LRESULT>(items.size() - 1);
+    case CB_RESETCONTENT:
+      items.clear();
+      selection = -1;
+      return 0;
+    case CB_GETCOUNT:
+      return static_cast<LRESULT>(items.size());
+    case CB_GETCURSEL:
+      return selection;
+    case CB_SETCURSEL:
+      // As the system does: an index out of the list clears the selection.
+      selection = inList ? static_cast<int>(wParam) : -1;
+      return inList ? selection : CB_ERR;
+    case CB_GETITEMDATA:
+      return inList ? items[wParam].data : CB_ERR;
+    case CB_SETITEMDATA:
+      if (!inList) return CB_ERR;
+      items[wParam].data = lParam;
+      return 0;
+    case CB_GETLBTEXT:
+      if (!inList) return CB_ERR;
+      if (lParam) std::strcpy(reinterpret_cast<char*>(lParam), items[wParam].text.c_str());
+      return static_cast<LRESULT>(items[wParam].text.size());
+    case TBM_GETPOS:
+      return position;
+    case TBM_SETPOS:
+      position = std::clamp(static_cast<int>(lParam), rangeMin, rangeMax);
+      return 0;
+    case TBM_SETRANGE:
+      rangeMin = static_cast<std::int16_t>(lParam & 0xFFFF);
+      rangeMax = static_cast<std::int16_t>((lParam >> 16) & 0xFFFF);
+      position = std::clamp(position, rangeMin, rangeMax);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// ---- Dialog -------------------------------------------------------------------
+
+Dialog::Dialog(HWND parent, const PROPSHEETPAGE& page)
+    : parent_(parent), dialogId_(page.dialogId), title_(page.pszTitle ? page.pszTitle : ""),
+      proc_(page.pfnDlgProc), lParam_(page.lParam) {
+  for (UINT i = 0; i < page.cItems; ++i)
+    items_[page.pItems[i].id] = std::make_unique<Control>(this, page.pItems[i]);
+}
+
+Control* Dialog::Item(int id) {
+  const auto it = items_.find(id);
+  return it == items_.end() ? nullptr : it->second.get();
+}
+const Control* Dialog::Item(int id) const {
+  const auto it = items_.find(id);
+  return it == items_.end() ? nullptr : it->second.get();
+}
+
+INT_PTR Dialog::Send(UINT message, WPARAM wParam, LPARAM lParam) {
+  msgResultSet = false;
+  return proc_ ? proc_(this, message, wParam, lParam) : 0;
+}
+
+LONG_PTR Dialog::Notify(UINT code, LPARAM lParam) {
+  PSHNOTIFY notify{{parent_, 0, code}, lParam};
+  const INT_PTR handled = Send(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
+  return msgResultSet ? msgResult : handled;
+}
+
+void Dialog::Click(int id) {
+  Control* c = Item(id);
+  if (!c || !c->enabled) return;
+  if (c->kind == DLGITEM_CHECK) c->checked = c->checked ? BST_UNCHECKED : BST_CHECKED;
+  if (c->kind == DLGITEM_RADIO) {
+    // Radio buttons of one group: those of the same kind in a run of ids.
+    for (auto& [otherId, other] : items_)
+      if (other->kind == DLGITEM_RADIO && other.get() != c && std::abs(otherId - id) < 16)
+        other->checked = BST_UNCHECKED;
+    c->checked = BST_CHECKED;
+  }
+  Send(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(c));
+}
+
+void Dialog::Type(int id, const std::string& s) {
+  Control* c = Item(id);
+  if (!c || !c->enabled) return;
+  c->text = s;
+  Send(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_CHANGE), reinterpret_cast<LPARAM>(c));
+  Send(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_KILLFOCUS), reinterpret_cast<LPARAM>(c));
+}
+
+void Dialog::Select(int id, int index) {
+  Control* c = Item(id);
+  if (!c || !c->enabled || index < 0 || index >= static_cast<int>(c->items.size())) return;
+  c->selection = index;
+  Send(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), CBN_SELCHANGE), reinterpret_cast<LPARAM>(c));
+}
+
+void Dialog::Scroll(int id, int position) {
+  Control* c = Item(id);
+  if (!c || !c->enabled) return;
+  c->position = std::clamp(position, c->rangeMin, c->rangeMax);
+  Send(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(c->position)),
+       reinterpret_cast<LPARAM>(c));
+  Send(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(c));
+}
+
+// ---- Sheet --------------------------------------------------------------------
+
+LONG_PTR Sheet::ComPropSheet(void* hComPropSheet, UINT function, LPARAM lParam1, LPARAM lParam2) {
+  auto* sheet = static_cast<Sheet*>(hComPropSheet);
+  if (!sheet) return 0;
+  switch (function) {
+    case CPSFUNC_ADD_PROPSHEETPAGEW: {
+      const auto* page = reinterpret_cast<const PROPSHEETPAGE*>(lParam2);
+      if (!page || page->dwSize != sizeof(PROPSHEETPAGE)) return 0;
+      PageSlot slot;
+      slot.description = *page;
+      slot.title = page->pszTitle ? page->pszTitle : "";
+      slot.items.assign(page->pItems, page->pItems + page->cItems);
+      slot.itemTexts.reserve(slot.items.size());
+      for (DLGITEM& item : slot.items) {
+        slot.itemTexts.emplace_back(item.text ? item.text : "");
+        item.text = slot.itemTexts.back().c_str();
+      }
+      sheet->pages_.push_back(std::move(slot));
+      PageSlot& kept = sheet->pages_.back();
+      kept.description.pszTitle = kept.title.c_str();
+      kept.description.pItems = kept.items.data();
+      return static_cast<LONG_PTR>(sheet->pages_.size());
+    }
+    case CPSFUNC_SET_RESULT:
+      sheet->hasResult_ = true;
+      sheet->result_ = lParam2;
+      return 1;
+    default:
+      (void)lParam1;
+      return 0;
+  }
+}
+
+Dialog& Sheet::Page(std::size_t index) {
+  PageSlot& slot = pages_.at(index);
+  if (!slot.dialog) {
+    slot.dialog = std::make_unique<Dialog>(this, slot.description);
+    slot.dialog->Init();
+  }
+  return *slot.dialog;
+}
+
+bool Sheet::Activate(std::size_t index) {
+  if (index >= pages_.size()) return false;
+  // PSN_KILLACTIVE answers TRUE (DWLP_MSGRESULT) to keep the page.
+  if (index != active_ && pages_[active_].dialog) {
+    Dialog& current = *pages_[active_].dialog;
+    current.Notify(PSN_KILLACTIVE);
+    if (current.msgResultSet && current.msgResult != 0) return false;
+  }
+  active_ = index;
+  Page(index).Notify(PSN_SETACTIVE);
+  return true;
+}
+
+bool Sheet::ApplyAll(bool closing) {
+  if (closed_) return false;
+  if (Dialog* active = ActivePage()) {
+    active->Notify(PSN_KILLACTIVE);
+    if (active->msgResultSet && active->msgResult != 0) return false;
+  }
+  for (PageSlot& slot : pages_) {
+    if (!slot.dialog) continue;
+    slot.dialog->Notify(PSN_APPLY, closing ? 1 : 0);
+    // PSNRET_INVALID and its kin keep the sheet open on that page.
+    if (slot.dialog->msgResultSet && slot.dialog->msgResult != 0) return false;
+  }
+  changed_ = false;
+  if (closing) closed_ = true;
+  return true;
+}
+
+bool Sheet::Apply() { return ApplyAll(false); }
+bool Sheet::Ok() { return ApplyAll(true); }
+
+void Sheet::Cancel() {
+  if (closed_) return;
+  for (PageSlot& slot : pages_)
+    if (slot.dialog) slot.dialog->Notify(PSN_RESET);
+  closed_ = true;
+}
+
+LRESULT Sheet::Message(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case PSM_CHANGED:
+      changed_ = true;
+      return 0;
+    case PSM_UNCHANGED:
+      changed_ = false;
+      return 0;
+    case PSM_QUERYSIBLINGS:
+      // Every created page, until one answers non-zero.
+      for (PageSlot& slot : pages_) {
+        if (!slot.dialog) continue;
+        const INT_PTR r = slot.dialog->Send(PSM_QUERYSIBLINGS, wParam, lParam);
+        if (r != 0) return r;
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+LONG RunPropertySheet(PFNPROPSHEETUI pfn, LPARAM lParam, const SheetUser& user, DWORD* result) {
+  if (result) *result = static_cast<DWORD>(CPSUI_CANCEL);
+  if (!pfn) return -1;
+  Sheet sheet;
+  PROPSHEETUI_INFO info{};
+  info.cbSize = sizeof(info);
+  info.Version = 0x100;
+  info.Reason = PROPSHEETUI_REASON_INIT;
+  info.hComPropSheet = &sheet;
+  info.pfnComPropSheet = &Sheet::ComPropSheet;
+  info.lParamInit = lParam;
+  const LONG init = pfn(&info, lParam);
+  if (init <= 0) return init < 0 ? init : -1;
+  PROPSHEETUI_INFO_HEADER header{};
+  header.cbSize = sizeof(header);
+  info.Reason = PROPSHEETUI_REASON_GET_INFO_HEADER;
+  pfn(&info, reinterpret_cast<LPARAM>(&header));
+  if (sheet.PageCount() > 0) sheet.Activate(0);
+  if (user) user(sheet);
+  if (!sheet.closed()) sheet.Cancel();
+  if (sheet.hasResult()) {
+    SETRESULT_INFO set{sizeof(SETRESULT_INFO), 0, &sheet, sheet.result()};
+    info.Reason = PROPSHEETUI_REASON_SET_RESULT;
+    pfn(&info, reinterpret_cast<LPARAM>(&set));
+  }
+  info.Reason = PROPSHEETUI_REASON_DESTROY;
+  pfn(&info, 0);
+  if (result) *result = static_cast<DWORD>(info.Result);
+  return init;
+}
+
+}  // namespace rh5k::platform::dlg
+
+// ---- The C services ---------------------------------------------------------------
+
+using rh5k::platform::dlg::Control;
+using rh5k::platform::dlg::Dialog;
+using rh5k::platform::dlg::Sheet;
+
+namespace {
+Control* AsControl(HWND hWnd) { return dynamic_cast<Control*>(hWnd); }
+Dialog* AsDialog(HWND hWnd) { return dynamic_cast<Dialog*>(hWnd); }
+Sheet* AsSheet(HWND hWnd) { return dynamic_cast<Sheet*>(hWnd); }
+Control* ItemOf(HWND hDlg, int id) {
+  Dialog* dialog = AsDialog(hDlg);
+  return dialog ? dialog->Item(id) : nullptr;
+}
+}  // namespace
+
+LRESULT SendMessageA(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (Control* c = AsControl(hWnd)) return c->Message(message, wParam, lParam);
+  if (Sheet* s = AsSheet(hWnd)) return s->Message(message, wParam, lParam);
+  if (Dialog* d = AsDialog(hWnd)) return d->Send(message, wParam, lParam);
+  return 0;
+}
+
+LRESULT SendDlgItemMessageA(HWND hDlg, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+  Control* c = ItemOf(hDlg, id);
+  return c ? c->Message(message, wParam, lParam) : 0;
+}
+
+HWND GetDlgItem(HWND hDlg, int id) { return ItemOf(hDlg, id); }
+
+HWND GetParent(HWND hWnd) {
+  if (Control* c = AsControl(hWnd)) return c->parent;
+  if (Dialog* d = AsDialog(hWnd)) return d->parent();
+  return nullptr;
+}
+
+LONG_PTR SetWindowLongPtrA(HWND hWnd, int index, LONG_PTR value) {
+  Dialog* d = AsDialog(hWnd);
+  if (!d) return 0;
+  LONG_PTR& slot = index == DWLP_USER ? d->userData : d->msgResult;
+  if (index == DWLP_MSGRESULT) d->msgResultSet = true;
+  const LONG_PTR previous = slot;
+  slot = value;
+  return previous;
+}
+
+LONG_PTR GetWindowLongPtrA(HWND hWnd, int index) {
+  Dialog* d = AsDialog(hWnd);
+  if (!d) return 0;
+  return index == DWLP_USER ? d->userData : d->msgResult;
+}
+
+BOOL SetDlgItemTextA(HWND hDlg, int id, const char* text) {
+  Control* c = ItemOf(hDlg, id);
+  if (!c) return FALSE;
+  c->text = text ? text : "";
+  return TRUE;
+}
+
+UINT GetDlgItemTextA(HWND hDlg, int id, char* text, int maxChars) {
+  Control* c = ItemOf(hDlg, id);
+  if (!text || maxChars <= 0) return 0;
+  text[0] = '\0';
+  if (!c) return 0;
+  const std::size_t n = std::min(c->text.size(), static_cast<std::size_t>(maxChars - 1));
+  std::memcpy(text, c->text.data(), n);
+  text[n] = '\0';
+  return static_cast<UINT>(n);
+}
+
+BOOL CheckDlgButton(HWND hDlg, int id, UINT check) {
+  Control* c = ItemOf(hDlg, id);
+  if (!c) return FALSE;
+  c->checked = check;
+  return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND hDlg, int id) {
+  Control* c = ItemOf(hDlg, id);
+  return c ? c->checked : BST_UNCHECKED;
+}
+
+BOOL EnableWindow(HWND hWnd, BOOL enable) {
+  Control* c = AsControl(hWnd);
+  if (!c) return FALSE;
+  const bool wasDisabled = !c->enabled;
+  c->enabled = enable != FALSE;
+  return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hWnd) {
+  Control* c = AsControl(hWnd);
+  return c && c->enabled ? TRUE : FALSE;
+}
+
+BOOL ShowWindow(HWND hWnd, int show) {
+  Control* c = AsControl(hWnd);
+  if (!c) return FALSE;
+  const bool wasVisible = c->visible;
+  c->visible = show != SW_HIDE;
+  return wasVisible ? TRUE : FALSE;
+}
+
+BOOL InvalidateRect(HWND hWnd, const void*, BOOL) {
+  Control* c = AsControl(hWnd);
+  if (!c) return FALSE;
+  ++c->invalidations;
+  return TRUE;
+}

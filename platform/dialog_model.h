@@ -1,0 +1,140 @@
+// The headless dialog model behind the services of dialog.h: dialogs built
+// from their templates, controls with their state, and property sheets with
+// the Apply/OK/Cancel rules. Tests click through it as a user would; a
+// toolkit renderer draws from it and feeds the user's actions back in.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+
+struct DlgWindow {
+  virtual ~DlgWindow() = default;
+};
+
+namespace rh5k::platform::dlg {
+
+class Sheet;
+
+struct ListItem {
+  std::string text;
+  LPARAM data = 0;
+};
+
+class Control : public DlgWindow {
+ public:
+  Control(HWND parent, const DLGITEM& item)
+      : parent(parent), id(item.id), kind(static_cast<DlgItemKind>(item.kind)),
+        text(item.text ? item.text : "") {}
+  HWND parent;
+  int id;
+  DlgItemKind kind;
+  std::string text;
+  UINT checked = BST_UNCHECKED;
+  bool enabled = true;
+  bool visible = true;
+  std::vector<ListItem> items;
+  int selection = -1;
+  int rangeMin = 0, rangeMax = 100, position = 0;
+  int invalidations = 0;  // how often the control was asked to redraw
+  LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam);
+};
+
+class Dialog : public DlgWindow {
+ public:
+  // Builds the controls of the template; the procedure gets no message yet.
+  Dialog(HWND parent, const PROPSHEETPAGE& page);
+  HWND hwnd() { return this; }
+  int dialogId() const { return dialogId_; }
+  const std::string& title() const { return title_; }
+  HWND parent() const { return parent_; }
+  // The control; null for an id the template does not have.
+  Control* Item(int id);
+  const Control* Item(int id) const;
+
+  // Delivers a message to the dialog procedure; its result.
+  INT_PTR Send(UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR Init() { return Send(WM_INITDIALOG, 0, lParam_); }
+  // What the procedure left in DWLP_MSGRESULT, or its own result when it left none.
+  LONG_PTR Notify(UINT code, LPARAM lParam = 0);
+
+  // The user's actions: change the control's state, then tell the page.
+  void Click(int id);                       // buttons, check boxes, radio buttons
+  void Type(int id, const std::string& s);  // edit: EN_CHANGE, then EN_KILLFOCUS
+  void Select(int id, int index);           // combo / list: CBN_SELCHANGE
+  void Scroll(int id, int position);        // trackbar / scroll: WM_HSCROLL
+
+  LONG_PTR userData = 0;
+  LONG_PTR msgResult = 0;
+  bool msgResultSet = false;
+
+ private:
+  HWND parent_;
+  int dialogId_;
+  std::string title_;
+  DLGPROC proc_;
+  LPARAM lParam_;
+  std::map<int, std::unique_ptr<Control>> items_;
+};
+
+// A property sheet: pages added through its common property sheet callback,
+// created when first shown, Apply/OK/Cancel as the user presses them.
+class Sheet : public DlgWindow {
+ public:
+  Sheet() = default;
+  HWND hwnd() { return this; }
+  // The callback pages are added with; its handle is this sheet.
+  static LONG_PTR ComPropSheet(void* hComPropSheet, UINT function, LPARAM lParam1, LPARAM lParam2);
+
+  std::size_t PageCount() const { return pages_.size(); }
+  // The page, created (WM_INITDIALOG) on first use.
+  Dialog& Page(std::size_t index);
+  Dialog* ActivePage() { return active_ < pages_.size() ? &Page(active_) : nullptr; }
+  // Shows a page: PSN_KILLACTIVE to the current one (refusal keeps it), PSN_SETACTIVE to the new.
+  bool Activate(std::size_t index);
+
+  // Apply: PSN_KILLACTIVE to the active page, PSN_APPLY (not closing) to every created page.
+  bool Apply();
+  // OK: the same with the closing flag; the sheet closes when every page accepts.
+  bool Ok();
+  // Cancel: PSN_RESET to every created page; the sheet closes.
+  void Cancel();
+
+  bool applyEnabled() const { return changed_; }
+  bool closed() const { return closed_; }
+  // The result a page reported with CPSFUNC_SET_RESULT, or none.
+  bool hasResult() const { return hasResult_; }
+  LONG_PTR result() const { return result_; }
+
+  // PSM_* sent by a page.
+  LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam);
+
+ private:
+  bool ApplyAll(bool closing);
+  struct PageSlot {
+    PROPSHEETPAGE description;
+    std::string title;
+    std::vector<DLGITEM> items;
+    std::vector<std::string> itemTexts;
+    std::unique_ptr<Dialog> dialog;
+  };
+  std::vector<PageSlot> pages_;
+  std::size_t active_ = 0;
+  bool changed_ = false;
+  bool closed_ = false;
+  bool hasResult_ = false;
+  LONG_PTR result_ = 0;
+};
+
+// What a user does with an open sheet (press Apply, OK, Cancel...).
+using SheetUser = std::function<void(Sheet&)>;
+
+// Runs a property sheet as the common property sheet UI does: INIT, the
+// header, the first page shown, the user, SET_RESULT and DESTROY. Returns
+// what INIT returned (negative: no sheet) and the sheet's result in *result.
+LONG RunPropertySheet(PFNPROPSHEETUI pfn, LPARAM lParam, const SheetUser& user, DWORD* result);
+
+}  // namespace rh5k::platform::dlg

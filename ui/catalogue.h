@@ -1,0 +1,39 @@
+// The texts the pages show, one row per text and one column per language;
+// the column comes from the queue's "Language" value (a language identifier).
+#pragma once
+#include <string_view>
+
+#include "platform/types.h"
+
+namespace rh5k::ui {
+
+inline constexpr int kLanguageColumns = 13;
+
+enum class Text : int {
+  kBasic,
+  kPaper,
+  kLayout,
+  kWatermarks,
+  kDuplex,
+  kMore,
+  kDevice,
+  kStoragePrint,
+  kAuthentication,
+  kJobBuild,
+  kNone,          // "(none)"
+  kVersion,       // "Version: "
+  kUserDefine,    // "User Define"
+  kSameWatermark, // string 724
+  kCount
+};
+
+}  // namespace rh5k::ui
+
+// The column of a language identifier (0, English, for any other or none).
+int UI_GetLanguageIndex(DWORD languageId);
+// The text of a row in a column; a row without text in that column gives
+// the English text.
+std::string_view UI_Text(rh5k::ui::Text row, int column);
+// A combo-box entry by its string-table id; an id without a row gives the
+// row of "User Define".
+std::string_view UI_TextById(DWORD stringId, int column);

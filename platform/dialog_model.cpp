@@ -131,7 +131,8 @@ LONG_PTR Sheet::ComPropSheet(void* hComPropSheet, UINT function, LPARAM lParam1,
     case CPSFUNC_ADD_PROPSHEETPAGEW: {
       const auto* page = reinterpret_cast<const PROPSHEETPAGE*>(lParam2);
       if (!page || page->dwSize != sizeof(PROPSHEETPAGE)) return 0;
-      PageSlot slot;
+      auto owned = std::make_unique<PageSlot>();
+      PageSlot& slot = *owned;
       slot.description = *page;
       slot.title = page->pszTitle ? page->pszTitle : "";
       slot.items.assign(page->pItems, page->pItems + page->cItems);
@@ -140,10 +141,9 @@ LONG_PTR Sheet::ComPropSheet(void* hComPropSheet, UINT function, LPARAM lParam1,
         slot.itemTexts.emplace_back(item.text ? item.text : "");
         item.text = slot.itemTexts.back().c_str();
       }
-      sheet->pages_.push_back(std::move(slot));
-      PageSlot& kept = sheet->pages_.back();
-      kept.description.pszTitle = kept.title.c_str();
-      kept.description.pItems = kept.items.data();
+      slot.description.pszTitle = slot.title.c_str();
+      slot.description.pItems = slot.items.data();
+      sheet->pages_.push_back(std::move(owned));
       return static_cast<LONG_PTR>(sheet->pages_.size());
     }
     case CPSFUNC_SET_RESULT:
@@ -157,7 +157,7 @@ LONG_PTR Sheet::ComPropSheet(void* hComPropSheet, UINT function, LPARAM lParam1,
 }
 
 Dialog& Sheet::Page(std::size_t index) {
-  PageSlot& slot = pages_.at(index);
+  PageSlot& slot = *pages_.at(index);
   if (!slot.dialog) {
     slot.dialog = std::make_unique<Dialog>(this, slot.description);
     slot.dialog->Init();
@@ -168,8 +168,8 @@ Dialog& Sheet::Page(std::size_t index) {
 bool Sheet::Activate(std::size_t index) {
   if (index >= pages_.size()) return false;
   // PSN_KILLACTIVE answers TRUE (DWLP_MSGRESULT) to keep the page.
-  if (index != active_ && pages_[active_].dialog) {
-    Dialog& current = *pages_[active_].dialog;
+  if (index != active_ && pages_[active_]->dialog) {
+    Dialog& current = *pages_[active_]->dialog;
     current.Notify(PSN_KILLACTIVE);
     if (current.msgResultSet && current.msgResult != 0) return false;
   }
@@ -184,11 +184,11 @@ bool Sheet::ApplyAll(bool closing) {
     active->Notify(PSN_KILLACTIVE);
     if (active->msgResultSet && active->msgResult != 0) return false;
   }
-  for (PageSlot& slot : pages_) {
-    if (!slot.dialog) continue;
-    slot.dialog->Notify(PSN_APPLY, closing ? 1 : 0);
+  for (auto& slot : pages_) {
+    if (!slot->dialog) continue;
+    slot->dialog->Notify(PSN_APPLY, closing ? 1 : 0);
     // PSNRET_INVALID and its kin keep the sheet open on that page.
-    if (slot.dialog->msgResultSet && slot.dialog->msgResult != 0) return false;
+    if (slot->dialog->msgResultSet && slot->dialog->msgResult != 0) return false;
   }
   changed_ = false;
   if (closing) closed_ = true;
@@ -200,8 +200,8 @@ bool Sheet::Ok() { return ApplyAll(true); }
 
 void Sheet::Cancel() {
   if (closed_) return;
-  for (PageSlot& slot : pages_)
-    if (slot.dialog) slot.dialog->Notify(PSN_RESET);
+  for (auto& slot : pages_)
+    if (slot->dialog) slot->dialog->Notify(PSN_RESET);
   closed_ = true;
 }
 
@@ -215,9 +215,9 @@ LRESULT Sheet::Message(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case PSM_QUERYSIBLINGS:
       // Every created page, until one answers non-zero.
-      for (PageSlot& slot : pages_) {
-        if (!slot.dialog) continue;
-        const INT_PTR r = slot.dialog->Send(PSM_QUERYSIBLINGS, wParam, lParam);
+      for (auto& slot : pages_) {
+        if (!slot->dialog) continue;
+        const INT_PTR r = slot->dialog->Send(PSM_QUERYSIBLINGS, wParam, lParam);
         if (r != 0) return r;
       }
       return 0;
@@ -257,7 +257,20 @@ LONG RunPropertySheet(PFNPROPSHEETUI pfn, LPARAM lParam, const SheetUser& user, 
   return init;
 }
 
+namespace {
+SheetUser& CurrentUser() {
+  static SheetUser user;
+  return user;
+}
+}  // namespace
+
+void SetSheetUser(SheetUser user) { CurrentUser() = std::move(user); }
+
 }  // namespace rh5k::platform::dlg
+
+LONG CommonPropertySheetUIW(HWND, PFNPROPSHEETUI pfnPropSheetUI, LPARAM lParam, DWORD* pResult) {
+  return rh5k::platform::dlg::RunPropertySheet(pfnPropSheetUI, lParam, rh5k::platform::dlg::CurrentUser(), pResult);
+}
 
 // ---- The C services ---------------------------------------------------------------
 

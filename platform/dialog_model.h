@@ -121,7 +121,7 @@ class Sheet : public DlgWindow {
     std::vector<std::string> itemTexts;
     std::unique_ptr<Dialog> dialog;
   };
-  std::vector<PageSlot> pages_;
+  std::vector<std::unique_ptr<PageSlot>> pages_;  // kept in place: the descriptions point into them
   std::size_t active_ = 0;
   bool changed_ = false;
   bool closed_ = false;
@@ -136,5 +136,8 @@ using SheetUser = std::function<void(Sheet&)>;
 // header, the first page shown, the user, SET_RESULT and DESTROY. Returns
 // what INIT returned (negative: no sheet) and the sheet's result in *result.
 LONG RunPropertySheet(PFNPROPSHEETUI pfn, LPARAM lParam, const SheetUser& user, DWORD* result);
+
+// The user CommonPropertySheetUIW hands its sheets to (none: Cancel at once).
+void SetSheetUser(SheetUser user);
 
 }  // namespace rh5k::platform::dlg

@@ -52,8 +52,13 @@ void WriteTickcount(const std::string& iniPath, DWORD now) {
 
 bool RefreshCapability(const std::string& iniPath, const std::string& printerName, DWORD now) {
   LOG_FUNCTION();
+  // A missing stamp asks the printer; a stamp of this very millisecond (the
+  // sheet's next call) does not: the default alone cannot tell the two apart.
+  std::string text;
+  rh5k::platform::GetPrivateProfileString(kCapabilitySection, kTickcountKey, "", text, 32, iniPath);
   const DWORD stored = ReadTickcount(iniPath, now);
-  if (stored != now && now - stored <= kQueryIntervalMs) {
+  const bool known = !text.empty() && (stored != now || text == std::to_string(now));
+  if (known && now - stored <= kQueryIntervalMs) {
     LOG_Print(1, "queried %u ms ago", static_cast<unsigned>(now - stored));
     WriteTickcount(iniPath, now);
     return false;

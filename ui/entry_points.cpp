@@ -89,7 +89,7 @@ BOOL ConvertDevMode(const char* printerName, const BYTE* in, BYTE* out, LONG* si
 
 // Printer set-up at initialisation: the raw port, the printer data, no job build.
 void PrinterSetup(const char* printerName) {
-  const std::string& ini = IniPath();
+  const std::string ini = IniPath();
   const std::string name = printerName ? printerName : "";
   if (const auto printer = rh5k::foundation::spool::Open(name)) MISC_ConfigPort(printer.get());
   if (!MISC_SetPrinterInfo(name, kModelName)) LOG_Print(kLogLevelError, "MISC_SetPrinterInfo Fail!");

@@ -20,14 +20,13 @@ ModuleState& Module() {
   return state;
 }
 
-const std::string& IniPath() {
-  ModuleState& m = Module();
-  if (m.iniPath.empty()) {
-    std::string path;
-    if (MISC_GetPathName(path, kMaxPathChars, kBaseCommonDocuments | kFileSharedSettings)) m.iniPath = path;
-  }
-  return m.iniPath;
+std::string IniPath() {
+  std::string path;
+  if (!MISC_GetPathName(path, kMaxPathChars, kBaseCommonDocuments | kFileSharedSettings)) path.clear();
+  return path;
 }
+
+void ResetModuleForTesting() { Module() = ModuleState{}; }
 
 void InitWorkTables() {
   ModuleState& m = Module();

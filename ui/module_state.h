@@ -23,14 +23,15 @@ struct ModuleState {
   std::array<PaperTrayRow, kTrayRows + 1> tray{};
   std::array<MediaTypeRow, kMediaRows + 1> media{};
   bool tablesInitialised = false;
-  std::string iniPath;      // "Tanu4k.ini"
   int gMaxPaperWidth = 0;   // set when a sheet reads it
   int languageColumn = 0;
 };
 ModuleState& Module();
 
-// The shared settings file's path, found once.
-const std::string& IniPath();
+// The shared settings file's path ("Tanu4k.ini"); empty when it cannot be had.
+std::string IniPath();
+// Forgets the tables and the sheet state, as a fresh load of the library.
+void ResetModuleForTesting();
 // Copies the built-in tables once per load (with the stored custom size on
 // the user-defined paper) and marks media 262 available.
 void InitWorkTables();

@@ -29,7 +29,7 @@ constexpr const char* kCustomHeightKey = "Custom height";
 // Steps 1 to 7 of opening the document sheets: tables, printer data, the
 // capability query (throttled), the port.
 void PrepareDocumentSheets(HANDLE printer) {
-  const std::string& ini = IniPath();
+  const std::string ini = IniPath();
   InitWorkTables();
   std::string printerName;
   if (printer) {
@@ -150,7 +150,7 @@ void WriteDecimal(const char* section, const char* key, long value) {
 
 void ovInitDll(UIDATA* ui) {
   LOG_FUNCTION();
-  const std::string& ini = IniPath();
+  const std::string ini = IniPath();
   rh5k::platform::WritePrivateProfileString(kSectionPrinterInformation, kWorkPrinterKey,
                                             ui->env.GetText(fld::dmDeviceName), ini);
   LOG_Init(kLogModuleUI, ini);

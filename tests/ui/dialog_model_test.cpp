@@ -1,0 +1,115 @@
+// The headless dialog model: what a user's clicks do to the controls and
+// which messages reach the page, and the sheet's Apply/OK/Cancel rules.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dialog_model.h"
+
+namespace {
+
+namespace dlg = rh5k::platform::dlg;
+
+struct Seen {
+  UINT message;
+  WORD id;
+  WORD code;
+};
+std::vector<Seen> g_seen;
+LONG_PTR g_refuseKill = 0;
+
+INT_PTR RecordingProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) g_seen.push_back({message, LOWORD(wParam), HIWORD(wParam)});
+  if (message == WM_HSCROLL) g_seen.push_back({message, HIWORD(wParam), LOWORD(wParam)});
+  if (message == WM_NOTIFY) {
+    const auto* n = reinterpret_cast<const PSHNOTIFY*>(lParam);
+    g_seen.push_back({message, static_cast<WORD>(n->lParam), static_cast<WORD>(n->hdr.code)});
+    if (n->hdr.code == PSN_KILLACTIVE) SetWindowLongPtrA(page, DWLP_MSGRESULT, g_refuseKill);
+    if (n->hdr.code == PSN_APPLY) SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
+  }
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrA(page, DWLP_USER, lParam);
+    SendDlgItemMessageA(page, 3, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("A4"));
+    SendDlgItemMessageA(page, 3, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Letter"));
+    SendDlgItemMessageA(page, 3, CB_SETITEMDATA, 1, 1);
+    SendDlgItemMessageA(page, 5, TBM_SETRANGE, 0, (10 << 16) | 1);
+  }
+  return 1;
+}
+
+constexpr DLGITEM kItems[] = {{1, DLGITEM_CHECK, "Collate"}, {2, DLGITEM_EDIT, "1"}, {3, DLGITEM_COMBO, nullptr},
+                              {4, DLGITEM_RADIO, "a"}, {6, DLGITEM_RADIO, "b"}, {5, DLGITEM_TRACKBAR, nullptr}};
+
+PROPSHEETPAGE Page(int id) {
+  return PROPSHEETPAGE{sizeof(PROPSHEETPAGE), PSP_USETITLE, nullptr, id, "Page", RecordingProc, 42, kItems, 6};
+}
+
+TEST(DialogModel, ClicksChangeControlsAndTellThePage) {
+  g_seen.clear();
+  dlg::Dialog d(nullptr, Page(100));
+  d.Init();
+  EXPECT_EQ(GetWindowLongPtrA(d.hwnd(), DWLP_USER), 42);
+  d.Click(1);
+  EXPECT_EQ(IsDlgButtonChecked(d.hwnd(), 1), BST_CHECKED);
+  d.Type(2, "0012");
+  char text[8];
+  EXPECT_EQ(GetDlgItemTextA(d.hwnd(), 2, text, sizeof text), 4u);
+  d.Select(3, 1);
+  EXPECT_EQ(SendDlgItemMessageA(d.hwnd(), 3, CB_GETITEMDATA, SendDlgItemMessageA(d.hwnd(), 3, CB_GETCURSEL, 0, 0), 0), 1);
+  d.Click(4);
+  d.Click(6);
+  EXPECT_EQ(d.Item(4)->checked, BST_UNCHECKED) << "one radio of a group";
+  d.Scroll(5, 99);
+  EXPECT_EQ(d.Item(5)->position, 10) << "held to its range";
+  EnableWindow(GetDlgItem(d.hwnd(), 1), FALSE);
+  const std::size_t before = g_seen.size();
+  d.Click(1);
+  EXPECT_EQ(g_seen.size(), before) << "a disabled control takes no clicks";
+
+  const std::vector<std::pair<WORD, WORD>> expected = {
+      {1, BN_CLICKED}, {2, EN_CHANGE}, {2, EN_KILLFOCUS}, {3, CBN_SELCHANGE}, {4, BN_CLICKED}, {6, BN_CLICKED}};
+  ASSERT_GE(g_seen.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(g_seen[i].id, expected[i].first) << i;
+    EXPECT_EQ(g_seen[i].code, expected[i].second) << i;
+  }
+}
+
+TEST(DialogModel, SheetApplyOkCancel) {
+  g_seen.clear();
+  dlg::Sheet sheet;
+  PROPSHEETPAGE a = Page(100), b = Page(101);
+  ASSERT_NE(dlg::Sheet::ComPropSheet(&sheet, CPSFUNC_ADD_PROPSHEETPAGEW, 0, reinterpret_cast<LPARAM>(&a)), 0);
+  ASSERT_NE(dlg::Sheet::ComPropSheet(&sheet, CPSFUNC_ADD_PROPSHEETPAGEW, 0, reinterpret_cast<LPARAM>(&b)), 0);
+  ASSERT_TRUE(sheet.Activate(0));
+  SendMessageA(GetParent(sheet.Page(0).hwnd()), PSM_CHANGED, 0, 0);
+  EXPECT_TRUE(sheet.applyEnabled());
+
+  g_refuseKill = 1;
+  EXPECT_FALSE(sheet.Activate(1)) << "a page that refuses to be left stays";
+  g_refuseKill = 0;
+  EXPECT_TRUE(sheet.Activate(1));
+
+  g_seen.clear();
+  EXPECT_TRUE(sheet.Apply());
+  EXPECT_FALSE(sheet.applyEnabled());
+  EXPECT_FALSE(sheet.closed());
+  int applies = 0;
+  for (const Seen& s : g_seen)
+    if (s.code == static_cast<WORD>(PSN_APPLY)) {
+      ++applies;
+      EXPECT_EQ(s.id, 0) << "Apply does not close";
+    }
+  EXPECT_EQ(applies, 2) << "every created page";
+
+  g_seen.clear();
+  EXPECT_TRUE(sheet.Ok());
+  EXPECT_TRUE(sheet.closed());
+  for (const Seen& s : g_seen)
+    if (s.code == static_cast<WORD>(PSN_APPLY)) {
+      EXPECT_EQ(s.id, 1) << "OK closes";
+    }
+  EXPECT_FALSE(sheet.Apply()) << "closed";
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "platform/profile.h"
 #include "platform/spooler.h"
 #include "support/test_root.h"
+#include "tests/ui/capability_support.h"
 #include "tools/emulator/server.h"
 #include "ui/capability.h"
 
@@ -20,12 +21,7 @@ namespace {
 
 namespace spool = rh5k::platform::spool;
 
-// Values read back through the profile lose their leading blanks, as on the system.
-std::string Key(const std::string& ini, std::string_view key) {
-  std::string v;
-  rh5k::platform::GetPrivateProfileString(kCapabilitySection, key, "<none>", v, 300, ini);
-  return v;
-}
+std::string Key(const std::string& ini, std::string_view key) { return CapabilityKey(ini, key); }
 
 class CapabilityUsb : public RootTest {
  protected:

@@ -233,9 +233,9 @@ int main(int argc, char** argv) {
 
   std::fprintf(stderr, "STATE: +connecting-to-device\n");
   js::SendOutcome sent;
+  bool connected = false;
   {
     StatusReporter reporter(queue);
-    bool connected = false;
     sent = js::SendJobInterruptible(
         jobId, queue,
         [&](const js::SendProgress& p) {
@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
         },
         error);
   }
-  std::fprintf(stderr, "STATE: -connecting-to-device\n");
+  if (!connected) std::fprintf(stderr, "STATE: -connecting-to-device\n");
 
   if (sent.printed) {
     std::fprintf(stderr, "INFO: Ready to print\n");

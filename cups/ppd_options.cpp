@@ -42,8 +42,8 @@ constexpr MediaName kMediaNames[] = {
     {kMediaEnvelope, "Envelope"},
 };
 
-// Duplex choices: CUPS maps `sides` onto the standard two; the printer's
-// own modes follow.
+// Duplex choices: the standard ones CUPS maps `sides` onto (cupstestppd
+// takes no others under Duplex).
 struct DuplexName {
   std::int16_t mode;  // 0: one-sided
   const char* keyword;
@@ -54,10 +54,6 @@ constexpr DuplexName kDuplexNames[] = {
     {0, kNone, "Off", "None"},
     {kDuplexLongEdge, "DuplexNoTumble", "Long Edge", "LongEdge"},
     {kDuplexShortEdge, "DuplexTumble", "Short Edge", "ShortEdge"},
-    {kDuplexManual, "Manual", "Manual Two-Sided", "Manual"},
-    {kDuplexBooklet, "Booklet", "Booklet", "Booklet"},
-    {kDuplexBookletNoReduction, "BookletNoReduction", "Booklet Without Reduction",
-     "BookletNoReduction"},
 };
 
 PpdOption Boolean(const char* keyword, const char* text, std::function<bool(const ENVIRONMENT&)> on,

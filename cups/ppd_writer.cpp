@@ -82,7 +82,7 @@ std::string WritePpd(const ENVIRONMENT& defaults, std::span<const std::string> w
          // page ranges and puts several pages on a sheet; the driver gets
          // each sheet once.
          "*cupsManualCopies: True\n"
-         "*cupsFilter2: \"application/pdf "
+         "*cupsFilter2: \"application/vnd.cups-pdf "
       << kStreamMimeType << " 0 " << kFilterName << "\"\n";
 
   // Custom sizes, as the driver takes them.

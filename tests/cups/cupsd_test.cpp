@@ -142,9 +142,11 @@ TEST_F(CupsdTest, PrintsJobsWithOptionsAndPlacesEachPageOnce) {
 // Paper out reaches CUPS as media-empty while the job waits; when paper is
 // back the job goes on by itself.
 TEST_F(CupsdTest, PaperOutShowsAsMediaEmptyAndTheJobCompletes) {
+  // From the main tray: with automatic selection an empty tray is no fault,
+  // the printer takes another.
   StartEmulator("tray-empty tray 1 before-page 2 for 5s\n", true);
   AddQueue(UsbUri());
-  const int id = Print(WriteBarsPdf(root_.file("bars.pdf"), 3), "-t paperout");
+  const int id = Print(WriteBarsPdf(root_.file("bars.pdf"), 3), "-t paperout -o media=A4 -o InputSlot=Main");
   EXPECT_TRUE(WaitUntil([&] { return Lp("lpstat", std::string("-l -p ") + kQueue).find("media-empty") != std::string::npos; }))
       << Lp("lpstat", std::string("-l -p ") + kQueue) << ErrorLog();
   ipp_jstate_t state{};
@@ -161,7 +163,7 @@ TEST_F(CupsdTest, PaperOutShowsAsMediaEmptyAndTheJobCompletes) {
 TEST_F(CupsdTest, CancelInTheMiddleLeavesNothingStuck) {
   StartEmulator("jam before-page 2 until continue\n", true);
   AddQueue(UsbUri());
-  const int id = Print(WriteBarsPdf(root_.file("bars.pdf"), 3), "-t cancelled");
+  const int id = Print(WriteBarsPdf(root_.file("bars.pdf"), 3), "-t cancelled -o media=A4");
   ASSERT_TRUE(WaitUntil([&] { return Lp("lpstat", std::string("-l -p ") + kQueue).find("media-jam") != std::string::npos; }))
       << ErrorLog();
   int status = -1;

@@ -42,5 +42,6 @@ int RunStatus(const std::vector<std::string>& args, Io io);
 int RunEmulator(const std::vector<std::string>& args, Io io);
 int RunTestPage(const std::vector<std::string>& args, Io io);
 int RunMonitor(const std::vector<std::string>& args, Io io);
+int RunPpd(const std::vector<std::string>& args, Io io);
 
 }  // namespace rh5k::cli

@@ -17,6 +17,7 @@ const std::vector<Command>& Commands() {
       {"printer", "add, list and remove printers and their devices", RunPrinter},
       {"status", "show the printer status the language monitor reported", RunStatus},
       {"monitor", "run the status monitor Tanu4ksm (shows faults, Continue and Delete)", RunMonitor},
+      {"ppd", "write the PPD that makes the printer a CUPS printer", RunPpd},
       {"emulator", "a printer on the network or a socket that prints into a folder", RunEmulator},
   };
   return commands;

@@ -87,6 +87,7 @@ SendOutcome SendJobInterruptible(DWORD jobId, const std::string& printer, Progre
     if (!outcome.printed) outcome.signal = interrupt.Signal();
   }
   outcome.kept = end == SendEnd::kDeviceFailed;
+  outcome.end = end;
   if (outcome.signal != 0 && end == SendEnd::kCanceled)
     error = "interrupted (" + std::string(outcome.signal == SIGINT ? "SIGINT" : "SIGTERM") +
             "): job " + std::to_string(jobId) + " was canceled on the printer";

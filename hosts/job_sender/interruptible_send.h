@@ -14,6 +14,7 @@ struct SendOutcome {
   bool printed = false;
   bool kept = false;  // the printer failed: the job stays in the store for a restart
   int signal = 0;     // SIGINT or SIGTERM cancelled the job while it was sent
+  SendEnd end = SendEnd::kNotSent;
 };
 
 // SendJob with SIGINT and SIGTERM caught meanwhile: either cancels the job,

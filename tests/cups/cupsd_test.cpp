@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/spooler.h"
+#include "support/test_pdf.h"
 #include "tests/cups/cupsd_fixture.h"
 
 namespace cups_test {
@@ -18,33 +19,13 @@ using ::testing::HasSubstr;
 // A PDF of A4 pages; page k holds k black bars, so the black on a sheet
 // tells which pages it carries.
 std::string WriteBarsPdf(const std::string& path, int pages) {
-  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
-  std::string kids;
-  for (int i = 0; i < pages; ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
-  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+  std::vector<std::string> contents;
   for (int i = 0; i < pages; ++i) {
     std::string content;
     for (int bar = 0; bar <= i; ++bar) content += "0 0 0 rg 72 " + std::to_string(700 - bar * 80) + " 450 50 re f\n";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.276 841.89] /Contents " +
-                      std::to_string(4 + 2 * i) + " 0 R >>");
-    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    contents.push_back(content);
   }
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  std::ofstream(path, std::ios::binary) << out;
+  rh5k::test::WriteA4Pdf(path, contents);
   return path;
 }
 

@@ -134,6 +134,9 @@ TEST_F(CupsdTest, PaperOutShowsAsMediaEmptyAndTheJobCompletes) {
   ASSERT_TRUE(WaitForJobEnd(id, state)) << ErrorLog();
   EXPECT_EQ(state, IPP_JSTATE_COMPLETED) << ErrorLog();
   EXPECT_THAT(Lp("lpstat", std::string("-l -p ") + kQueue), ::testing::Not(HasSubstr("media-empty")));
+  // The emulator logs the job once the connection has closed, which may be
+  // a moment after CUPS saw the backend end.
+  EXPECT_TRUE(WaitUntil([&] { return !JobOf(EmulatorJobs(), "paperout").empty(); }));
   const std::string job = JobOf(EmulatorJobs(), "paperout");
   EXPECT_EQ(SheetDots(job).size(), 3u) << job;
   EXPECT_THAT(job, HasSubstr("\"complete\":true"));

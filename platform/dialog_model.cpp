@@ -40,6 +40,14 @@ LRESULT Control::Message(UINT message, WPARAM wParam, LPARAM lParam) {
       if (!inList) return CB_ERR;
       if (lParam) std::strcpy(reinterpret_cast<char*>(lParam), items[wParam].text.c_str());
       return static_cast<LRESULT>(items[wParam].text.size());
+    case EM_LIMITTEXT:
+      limit = static_cast<std::size_t>(wParam);
+      return 0;
+    case EM_UNDO:
+      std::swap(text, undoText);
+      return 1;
+    case EM_SETSEL:
+      return 0;
     case TBM_GETPOS:
       return position;
     case TBM_SETPOS:
@@ -101,9 +109,24 @@ void Dialog::Click(int id) {
 void Dialog::Type(int id, const std::string& s) {
   Control* c = Item(id);
   if (!c || !c->enabled) return;
-  c->text = s;
+  c->undoText = c->text;
+  c->text = s;  // set whole, as a paste over the limit would be
   Send(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_CHANGE), reinterpret_cast<LPARAM>(c));
   Send(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_KILLFOCUS), reinterpret_cast<LPARAM>(c));
+}
+
+void Dialog::TypeKeys(int id, const std::string& keys, bool leave) {
+  Control* c = Item(id);
+  if (!c || !c->enabled) return;
+  c->text.clear();
+  for (char key : keys) {
+    // A full edit refuses the key, as the system's does.
+    if (c->limit && c->text.size() >= c->limit) continue;
+    c->undoText = c->text;
+    c->text += key;
+    Send(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_CHANGE), reinterpret_cast<LPARAM>(c));
+  }
+  if (leave) Send(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_KILLFOCUS), reinterpret_cast<LPARAM>(c));
 }
 
 void Dialog::Select(int id, int index) {

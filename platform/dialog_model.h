@@ -33,6 +33,8 @@ class Control : public DlgWindow {
   int id;
   DlgItemKind kind;
   std::string text;
+  std::string undoText;   // the text before the user's last change
+  std::size_t limit = 0;  // the most characters the user may type; 0 for no limit
   UINT checked = BST_UNCHECKED;
   bool enabled = true;
   bool visible = true;
@@ -63,7 +65,9 @@ class Dialog : public DlgWindow {
 
   // The user's actions: change the control's state, then tell the page.
   void Click(int id);                       // buttons, check boxes, radio buttons
-  void Type(int id, const std::string& s);  // edit: EN_CHANGE, then EN_KILLFOCUS
+  void Type(int id, const std::string& s);  // edit: the whole text set, EN_CHANGE, then EN_KILLFOCUS
+  // Edit, one key at a time (EN_CHANGE after each); then EN_KILLFOCUS when leave is set.
+  void TypeKeys(int id, const std::string& keys, bool leave = true);
   void Select(int id, int index);           // combo / list: CBN_SELCHANGE
   void Scroll(int id, int position);        // trackbar / scroll: WM_HSCROLL
 

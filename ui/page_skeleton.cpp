@@ -6,6 +6,7 @@
 
 #include "foundation/log.h"
 #include "ui/module_state.h"
+#include "ui/pages.h"
 #include "ui/sheets.h"
 
 namespace rh5k::ui {
@@ -126,6 +127,8 @@ INT_PTR DevicePageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
 }  // namespace
 
 std::span<const PageDef> DocumentPages() {
+  static const bool registered = (RegisterPages(), true);
+  (void)registered;
   static std::array<PageDef, kDocumentPages> defs;
   for (std::size_t i = 0; i < defs.size(); ++i) defs[i] = Slots()[i].def;
   return defs;

@@ -72,6 +72,12 @@ inline constexpr UINT EM_UNDO = 0x00C7;       // back to the text before the use
 inline constexpr UINT TBM_GETPOS = WM_USER;
 inline constexpr UINT TBM_SETPOS = WM_USER + 5;
 inline constexpr UINT TBM_SETRANGE = WM_USER + 6;  // lParam: low word min, high word max
+// Up-down controls (the buddy is the edit listed just before them).
+inline constexpr UINT UDM_SETRANGE32 = WM_USER + 111;  // wParam min, lParam max
+inline constexpr UINT UDM_GETRANGE32 = WM_USER + 112;  // wParam, lParam: int* min, int* max
+inline constexpr UINT UDM_SETPOS32 = WM_USER + 113;    // lParam: the position
+inline constexpr UINT UDM_GETPOS32 = WM_USER + 114;
+inline constexpr UINT UDN_DELTAPOS = 0u - 722u;        // WM_NOTIFY; lParam: NMUPDOWN*
 inline constexpr LRESULT CB_ERR = -1;
 
 inline constexpr UINT BST_UNCHECKED = 0;
@@ -95,6 +101,12 @@ struct NMHDR {
   std::uintptr_t idFrom;
   UINT code;
 };
+// UDN_DELTAPOS: the position before the step and the step; a nonzero answer refuses it.
+struct NMUPDOWN {
+  NMHDR hdr;
+  int iPos;
+  int iDelta;
+};
 // WM_NOTIFY's lParam for PSN_*: lParam of PSN_APPLY is 1 when the sheet closes (OK).
 struct PSHNOTIFY {
   NMHDR hdr;
@@ -114,6 +126,7 @@ enum DlgItemKind : UINT {
   DLGITEM_SCROLL = 8,
   DLGITEM_GROUP = 9,
   DLGITEM_PICTURE = 10,  // owner-drawn
+  DLGITEM_UPDOWN = 11,   // steps the edit listed before it
 };
 struct DLGITEM {
   int id;
@@ -193,6 +206,9 @@ BOOL EnableWindow(HWND hWnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hWnd);
 BOOL ShowWindow(HWND hWnd, int show);
 BOOL InvalidateRect(HWND hWnd, const void* rect, BOOL erase);
+// The control with the keyboard focus in its dialog; SetFocus answers the one before.
+HWND SetFocus(HWND hWnd);
+HWND GetFocus();
 
 // Opens a property sheet whose pages pfnPropSheetUI adds; *pResult receives
 // the sheet's result. −1 when no sheet can be shown.

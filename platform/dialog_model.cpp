@@ -5,6 +5,12 @@
 
 namespace rh5k::platform::dlg {
 
+// The dialog whose control last took the focus (the active window's).
+Dialog*& FocusedDialog() {
+  static Dialog* dialog = nullptr;
+  return dialog;
+}
+
 // ---- Control ------------------------------------------------------------------
 
 LRESULT Control::Message(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -48,6 +54,20 @@ LRESULT Control::Message(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case EM_SETSEL:
       return 0;
+    case UDM_SETRANGE32:
+      rangeMin = static_cast<int>(wParam);
+      rangeMax = static_cast<int>(lParam);
+      position = std::clamp(position, rangeMin, rangeMax);
+      return 0;
+    case UDM_GETRANGE32:
+      if (wParam) *reinterpret_cast<int*>(wParam) = rangeMin;
+      if (lParam) *reinterpret_cast<int*>(lParam) = rangeMax;
+      return 0;
+    case UDM_SETPOS32:
+      position = std::clamp(static_cast<int>(lParam), rangeMin, rangeMax);
+      return 0;
+    case UDM_GETPOS32:
+      return position;
     case TBM_GETPOS:
       return position;
     case TBM_SETPOS:
@@ -68,8 +88,14 @@ LRESULT Control::Message(UINT message, WPARAM wParam, LPARAM lParam) {
 Dialog::Dialog(HWND parent, const PROPSHEETPAGE& page)
     : parent_(parent), dialogId_(page.dialogId), title_(page.pszTitle ? page.pszTitle : ""),
       proc_(page.pfnDlgProc), lParam_(page.lParam) {
-  for (UINT i = 0; i < page.cItems; ++i)
+  for (UINT i = 0; i < page.cItems; ++i) {
     items_[page.pItems[i].id] = std::make_unique<Control>(this, page.pItems[i]);
+    order_.push_back(page.pItems[i].id);
+  }
+}
+
+Dialog::~Dialog() {
+  if (FocusedDialog() == this) FocusedDialog() = nullptr;
 }
 
 Control* Dialog::Item(int id) {
@@ -143,6 +169,22 @@ void Dialog::Scroll(int id, int position) {
   Send(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(c->position)),
        reinterpret_cast<LPARAM>(c));
   Send(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(c));
+}
+
+void Dialog::Spin(int id, int delta) {
+  Control* c = Item(id);
+  if (!c || !c->enabled || c->kind != DLGITEM_UPDOWN) return;
+  NMUPDOWN notify{{c, static_cast<std::uintptr_t>(id), UDN_DELTAPOS}, c->position, delta};
+  Send(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&notify));
+  if (msgResultSet && msgResult != 0) return;
+  c->position = std::clamp(c->position + delta, c->rangeMin, c->rangeMax);
+  const auto at = std::find(order_.begin(), order_.end(), id);
+  if (at == order_.begin()) return;
+  Control* buddy = Item(*(at - 1));
+  if (!buddy || buddy->kind != DLGITEM_EDIT) return;
+  buddy->undoText = buddy->text;
+  buddy->text = std::to_string(c->position);
+  Send(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(buddy->id), EN_CHANGE), reinterpret_cast<LPARAM>(buddy));
 }
 
 // ---- Sheet --------------------------------------------------------------------
@@ -403,4 +445,20 @@ BOOL InvalidateRect(HWND hWnd, const void*, BOOL) {
   if (!c) return FALSE;
   ++c->invalidations;
   return TRUE;
+}
+
+HWND SetFocus(HWND hWnd) {
+  Control* c = AsControl(hWnd);
+  if (!c) return nullptr;
+  Dialog* dialog = AsDialog(c->parent);
+  if (!dialog) return nullptr;
+  Control* before = dialog->focus;
+  dialog->focus = c;
+  rh5k::platform::dlg::FocusedDialog() = dialog;
+  return before;
+}
+
+HWND GetFocus() {
+  Dialog* dialog = rh5k::platform::dlg::FocusedDialog();
+  return dialog ? dialog->focus : nullptr;
 }

@@ -49,6 +49,7 @@ class Dialog : public DlgWindow {
  public:
   // Builds the controls of the template; the procedure gets no message yet.
   Dialog(HWND parent, const PROPSHEETPAGE& page);
+  ~Dialog() override;
   HWND hwnd() { return this; }
   int dialogId() const { return dialogId_; }
   const std::string& title() const { return title_; }
@@ -70,6 +71,11 @@ class Dialog : public DlgWindow {
   void TypeKeys(int id, const std::string& keys, bool leave = true);
   void Select(int id, int index);           // combo / list: CBN_SELCHANGE
   void Scroll(int id, int position);        // trackbar / scroll: WM_HSCROLL
+  // Up-down arrow: UDN_DELTAPOS; unless refused, the position moves within
+  // the range and the buddy edit shows it (EN_CHANGE to the page).
+  void Spin(int id, int delta);
+  // The control with the focus; null for none.
+  Control* focus = nullptr;
 
   LONG_PTR userData = 0;
   LONG_PTR msgResult = 0;
@@ -82,6 +88,7 @@ class Dialog : public DlgWindow {
   DLGPROC proc_;
   LPARAM lParam_;
   std::map<int, std::unique_ptr<Control>> items_;
+  std::vector<int> order_;  // template order: an up-down's buddy is the item before it
 };
 
 // A property sheet: pages added through its common property sheet callback,
@@ -132,6 +139,9 @@ class Sheet : public DlgWindow {
   bool hasResult_ = false;
   LONG_PTR result_ = 0;
 };
+
+// The dialog whose control last took the focus; null when it was destroyed.
+Dialog*& FocusedDialog();
 
 // What a user does with an open sheet (press Apply, OK, Cancel...).
 using SheetUser = std::function<void(Sheet&)>;

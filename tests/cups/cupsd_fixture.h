@@ -237,15 +237,20 @@ class CupsdTest : public rh5k::test::RootTest {
 
   std::string ErrorLog() const {
     const std::string text = FullErrorLog();
-    // The lines of jobs are what tells a failure apart.
-    std::string jobs;
+    // Every line of the jobs (what the filter and the backend said included)
+    // tells a failure apart; the last ones matter most.
+    std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
       const std::string line = text.substr(start, end - start);
       if (line.find("[Job ") != std::string::npos && line.find("envp") == std::string::npos &&
-          (line.rfind("E ", 0) == 0 || line.find("STATE:") != std::string::npos || line.find("status") != std::string::npos))
-        jobs += line + "\n";
+          line.find("argv[") == std::string::npos)
+        lines.push_back(line);
     }
+    constexpr std::size_t kLastLines = 120;
+    std::string jobs;
+    for (std::size_t i = lines.size() > kLastLines ? lines.size() - kLastLines : 0; i < lines.size(); ++i)
+      jobs += lines[i] + "\n";
     return "\ncupsd job log:\n" + jobs;
   }
 

@@ -1,6 +1,7 @@
 #include "platform/dialog_model.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace rh5k::platform::dlg {
@@ -68,6 +69,20 @@ LRESULT Control::Message(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case UDM_GETPOS32:
       return position;
+    case SBM_SETPOS:
+      position = std::clamp(static_cast<int>(wParam), rangeMin, rangeMax);
+      return 0;
+    case SBM_GETPOS:
+      return position;
+    case SBM_SETRANGE:
+      rangeMin = static_cast<int>(wParam);
+      rangeMax = static_cast<int>(lParam);
+      position = std::clamp(position, rangeMin, rangeMax);
+      return 0;
+    case SBM_GETRANGE:
+      if (wParam) *reinterpret_cast<int*>(wParam) = rangeMin;
+      if (lParam) *reinterpret_cast<int*>(lParam) = rangeMax;
+      return 0;
     case TBM_GETPOS:
       return position;
     case TBM_SETPOS:
@@ -144,11 +159,13 @@ void Dialog::Type(int id, const std::string& s) {
 void Dialog::TypeKeys(int id, const std::string& keys, bool leave) {
   Control* c = Item(id);
   if (!c || !c->enabled) return;
+  // The user selects the whole text and types over it: the run of keys is
+  // one change, which EM_UNDO takes back as a whole.
+  c->undoText = c->text;
   c->text.clear();
   for (char key : keys) {
     // A full edit refuses the key, as the system's does.
     if (c->limit && c->text.size() >= c->limit) continue;
-    c->undoText = c->text;
     c->text += key;
     Send(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_CHANGE), reinterpret_cast<LPARAM>(c));
   }
@@ -171,17 +188,33 @@ void Dialog::Scroll(int id, int position) {
   Send(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(c));
 }
 
+void Dialog::ScrollCode(int id, UINT code) {
+  Control* c = Item(id);
+  if (!c || !c->enabled) return;
+  Send(WM_HSCROLL, MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(c->position)),
+       reinterpret_cast<LPARAM>(c));
+  Send(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(c));
+}
+
 void Dialog::Spin(int id, int delta) {
   Control* c = Item(id);
   if (!c || !c->enabled || c->kind != DLGITEM_UPDOWN) return;
+  const auto at = std::find(order_.begin(), order_.end(), id);
+  Control* buddy = at == order_.begin() ? nullptr : Item(*(at - 1));
+  if (buddy && buddy->kind != DLGITEM_EDIT) buddy = nullptr;
+  // As with a buddy that holds a number, the step starts from what the edit
+  // shows (the user may have typed since the last step).
+  if (buddy) {
+    char* end = nullptr;
+    const long shown = std::strtol(buddy->text.c_str(), &end, 10);
+    if (!buddy->text.empty() && *end == '\0')
+      c->position = static_cast<int>(std::clamp<long>(shown, c->rangeMin, c->rangeMax));
+  }
   NMUPDOWN notify{{c, static_cast<std::uintptr_t>(id), UDN_DELTAPOS}, c->position, delta};
   Send(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&notify));
   if (msgResultSet && msgResult != 0) return;
   c->position = std::clamp(c->position + delta, c->rangeMin, c->rangeMax);
-  const auto at = std::find(order_.begin(), order_.end(), id);
-  if (at == order_.begin()) return;
-  Control* buddy = Item(*(at - 1));
-  if (!buddy || buddy->kind != DLGITEM_EDIT) return;
+  if (!buddy) return;
   buddy->undoText = buddy->text;
   buddy->text = std::to_string(c->position);
   Send(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(buddy->id), EN_CHANGE), reinterpret_cast<LPARAM>(buddy));

@@ -36,6 +36,29 @@ constexpr std::array<Row, static_cast<int>(Text::kCount)> kRows = {{
     {"Version: ", "版本: ", "版本: ", "Version : ", "Version: ", "Wersja: ", "Версия: ", "Versión: ", "Versão: ", "Versione: ", "Sürüm: ", "الإصدار: ", "نسخه: "},
     {"User Define", "使用者定義", "用户定义", "Personnalisé", "Benutzerdefiniert", "Zdefiniowany", "Пользовательский", "Definido por el usuario", "Definido pelo usuário", "Personalizzato", "Kullanıcı tanımlı", "معرّف من المستخدم", "تعریف کاربر"},
     {"Same name or contents already exists.", "", "", "", "", "", "", "", "", "", "", "", ""},
+    // Basic page
+    {"Orientation", "列印方向", "方向", "Orientation", "Ausrichtung", "Orientacja", "Ориентация", "Orientación", "Orientação", "Orientamento", "Yön", "", ""},
+    {"Portrait", "直印", "纵向", "Portrait", "Hochformat", "Pionowa", "Книжная", "Vertical", "Retrato", "Verticale", "Dikey", "", ""},
+    {"Landscape", "橫印", "横向", "Paysage", "Querformat", "Pozioma", "Альбомная", "Horizontal", "Paisagem", "Orizzontale", "Yatay", "", ""},
+    {"Copies", "份數", "份数", "Copies", "Kopien", "Kopie", "Копии", "Copias", "Cópias", "Copie", "Kopya", "", ""},
+    {"Collate", "自動分頁", "逐份打印", "Assembler", "Sortieren", "Sortuj", "Разобрать по копиям", "Intercalar", "Agrupar", "Fascicola", "Harmanla", "", ""},
+    {"N to 1", "", "", "", "", "", "", "", "", "", "", "", ""},
+    {"Effect", "", "", "", "", "", "", "", "", "", "", "", ""},
+    {"Quality Mode", "", "", "", "", "", "", "", "", "", "", "", ""},
+    {"Text as black", "", "", "", "", "", "", "", "", "", "", "", ""},
+    {"Density :\n(Light 1-7 Dark)", "", "", "", "", "", "", "", "", "", "", "", ""},
+    {"Toner Save", "", "", "", "", "", "", "", "", "", "", "", ""},
+    {"Invert", "", "", "", "", "", "", "", "", "", "", "", ""},
+    // Duplex page
+    {"Duplex", "雙面列印", "双面打印", "Recto verso", "Duplex", "Dupleks", "Двусторонняя печать", "Dúplex", "Frente e verso", "Fronte-retro", "Çift taraflı", "", ""},
+    {"Flip Horizontal", "", "", "", "", "", "", "", "", "", "", "", ""},
+    {"Flip Vertical", "", "", "", "", "", "", "", "", "", "", "", ""},
+    // More page
+    {"Wait Timeout", "", "", "", "", "", "", "", "", "", "", "", ""},
+    {"Second", "", "", "", "", "", "", "", "", "", "", "", ""},
+    {"Twin color", "", "", "", "", "", "", "", "", "", "", "", ""},
+    {"Monochrome Black", "", "", "", "", "", "", "", "", "", "", "", ""},
+    {"Monochrome Red", "", "", "", "", "", "", "", "", "", "", "", ""},
 }};
 
 }  // namespace

@@ -24,6 +24,29 @@ enum class Text : int {
   kVersion,       // "Version: "
   kUserDefine,    // "User Define"
   kSameWatermark, // string 724
+  // Basic page
+  kOrientation,
+  kPortrait,
+  kLandscape,
+  kCopies,
+  kCollate,
+  kNTo1,
+  kEffect,
+  kQualityMode,
+  kTextAsBlack,
+  kDensityLabel,
+  kTonerSave,
+  kInvert,
+  // Duplex page
+  kDuplexBox,       // the group and the check box
+  kFlipHorizontal,
+  kFlipVertical,
+  // More page
+  kWaitTimeout,
+  kSecond,
+  kTwinColor,       // the group and the check box
+  kMonochromeBlack,
+  kMonochromeRed,
   kCount
 };
 

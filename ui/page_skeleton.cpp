@@ -206,6 +206,7 @@ INT_PTR PageSkeleton(HWND page, UINT message, WPARAM wParam, LPARAM lParam, cons
         SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
         return 1;
       }
+      if (hdr->code == PSN_KILLACTIVE && hooks.leave) hooks.leave(page, *ui);
       INT_PTR result = 0;
       return CommonNotify(page, *ui, *hdr, lParam, result) ? result : 0;
     }

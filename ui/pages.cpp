@@ -1,8 +1,16 @@
 #include "ui/pages.h"
 
+#include "ui/page_basic.h"
+#include "ui/page_duplex.h"
+#include "ui/page_more.h"
+
 namespace rh5k::ui {
 
 // One line per page part (each declares its Register...Page in its header).
-void RegisterPages() {}
+void RegisterPages() {
+  RegisterBasicPage();
+  RegisterDuplexPage();
+  RegisterMorePage();
+}
 
 }  // namespace rh5k::ui

@@ -35,6 +35,7 @@ struct PageHooks {
   bool (*scroll)(HWND page, UIDATA& ui, HWND control, WORD code, WORD position) = nullptr;
   void (*reload)(HWND page, UIDATA& ui) = nullptr;   // PSN_SETACTIVE, after the conflict table
   INT_PTR (*siblings)(HWND page, UIDATA& ui, WPARAM, LPARAM) = nullptr;  // PSM_QUERYSIBLINGS
+  void (*leave)(HWND page, UIDATA& ui) = nullptr;    // PSN_KILLACTIVE; leaving stays allowed
 };
 
 struct PageDef {

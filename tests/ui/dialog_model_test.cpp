@@ -112,4 +112,45 @@ TEST(DialogModel, SheetApplyOkCancel) {
   EXPECT_FALSE(sheet.Apply()) << "closed";
 }
 
+TEST(DialogModel, EditLimitUndoSpinAndScrollBar) {
+  static constexpr DLGITEM kEdits[] = {{10, DLGITEM_EDIT, "5"}, {11, DLGITEM_UPDOWN, nullptr},
+                                       {12, DLGITEM_SCROLL, nullptr}};
+  PROPSHEETPAGE page{sizeof(PROPSHEETPAGE), 0, nullptr, 100, "Page", RecordingProc, 0, kEdits, 3};
+  dlg::Dialog d(nullptr, page);
+  SendDlgItemMessageA(d.hwnd(), 10, EM_LIMITTEXT, 2, 0);
+  g_seen.clear();
+  d.TypeKeys(10, "1234");
+  EXPECT_EQ(d.Item(10)->text, "12") << "keys past the limit are refused";
+  ASSERT_EQ(g_seen.size(), 3u) << "an EN_CHANGE per key taken, then EN_KILLFOCUS";
+  EXPECT_EQ(g_seen[2].code, EN_KILLFOCUS);
+  SendDlgItemMessageA(d.hwnd(), 10, EM_UNDO, 0, 0);
+  EXPECT_EQ(d.Item(10)->text, "5") << "the run of keys is one change";
+  d.Type(10, "12345");
+  EXPECT_EQ(d.Item(10)->text, "12345") << "set whole, past the limit";
+
+  // The up-down steps from what its buddy shows, within its range.
+  SendDlgItemMessageA(d.hwnd(), 11, UDM_SETRANGE32, 1, 20);
+  d.TypeKeys(10, "19", false);
+  g_seen.clear();
+  d.Spin(11, 1);
+  d.Spin(11, 1);
+  EXPECT_EQ(d.Item(10)->text, "20");
+  EXPECT_EQ(SendDlgItemMessageA(d.hwnd(), 11, UDM_GETPOS32, 0, 0), 20);
+  ASSERT_FALSE(g_seen.empty());
+  EXPECT_EQ(g_seen.back().id, 10);
+  EXPECT_EQ(g_seen.back().code, EN_CHANGE);
+
+  // A scroll bar keeps its range and position; arrows only tell the page.
+  SendDlgItemMessageA(d.hwnd(), 12, SBM_SETRANGE, 0, 255);
+  SendDlgItemMessageA(d.hwnd(), 12, SBM_SETPOS, 300, TRUE);
+  EXPECT_EQ(SendDlgItemMessageA(d.hwnd(), 12, SBM_GETPOS, 0, 0), 255);
+  g_seen.clear();
+  d.ScrollCode(12, SB_LINELEFT);
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].code, SB_LINELEFT);
+  EXPECT_EQ(g_seen[0].id, 255) << "the position travels with the code";
+  EXPECT_EQ(g_seen[1].code, SB_ENDSCROLL);
+  EXPECT_EQ(d.Item(12)->position, 255);
+}
+
 }  // namespace

@@ -80,6 +80,18 @@ inline constexpr UINT UDM_GETPOS32 = WM_USER + 114;
 inline constexpr UINT UDN_DELTAPOS = 0u - 722u;        // WM_NOTIFY; lParam: NMUPDOWN*
 inline constexpr LRESULT CB_ERR = -1;
 
+// ---- Scroll bars: the codes of the arrows, the page areas and the ends, and
+// the bar's own position and range (a bar does not move itself; its owner does).
+inline constexpr UINT SB_LINELEFT = 0;
+inline constexpr UINT SB_LINERIGHT = 1;
+inline constexpr UINT SB_PAGELEFT = 2;
+inline constexpr UINT SB_PAGERIGHT = 3;
+inline constexpr UINT SB_LEFT = 6;
+inline constexpr UINT SB_RIGHT = 7;
+inline constexpr UINT SBM_SETPOS = 0x00E0;    // wParam: the position
+inline constexpr UINT SBM_GETPOS = 0x00E1;
+inline constexpr UINT SBM_SETRANGE = 0x00E2;  // wParam min, lParam max
+
 inline constexpr UINT BST_UNCHECKED = 0;
 inline constexpr UINT BST_CHECKED = 1;
 

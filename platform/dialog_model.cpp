@@ -69,7 +69,16 @@ LRESULT Control::Message(UINT message, WPARAM wParam, LPARAM lParam) {
     case UDM_GETPOS32:
       return position;
     case TBM_GETPOS:
+    case SBM_GETPOS:
       return position;
+    case SBM_SETPOS:
+      position = std::clamp(static_cast<int>(wParam), rangeMin, rangeMax);
+      return 0;
+    case SBM_SETRANGE:
+      rangeMin = static_cast<int>(wParam);
+      rangeMax = static_cast<int>(lParam);
+      position = std::clamp(position, rangeMin, rangeMax);
+      return 0;
     case TBM_SETPOS:
       position = std::clamp(static_cast<int>(lParam), rangeMin, rangeMax);
       return 0;
@@ -168,6 +177,13 @@ void Dialog::Scroll(int id, int position) {
   c->position = std::clamp(position, c->rangeMin, c->rangeMax);
   Send(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(c->position)),
        reinterpret_cast<LPARAM>(c));
+  Send(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(c));
+}
+
+void Dialog::ScrollStep(int id, UINT code) {
+  Control* c = Item(id);
+  if (!c || !c->enabled) return;
+  Send(WM_HSCROLL, MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(c->position)), reinterpret_cast<LPARAM>(c));
   Send(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(c));
 }
 
@@ -393,6 +409,16 @@ BOOL SetDlgItemTextA(HWND hDlg, int id, const char* text) {
   Control* c = ItemOf(hDlg, id);
   if (!c) return FALSE;
   c->text = text ? text : "";
+  // An edit tells its dialog of every new text, the program's own included;
+  // what the dialog left as its message result stays.
+  Dialog* d = AsDialog(hDlg);
+  if (c->kind == DLGITEM_EDIT && d) {
+    const LONG_PTR result = d->msgResult;
+    const bool resultSet = d->msgResultSet;
+    d->Send(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_CHANGE), reinterpret_cast<LPARAM>(c));
+    d->msgResult = result;
+    d->msgResultSet = resultSet;
+  }
   return TRUE;
 }
 

@@ -71,6 +71,9 @@ class Dialog : public DlgWindow {
   void TypeKeys(int id, const std::string& keys, bool leave = true);
   void Select(int id, int index);           // combo / list: CBN_SELCHANGE
   void Scroll(int id, int position);        // trackbar / scroll: WM_HSCROLL
+  // Scroll bar arrow, page area or end (SB_LINELEFT...): WM_HSCROLL with the
+  // code and the bar's position; the owner moves the bar.
+  void ScrollStep(int id, UINT code);
   // Up-down arrow: UDN_DELTAPOS; unless refused, the position moves within
   // the range and the buddy edit shows it (EN_CHANGE to the page).
   void Spin(int id, int delta);

@@ -24,6 +24,33 @@ enum class Text : int {
   kVersion,       // "Version: "
   kUserDefine,    // "User Define"
   kSameWatermark, // string 724
+  // Paper page
+  kOriginalSize,
+  kPaperWidthCm,
+  kPaperHeightCm,
+  kTray,
+  kMediaType,
+  // Layout page
+  kNupGroup,
+  kNupLabel,
+  kBorderLabel,
+  kNupStyleLabel,
+  kOutputPaperSize,
+  kUserDefineScale,
+  kFitToPaper,
+  kCenter,
+  kNupOff,
+  kNup2,
+  kNup4,
+  kNup9,
+  kNup16,
+  kBorderNone,
+  kBorderLine,
+  kBorderDashed,
+  kStyleRightDown,
+  kStyleDownRight,
+  kStyleLeftDown,
+  kStyleDownLeft,
   kCount
 };
 

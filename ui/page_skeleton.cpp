@@ -207,7 +207,8 @@ INT_PTR PageSkeleton(HWND page, UINT message, WPARAM wParam, LPARAM lParam, cons
         return 1;
       }
       INT_PTR result = 0;
-      return CommonNotify(page, *ui, *hdr, lParam, result) ? result : 0;
+      if (CommonNotify(page, *ui, *hdr, lParam, result)) return result;
+      return hooks.notify ? hooks.notify(page, *ui, *hdr, lParam) : 0;
     }
     default:
       return 0;

@@ -170,15 +170,21 @@ void PaperDlgInit(HWND page, UIDATA& ui) {
 
 void SetBin(HWND page, UIDATA& ui, int binCode) {
   ENVIRONMENT& env = ui.env;
-  if (env.Get(fld::DuplexEnable) != 0 && env.Get(fld::Duplex) == kDuplexManual && binCode == kTrayAuto) {
-    // Manual two-sided printing feeds the second sides by hand: no automatic choice.
+  // Manual two-sided printing feeds the second sides by hand: no automatic choice.
+  const bool noAuto = env.Get(fld::DuplexEnable) != 0 && env.Get(fld::Duplex) == kDuplexManual;
+  if (noAuto && binCode == kTrayAuto) {
     binCode = kTrayMain;
     LOG_Print(1, "set to tray1");
   }
   EntryList trays;
   BuildTrayList(trays);
-  if (std::ranges::none_of(trays, [binCode](const ListEntry& e) { return e.code == binCode; })) {
-    binCode = kTrayMain;
+  const auto firstChoice = std::ranges::find_if(trays, [noAuto](const ListEntry& e) { return !noAuto || e.code != kTrayAuto; });
+  const auto listed = [&trays](int bin) {
+    return std::ranges::any_of(trays, [bin](const ListEntry& e) { return e.code == bin; });
+  };
+  if (!listed(binCode)) {
+    // The main tray, or the first the printer has when it lacks even that one.
+    binCode = listed(kTrayMain) || firstChoice == trays.end() ? kTrayMain : firstChoice->code;
     LOG_Print(1, "set default tray is %d", binCode);
   }
   env.Set(fld::dmDefaultSource, static_cast<std::int16_t>(binCode));

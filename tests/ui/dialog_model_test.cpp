@@ -112,4 +112,33 @@ TEST(DialogModel, SheetApplyOkCancel) {
   EXPECT_FALSE(sheet.Apply()) << "closed";
 }
 
+TEST(DialogModel, AnEditTellsItsDialogOfTheProgramsOwnText) {
+  g_seen.clear();
+  dlg::Dialog d(nullptr, Page(100));
+  d.Init();
+  SetWindowLongPtrA(d.hwnd(), DWLP_MSGRESULT, 7);
+  SetDlgItemTextA(d.hwnd(), 2, "5");  // an edit
+  SetDlgItemTextA(d.hwnd(), 1, "x");  // a check box says nothing
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].id, 2);
+  EXPECT_EQ(g_seen[0].code, EN_CHANGE);
+  EXPECT_EQ(GetWindowLongPtrA(d.hwnd(), DWLP_MSGRESULT), 7) << "the dialog's message result stays";
+  EXPECT_TRUE(d.msgResultSet);
+}
+
+TEST(DialogModel, AScrollBarIsMovedByItsOwner) {
+  g_seen.clear();
+  dlg::Dialog d(nullptr, Page(100));
+  d.Init();
+  SendDlgItemMessageA(d.hwnd(), 5, SBM_SETRANGE, 25, 400);
+  SendDlgItemMessageA(d.hwnd(), 5, SBM_SETPOS, 500, 0);
+  EXPECT_EQ(SendDlgItemMessageA(d.hwnd(), 5, SBM_GETPOS, 0, 0), 400) << "held to its range";
+  d.ScrollStep(5, SB_LINELEFT);
+  EXPECT_EQ(d.Item(5)->position, 400) << "the bar does not move itself";
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].code, SB_LINELEFT);
+  EXPECT_EQ(g_seen[0].id, 400) << "with the bar's position";
+  EXPECT_EQ(g_seen[1].code, SB_ENDSCROLL);
+}
+
 }  // namespace

@@ -426,6 +426,16 @@ BOOL SetDlgItemTextA(HWND hDlg, int id, const char* text) {
   Control* c = ItemOf(hDlg, id);
   if (!c) return FALSE;
   c->text = text ? text : "";
+  // An edit tells its dialog of every new text, the program's own included;
+  // what the dialog left as its message result stays.
+  Dialog* d = AsDialog(hDlg);
+  if (c->kind == DLGITEM_EDIT && d) {
+    const LONG_PTR result = d->msgResult;
+    const bool resultSet = d->msgResultSet;
+    d->Send(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_CHANGE), reinterpret_cast<LPARAM>(c));
+    d->msgResult = result;
+    d->msgResultSet = resultSet;
+  }
   return TRUE;
 }
 

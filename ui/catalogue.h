@@ -47,6 +47,33 @@ enum class Text : int {
   kTwinColor,       // the group and the check box
   kMonochromeBlack,
   kMonochromeRed,
+  // Paper page
+  kOriginalSize,
+  kPaperWidthCm,
+  kPaperHeightCm,
+  kTray,
+  kMediaType,
+  // Layout page
+  kNupGroup,
+  kNupLabel,
+  kBorderLabel,
+  kNupStyleLabel,
+  kOutputPaperSize,
+  kUserDefineScale,
+  kFitToPaper,
+  kCenter,
+  kNupOff,
+  kNup2,
+  kNup4,
+  kNup9,
+  kNup16,
+  kBorderNone,
+  kBorderLine,
+  kBorderDashed,
+  kStyleRightDown,
+  kStyleDownRight,
+  kStyleLeftDown,
+  kStyleDownLeft,
   kCount
 };
 

@@ -166,7 +166,32 @@ void AfterChange(HWND page, UIDATA& ui) {
   for (int id : {kIdPaperText, kIdIcon1, kIdIcon2, kIdIcon3}) InvalidateRect(GetDlgItem(page, id), nullptr, TRUE);
 }
 
+namespace {
+
+// A page's own writes into its edits come back as commands while it is still
+// busy (starting, reloading, handling an action); they are handled, but only
+// the outermost action, the user's, reports a change to the sheet.
+int& BusyDepth() {
+  thread_local int depth = 0;
+  return depth;
+}
+struct Busy {
+  Busy() { ++BusyDepth(); }
+  ~Busy() { --BusyDepth(); }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+};
+
+void ReportChange(HWND page, UIDATA& ui) {
+  AfterChange(page, ui);
+  SendMessageA(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+}
+
+}  // namespace
+
 INT_PTR PageSkeleton(HWND page, UINT message, WPARAM wParam, LPARAM lParam, const PageHooks& hooks) {
+  const bool nested = BusyDepth() > 0;
+  Busy busy;
   if (message == WM_INITDIALOG) {
     SetWindowLongPtrA(page, DWLP_USER, lParam);
     auto* ui = reinterpret_cast<UIDATA*>(lParam);
@@ -183,17 +208,14 @@ INT_PTR PageSkeleton(HWND page, UINT message, WPARAM wParam, LPARAM lParam, cons
     case WM_DRAWITEM:
       return 1;  // the preview and the icons are drawn by the preview part
     case WM_COMMAND:
-      if (hooks.command && hooks.command(page, *ui, LOWORD(wParam), HIWORD(wParam))) {
-        AfterChange(page, *ui);
-        SendMessageA(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
-      }
+      if (hooks.command && hooks.command(page, *ui, LOWORD(wParam), HIWORD(wParam)) && !nested)
+        ReportChange(page, *ui);
       return 1;
     case WM_HSCROLL:
       if (hooks.scroll &&
-          hooks.scroll(page, *ui, reinterpret_cast<HWND>(lParam), LOWORD(wParam), HIWORD(wParam))) {
-        AfterChange(page, *ui);
-        SendMessageA(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
-      }
+          hooks.scroll(page, *ui, reinterpret_cast<HWND>(lParam), LOWORD(wParam), HIWORD(wParam)) &&
+          !nested)
+        ReportChange(page, *ui);
       return 1;
     case PSM_QUERYSIBLINGS:
       return hooks.siblings ? hooks.siblings(page, *ui, wParam, lParam) : 0;
@@ -208,7 +230,8 @@ INT_PTR PageSkeleton(HWND page, UINT message, WPARAM wParam, LPARAM lParam, cons
       }
       if (hdr->code == PSN_KILLACTIVE && hooks.leave) hooks.leave(page, *ui);
       INT_PTR result = 0;
-      return CommonNotify(page, *ui, *hdr, lParam, result) ? result : 0;
+      if (CommonNotify(page, *ui, *hdr, lParam, result)) return result;
+      return hooks.notify ? hooks.notify(page, *ui, *hdr, lParam) : 0;
     }
     default:
       return 0;

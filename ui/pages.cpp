@@ -3,6 +3,8 @@
 #include "ui/page_basic.h"
 #include "ui/page_duplex.h"
 #include "ui/page_more.h"
+#include "ui/page_layout.h"
+#include "ui/page_paper.h"
 
 namespace rh5k::ui {
 
@@ -11,6 +13,8 @@ void RegisterPages() {
   RegisterBasicPage();
   RegisterDuplexPage();
   RegisterMorePage();
+  RegisterPaperPage();
+  RegisterLayoutPage();
 }
 
 }  // namespace rh5k::ui

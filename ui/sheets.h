@@ -36,6 +36,8 @@ struct PageHooks {
   void (*reload)(HWND page, UIDATA& ui) = nullptr;   // PSN_SETACTIVE, after the conflict table
   INT_PTR (*siblings)(HWND page, UIDATA& ui, WPARAM, LPARAM) = nullptr;  // PSM_QUERYSIBLINGS
   void (*leave)(HWND page, UIDATA& ui) = nullptr;    // PSN_KILLACTIVE; leaving stays allowed
+  // Notifications other than the sheet's own (PSN_*), such as UDN_DELTAPOS.
+  INT_PTR (*notify)(HWND page, UIDATA& ui, const NMHDR& hdr, LPARAM lParam) = nullptr;
 };
 
 struct PageDef {

@@ -112,7 +112,7 @@ TEST(DialogModel, SheetApplyOkCancel) {
   EXPECT_FALSE(sheet.Apply()) << "closed";
 }
 
-TEST(DialogModel, EditLimitUndoSpinAndScrollBar) {
+TEST(DialogModel, EditLimitUndoAndSpin) {
   static constexpr DLGITEM kEdits[] = {{10, DLGITEM_EDIT, "5"}, {11, DLGITEM_UPDOWN, nullptr},
                                        {12, DLGITEM_SCROLL, nullptr}};
   PROPSHEETPAGE page{sizeof(PROPSHEETPAGE), 0, nullptr, 100, "Page", RecordingProc, 0, kEdits, 3};
@@ -139,18 +139,35 @@ TEST(DialogModel, EditLimitUndoSpinAndScrollBar) {
   ASSERT_FALSE(g_seen.empty());
   EXPECT_EQ(g_seen.back().id, 10);
   EXPECT_EQ(g_seen.back().code, EN_CHANGE);
+}
 
-  // A scroll bar keeps its range and position; arrows only tell the page.
-  SendDlgItemMessageA(d.hwnd(), 12, SBM_SETRANGE, 0, 255);
-  SendDlgItemMessageA(d.hwnd(), 12, SBM_SETPOS, 300, TRUE);
-  EXPECT_EQ(SendDlgItemMessageA(d.hwnd(), 12, SBM_GETPOS, 0, 0), 255);
+TEST(DialogModel, AnEditTellsItsDialogOfTheProgramsOwnText) {
   g_seen.clear();
-  d.ScrollCode(12, SB_LINELEFT);
+  dlg::Dialog d(nullptr, Page(100));
+  d.Init();
+  SetWindowLongPtrA(d.hwnd(), DWLP_MSGRESULT, 7);
+  SetDlgItemTextA(d.hwnd(), 2, "5");  // an edit
+  SetDlgItemTextA(d.hwnd(), 1, "x");  // a check box says nothing
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].id, 2);
+  EXPECT_EQ(g_seen[0].code, EN_CHANGE);
+  EXPECT_EQ(GetWindowLongPtrA(d.hwnd(), DWLP_MSGRESULT), 7) << "the dialog's message result stays";
+  EXPECT_TRUE(d.msgResultSet);
+}
+
+TEST(DialogModel, AScrollBarIsMovedByItsOwner) {
+  g_seen.clear();
+  dlg::Dialog d(nullptr, Page(100));
+  d.Init();
+  SendDlgItemMessageA(d.hwnd(), 5, SBM_SETRANGE, 25, 400);
+  SendDlgItemMessageA(d.hwnd(), 5, SBM_SETPOS, 500, 0);
+  EXPECT_EQ(SendDlgItemMessageA(d.hwnd(), 5, SBM_GETPOS, 0, 0), 400) << "held to its range";
+  d.ScrollCode(5, SB_LINELEFT);
+  EXPECT_EQ(d.Item(5)->position, 400) << "the bar does not move itself";
   ASSERT_EQ(g_seen.size(), 2u);
   EXPECT_EQ(g_seen[0].code, SB_LINELEFT);
-  EXPECT_EQ(g_seen[0].id, 255) << "the position travels with the code";
+  EXPECT_EQ(g_seen[0].id, 400) << "with the bar's position";
   EXPECT_EQ(g_seen[1].code, SB_ENDSCROLL);
-  EXPECT_EQ(d.Item(12)->position, 255);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 namespace fld = rh5k::settings::fld;
 
-using BasicPage = PageTest;
+using BasicPage = ChoicePageTest;
 
 TEST_F(BasicPage, CopiesAsTypedPastedAndSpun) {
   enum class How { kKeys, kKeysStay, kPaste, kSpin };

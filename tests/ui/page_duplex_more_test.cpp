@@ -16,8 +16,8 @@ namespace {
 
 namespace fld = rh5k::settings::fld;
 
-using DuplexPage = PageTest;
-using MorePage = PageTest;
+using DuplexPage = ChoicePageTest;
+using MorePage = ChoicePageTest;
 
 TEST_F(DuplexPage, WhatTheRecordShows) {
   struct Case {

@@ -16,7 +16,7 @@ namespace dlg = rh5k::platform::dlg;
 // Page order of the document sheets.
 inline constexpr std::size_t kBasicPage = 0, kDuplexPage = 4, kMorePage = 5;
 
-class PageTest : public UiTest {
+class ChoicePageTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();

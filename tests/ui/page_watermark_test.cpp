@@ -408,6 +408,47 @@ TEST_F(WatermarkPage, ImageDialogChoosesAFileAndPlacesIt) {
   EXPECT_EQ(requests[1].initialDir, std::filesystem::path(picture).parent_path().string());
 }
 
+TEST_F(WatermarkPage, ReplacedThumbnailsGoOnlyWithAnAppliedChange) {
+  const std::string picture = MakeFile("logo.bmp");
+  const std::string other = MakeFile("other.bmp");
+  dlg::SetFileChooser([&](const dlg::FileRequest&) -> std::optional<std::string> { return other; });
+  struct Case {
+    const char* name;
+    int button;        // on the page, with the entry selected
+    bool confirm;      // OK in the dialog (when one opens)
+    bool ok;           // OK on the sheet
+    bool thumbnailKept;
+  };
+  const Case cases[] = {
+      {"removed, sheet cancelled", kIdWmImageRemove, false, false, true},
+      {"removed, sheet OK", kIdWmImageRemove, false, true, false},
+      {"new picture, dialog cancelled", kIdWmImageEdit, false, true, true},
+      {"new picture, dialog OK", kIdWmImageEdit, true, true, false},
+  };
+  for (const Case& c : cases) {
+    const std::string thumbnail = MakeFile("thumb.bmp");
+    std::array<TyWM, kImageWMSlots> image;
+    image.fill(WM_DefaultEntry(kWMKindImage));
+    image[1].valid = 1;
+    image[1].szName = "Logo";
+    image[1].szString = picture;
+    image[1].thumbnail = thumbnail;
+    ASSERT_TRUE(WM_SaveWM(kWMKindImage, image));
+    Answer([&c](dlg::Dialog& d) {
+      d.Click(kIdWmSpecify);
+      d.Click(c.confirm ? IDOK : IDCANCEL);
+    });
+    ENVIRONMENT in = Record(true);
+    in.Set(fld::WMBGEnable, kWMTypeImage);
+    Open(in, [&c](dlg::Dialog& page) {
+      page.Select(kIdWmImageList, 1);
+      page.Click(c.button);
+    }, c.ok);
+    answers_.clear();
+    EXPECT_EQ(std::filesystem::exists(thumbnail), c.thumbnailKept) << c.name;
+  }
+}
+
 TEST_F(WatermarkPage, TypefacesAreTheInstalledTrueTypeFamilies) {
   const std::vector<std::string> families = rh5k::platform::TrueTypeFamilies();
   EXPECT_TRUE(std::ranges::is_sorted(families));

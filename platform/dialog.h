@@ -227,6 +227,63 @@ HWND GetFocus();
 LONG CommonPropertySheetUIW(HWND hWndOwner, PFNPROPSHEETUI pfnPropSheetUI, LPARAM lParam,
                             DWORD* pResult);
 
+// ---- List boxes ---------------------------------------------------------------------
+// The combo-box messages above serve drop-down lists; these a list box.
+inline constexpr UINT LB_ADDSTRING = 0x0180;
+inline constexpr UINT LB_INSERTSTRING = 0x0181;  // wParam: the index, -1 for the end
+inline constexpr UINT LB_DELETESTRING = 0x0182;
+inline constexpr UINT LB_RESETCONTENT = 0x0184;
+inline constexpr UINT LB_SETCURSEL = 0x0186;
+inline constexpr UINT LB_GETCURSEL = 0x0188;
+inline constexpr UINT LB_GETTEXT = 0x0189;
+inline constexpr UINT LB_GETTEXTLEN = 0x018A;
+inline constexpr UINT LB_GETCOUNT = 0x018B;
+inline constexpr UINT LB_GETITEMDATA = 0x0199;
+inline constexpr UINT LB_SETITEMDATA = 0x019A;
+inline constexpr LRESULT LB_ERR = -1;
+// The same for drop-down lists.
+inline constexpr UINT CB_DELETESTRING = 0x0144;
+inline constexpr UINT CB_INSERTSTRING = 0x014A;
+
+// ---- Modal dialogs ----------------------------------------------------------------
+// A library registers the controls of its dialogs by id (the host copies
+// them); DialogBoxParamA runs one modally and answers what EndDialog was
+// given, -1 when the template is unknown.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+BOOL RegisterDialogTemplate(int dialogId, const DLGITEM* items, UINT count);
+INT_PTR DialogBoxParamA(void* hInstance, int dialogId, HWND hWndParent, DLGPROC proc, LPARAM init);
+BOOL EndDialog(HWND hDlg, INT_PTR result);
+// A dialog's caption, or a control's text.
+BOOL SetWindowTextA(HWND hWnd, const char* text);
+
+// ---- Message boxes ----------------------------------------------------------------
+inline constexpr UINT MB_OK = 0x0;
+inline constexpr UINT MB_ICONEXCLAMATION = 0x30;
+int MessageBoxA(HWND hWnd, const char* text, const char* caption, UINT flags);
+
+// ---- The open-file dialog ---------------------------------------------------------
+inline constexpr DWORD OFN_READONLY = 0x1;
+inline constexpr DWORD OFN_HIDEREADONLY = 0x4;
+inline constexpr DWORD OFN_NOCHANGEDIR = 0x8;
+inline constexpr DWORD OFN_PATHMUSTEXIST = 0x800;
+inline constexpr DWORD OFN_FILEMUSTEXIST = 0x1000;
+inline constexpr DWORD OFN_LONGNAMES = 0x200000;
+struct OPENFILENAMEA {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  void* hInstance;
+  const char* lpstrFilter;  // name and pattern pairs, each ending in NUL, the list in a second NUL
+  DWORD nFilterIndex;       // 1 for the first pair
+  char* lpstrFile;          // in: the file shown first; out: the chosen path
+  DWORD nMaxFile;           // characters at lpstrFile, the terminator included
+  const char* lpstrInitialDir;
+  const char* lpstrTitle;
+  DWORD Flags;
+};
+// TRUE with the chosen path in lpstrFile; FALSE when the user chose none.
+BOOL GetOpenFileNameA(OPENFILENAMEA* ofn);
+
 // The types a host checks its services against.
 using PFN_SendMessageA = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using PFN_CommonPropertySheetUIW = LONG (*)(HWND, PFNPROPSHEETUI, LPARAM, DWORD*);

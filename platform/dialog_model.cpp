@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace rh5k::platform::dlg {
 
@@ -47,6 +48,53 @@ LRESULT Control::Message(UINT message, WPARAM wParam, LPARAM lParam) {
       if (!inList) return CB_ERR;
       if (lParam) std::strcpy(reinterpret_cast<char*>(lParam), items[wParam].text.c_str());
       return static_cast<LRESULT>(items[wParam].text.size());
+    // ---- List boxes (and the drop-down list's insert and delete).
+    case LB_ADDSTRING:
+      items.push_back({lParam ? reinterpret_cast<const char*>(lParam) : "", 0});
+      return static_cast<LRESULT>(items.size() - 1);
+    case LB_INSERTSTRING:
+    case CB_INSERTSTRING: {
+      const auto at = static_cast<std::intptr_t>(wParam);
+      if (at > static_cast<std::intptr_t>(items.size())) return LB_ERR;
+      const std::size_t index = at < 0 ? items.size() : static_cast<std::size_t>(at);
+      items.insert(items.begin() + static_cast<std::ptrdiff_t>(index),
+                   ListItem{lParam ? reinterpret_cast<const char*>(lParam) : "", 0});
+      if (selection >= static_cast<int>(index)) ++selection;
+      return static_cast<LRESULT>(index);
+    }
+    case LB_DELETESTRING:
+    case CB_DELETESTRING: {
+      if (!inList) return LB_ERR;
+      const int index = static_cast<int>(wParam);
+      items.erase(items.begin() + index);
+      // As the system does: the selected line gone, nothing is selected.
+      if (selection == index) selection = -1;
+      else if (selection > index) --selection;
+      return static_cast<LRESULT>(items.size());
+    }
+    case LB_RESETCONTENT:
+      items.clear();
+      selection = -1;
+      return 0;
+    case LB_SETCURSEL:
+      selection = inList ? static_cast<int>(wParam) : -1;
+      return inList ? selection : LB_ERR;
+    case LB_GETCURSEL:
+      return selection;
+    case LB_GETTEXT:
+      if (!inList) return LB_ERR;
+      if (lParam) std::strcpy(reinterpret_cast<char*>(lParam), items[wParam].text.c_str());
+      return static_cast<LRESULT>(items[wParam].text.size());
+    case LB_GETTEXTLEN:
+      return inList ? static_cast<LRESULT>(items[wParam].text.size()) : LB_ERR;
+    case LB_GETCOUNT:
+      return static_cast<LRESULT>(items.size());
+    case LB_GETITEMDATA:
+      return inList ? items[wParam].data : LB_ERR;
+    case LB_SETITEMDATA:
+      if (!inList) return LB_ERR;
+      items[wParam].data = lParam;
+      return 0;
     case EM_LIMITTEXT:
       limit = static_cast<std::size_t>(wParam);
       return 0;
@@ -368,6 +416,140 @@ void SetSheetUser(SheetUser user) { CurrentUser() = std::move(user); }
 
 LONG CommonPropertySheetUIW(HWND, PFNPROPSHEETUI pfnPropSheetUI, LPARAM lParam, DWORD* pResult) {
   return rh5k::platform::dlg::RunPropertySheet(pfnPropSheetUI, lParam, rh5k::platform::dlg::CurrentUser(), pResult);
+}
+
+// ---- Modal dialogs, message boxes, the open-file dialog ----------------------------
+
+namespace rh5k::platform::dlg {
+namespace {
+
+struct DialogTemplate {
+  std::vector<DLGITEM> items;
+  std::vector<std::unique_ptr<std::string>> texts;  // kept in place: the items point into them
+};
+std::map<int, DialogTemplate>& Templates() {
+  static std::map<int, DialogTemplate> templates;
+  return templates;
+}
+DialogUser& CurrentDialogUser() {
+  static DialogUser user;
+  return user;
+}
+std::vector<MessageRecord>& MessageLog() {
+  static std::vector<MessageRecord> log;
+  return log;
+}
+std::function<int(const MessageRecord&)>& MessageAnswer() {
+  static std::function<int(const MessageRecord&)> answer;
+  return answer;
+}
+FileChooser& CurrentChooser() {
+  static FileChooser chooser;
+  return chooser;
+}
+
+}  // namespace
+
+void SetDialogUser(DialogUser user) { CurrentDialogUser() = std::move(user); }
+void ClearDialogTemplates() { Templates().clear(); }
+const std::vector<MessageRecord>& Messages() { return MessageLog(); }
+void ClearMessages() { MessageLog().clear(); }
+void SetMessageUser(std::function<int(const MessageRecord&)> answer) { MessageAnswer() = std::move(answer); }
+void SetFileChooser(FileChooser chooser) { CurrentChooser() = std::move(chooser); }
+
+}  // namespace rh5k::platform::dlg
+
+BOOL RegisterDialogTemplate(int dialogId, const DLGITEM* items, UINT count) {
+  if (!items && count) return FALSE;
+  rh5k::platform::dlg::DialogTemplate entry;
+  for (UINT i = 0; i < count; ++i) {
+    entry.texts.push_back(std::make_unique<std::string>(items[i].text ? items[i].text : ""));
+    entry.items.push_back({items[i].id, items[i].kind, entry.texts.back()->c_str()});
+  }
+  rh5k::platform::dlg::Templates()[dialogId] = std::move(entry);
+  return TRUE;
+}
+
+INT_PTR DialogBoxParamA(void* hInstance, int dialogId, HWND hWndParent, DLGPROC proc, LPARAM init) {
+  namespace dlg = rh5k::platform::dlg;
+  const auto found = dlg::Templates().find(dialogId);
+  if (found == dlg::Templates().end() || !proc) return -1;
+  PROPSHEETPAGE page{};
+  page.dwSize = sizeof(PROPSHEETPAGE);
+  page.hInstance = hInstance;
+  page.dialogId = dialogId;
+  page.pfnDlgProc = proc;
+  page.lParam = init;
+  page.pItems = found->second.items.data();
+  page.cItems = static_cast<UINT>(found->second.items.size());
+  dlg::Dialog* focusedBefore = dlg::FocusedDialog();
+  INT_PTR result = IDCANCEL;
+  {
+    dlg::Dialog dialog(hWndParent, page);
+    dialog.Init();
+    if (!dialog.ended && dlg::CurrentDialogUser()) dlg::CurrentDialogUser()(dialog);
+    if (!dialog.ended) dialog.Send(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    if (dialog.ended) result = dialog.endResult;
+  }
+  dlg::FocusedDialog() = focusedBefore;
+  return result;
+}
+
+BOOL EndDialog(HWND hDlg, INT_PTR result) {
+  auto* dialog = dynamic_cast<rh5k::platform::dlg::Dialog*>(hDlg);
+  if (!dialog) return FALSE;
+  dialog->ended = true;
+  dialog->endResult = result;
+  return TRUE;
+}
+
+BOOL SetWindowTextA(HWND hWnd, const char* text) {
+  if (auto* dialog = dynamic_cast<rh5k::platform::dlg::Dialog*>(hWnd)) {
+    dialog->SetTitle(text ? text : "");
+    return TRUE;
+  }
+  if (auto* control = dynamic_cast<rh5k::platform::dlg::Control*>(hWnd)) {
+    control->text = text ? text : "";
+    return TRUE;
+  }
+  return FALSE;
+}
+
+int MessageBoxA(HWND hWnd, const char* text, const char* caption, UINT flags) {
+  namespace dlg = rh5k::platform::dlg;
+  dlg::MessageRecord record{hWnd, text ? text : "", caption ? caption : "", flags};
+  dlg::MessageLog().push_back(record);
+  return dlg::MessageAnswer() ? dlg::MessageAnswer()(record) : IDOK;
+}
+
+BOOL GetOpenFileNameA(OPENFILENAMEA* ofn) {
+  namespace dlg = rh5k::platform::dlg;
+  if (!ofn || ofn->lStructSize != sizeof(OPENFILENAMEA) || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
+  dlg::FileRequest request;
+  request.owner = ofn->hwndOwner;
+  for (const char* p = ofn->lpstrFilter; p && *p;) {
+    std::string name = p;
+    p += name.size() + 1;
+    std::string patterns = p;  // a name without patterns ends the list
+    request.filters.emplace_back(std::move(name), patterns);
+    if (patterns.empty()) break;
+    p += patterns.size() + 1;
+  }
+  request.filterIndex = ofn->nFilterIndex;
+  request.file = ofn->lpstrFile;
+  request.initialDir = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "";
+  request.title = ofn->lpstrTitle ? ofn->lpstrTitle : "";
+  request.flags = ofn->Flags;
+  request.maxFile = ofn->nMaxFile;
+  if (!dlg::CurrentChooser()) return FALSE;
+  const std::optional<std::string> chosen = dlg::CurrentChooser()(request);
+  if (!chosen || chosen->empty()) return FALSE;
+  // The system's dialog lets no missing file through when asked, nor a path too long for the buffer.
+  std::error_code error;
+  if ((ofn->Flags & OFN_FILEMUSTEXIST) && !std::filesystem::is_regular_file(*chosen, error)) return FALSE;
+  if (chosen->size() + 1 > ofn->nMaxFile) return FALSE;
+  std::memcpy(ofn->lpstrFile, chosen->c_str(), chosen->size() + 1);
+  return TRUE;
 }
 
 // ---- The C services ---------------------------------------------------------------

@@ -6,7 +6,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dialog.h"
@@ -53,6 +55,7 @@ class Dialog : public DlgWindow {
   HWND hwnd() { return this; }
   int dialogId() const { return dialogId_; }
   const std::string& title() const { return title_; }
+  void SetTitle(std::string title) { title_ = std::move(title); }
   HWND parent() const { return parent_; }
   // The control; null for an id the template does not have.
   Control* Item(int id);
@@ -83,6 +86,9 @@ class Dialog : public DlgWindow {
   LONG_PTR userData = 0;
   LONG_PTR msgResult = 0;
   bool msgResultSet = false;
+  // A modal dialog ends with what EndDialog was given.
+  bool ended = false;
+  INT_PTR endResult = 0;
 
  private:
   HWND parent_;
@@ -156,5 +162,44 @@ LONG RunPropertySheet(PFNPROPSHEETUI pfn, LPARAM lParam, const SheetUser& user, 
 
 // The user CommonPropertySheetUIW hands its sheets to (none: Cancel at once).
 void SetSheetUser(SheetUser user);
+
+// ---- Modal dialogs ------------------------------------------------------------------
+// What a user does with an open modal dialog (type, choose, press OK = 1 or
+// Cancel = 2). A dialog the user leaves open gets Cancel; one that refuses
+// even that ends with IDCANCEL.
+using DialogUser = std::function<void(Dialog&)>;
+// The user DialogBoxParamA hands its dialogs to (none: Cancel at once).
+void SetDialogUser(DialogUser user);
+// Forgets every registered dialog template.
+void ClearDialogTemplates();
+
+// ---- Message boxes ------------------------------------------------------------------
+struct MessageRecord {
+  HWND owner = nullptr;
+  std::string text;
+  std::string caption;
+  UINT flags = 0;
+};
+// Every message box shown since the last ClearMessages, oldest first.
+const std::vector<MessageRecord>& Messages();
+void ClearMessages();
+// Answers a message box (a host shows it); none: IDOK at once.
+void SetMessageUser(std::function<int(const MessageRecord&)> answer);
+
+// ---- The open-file dialog -----------------------------------------------------------
+struct FileRequest {
+  HWND owner = nullptr;
+  std::vector<std::pair<std::string, std::string>> filters;  // name, patterns
+  DWORD filterIndex = 0;
+  std::string file;        // the file shown first
+  std::string initialDir;
+  std::string title;
+  DWORD flags = 0;
+  DWORD maxFile = 0;
+};
+// The path the user chooses, or none for Cancel.
+using FileChooser = std::function<std::optional<std::string>(const FileRequest&)>;
+// The chooser GetOpenFileNameA asks (none: the user cancels).
+void SetFileChooser(FileChooser chooser);
 
 }  // namespace rh5k::platform::dlg

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rh5k::platform {
 
@@ -17,5 +18,9 @@ struct FontQuery {
 
 // The file and face index fontconfig matches; false when none.
 bool MatchFontFile(const FontQuery& query, std::string& file, int& index);
+
+// The families of the installed TrueType fonts (each by its first name), sorted
+// and without repeats; empty when fontconfig has none or cannot start.
+std::vector<std::string> TrueTypeFamilies();
 
 }  // namespace rh5k::platform

@@ -128,9 +128,6 @@ struct DRIVER_UPGRADE_INFO_1 {
   const char* pOldDriverDirectory;
 };
 
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
-
 // ---- The entry points --------------------------------------------------------------
 using PFN_DrvDocumentPropertySheets = LONG (*)(PROPSHEETUI_INFO* pPSUIInfo, LPARAM lParam);
 using PFN_DrvDevicePropertySheets = LONG (*)(PROPSHEETUI_INFO* pPSUIInfo, LPARAM lParam);

@@ -74,6 +74,55 @@ enum class Text : int {
   kStyleDownRight,
   kStyleLeftDown,
   kStyleDownLeft,
+  // Watermark page and dialogs
+  kWmGroup,           // 657
+  kWmFirstPageOnly,   // 650
+  kWmText,            // 655
+  kWmImage,           // 656
+  kWmNewAdd,          // 652, 670
+  kWmEdit,            // 654, 671
+  kWmRemove,          // 653, 669
+  kWmEditCaption,     // dialogs 104, 106
+  kWmAddCaption,      // string 729
+  kWmName,            // 700, 661
+  kWmString,          // 702
+  kWmTypeface,        // 704
+  kWmStyle,           // 706
+  kWmPosition,        // 708, 665
+  kWmShading,         // 715, 666
+  kWmSize,            // 716, 664
+  kWmAngle,           // 717
+  kWmEditGroup,       // 714
+  kWmFontGroup,       // 718
+  kWmFile,            // 662
+  kWmSpecify,         // 663
+  kOk,
+  kCancel,
+  kWmRegular,
+  kWmBold,
+  kWmItalic,
+  kWmBoldItalic,
+  kWmCenter,
+  kWmTile,
+  kWmLightest,
+  kWmLight,
+  kWmMedium,
+  kWmDark,
+  kWmDarkest,
+  kWmActualSize,
+  kWmShrinkToPage,
+  kWmTopLeft,
+  kWmTopCenter,
+  kWmTopRight,
+  kWmCenterLeft,
+  kWmCenterRight,
+  kWmBottomLeft,
+  kWmBottomCenter,
+  kWmBottomRight,
+  kWmImageFiles,
+  kWmBmpFiles,
+  kWmJpegFiles,
+  kWmTifFiles,
   kCount
 };
 

@@ -5,6 +5,7 @@
 #include "ui/page_more.h"
 #include "ui/page_layout.h"
 #include "ui/page_paper.h"
+#include "ui/page_watermark.h"
 
 namespace rh5k::ui {
 
@@ -15,6 +16,7 @@ void RegisterPages() {
   RegisterMorePage();
   RegisterPaperPage();
   RegisterLayoutPage();
+  RegisterWatermarkPage();
 }
 
 }  // namespace rh5k::ui

@@ -159,6 +159,15 @@ void ovInitDll(UIDATA* ui) {
   wm.text.fill(WM_DefaultEntry(kWMKindText));
   WM_ReadWaterMark(kWMKindImage, wm.image, wm.imageCount);
   WM_ReadWaterMark(kWMKindText, wm.text, wm.textCount);
+  // Slot 0 of each list is the choice of no watermark.
+  const std::string none(UI_Text(Text::kNone, Module().languageColumn));
+  for (TyWM* first : {&wm.image[0], &wm.text[0]}) {
+    first->valid = 1;
+    first->szName = none;
+  }
+  wm.working = TyWM{};
+  wm.editing = 0;
+  wm.staleThumbnails.fill({});
   InitWorkTables();
   CheckDuplexSuitability(*ui);
 }
@@ -206,6 +215,10 @@ int PSUI_SaveUISetting(UIDATA* ui) {
     WatermarkLists& wm = Watermarks();
     WM_SaveWM(kWMKindText, wm.text);
     WM_SaveWM(kWMKindImage, wm.image);
+    for (std::string& thumbnail : wm.staleThumbnails) {
+      if (!thumbnail.empty()) MISC_Remove(thumbnail);
+      thumbnail.clear();
+    }
     const auto reference = RecordBytes(ui->pdmIn);
     std::span<std::uint8_t> out(ui->pdmOut, ui->cbOut);
     if (!ConvertDevmodeOut(ui->env.bytes(), reference, out)) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "imaging/wm_store.h"
@@ -60,11 +61,18 @@ void Util_CheckConflictSettingNew(HWND page, DWORD conflictFlag);
 // After a change: ConflictFlag, the conflict table, the preview redrawn.
 void AfterChange(HWND page, UIDATA& ui);
 
-// The watermark lists read at sheet start (slot 0 unused, as in the store).
+// The watermark lists read at sheet start (slot 0 stands for no watermark and
+// is never stored), the entry a watermark dialog edits (shared with its
+// preview; `editing` is its slot, 0 when adding) and the temporary thumbnails
+// to delete at the next apply.
+inline constexpr std::size_t kStaleThumbnails = 10;
 struct WatermarkLists {
   std::array<TyWM, kTextWMSlots> text{};
   std::array<TyWM, kImageWMSlots> image{};
   int textCount = 0, imageCount = 0;
+  TyWM working{};
+  int editing = 0;
+  std::array<std::string, kStaleThumbnails> staleThumbnails{};
 };
 WatermarkLists& Watermarks();
 

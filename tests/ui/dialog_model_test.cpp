@@ -1,5 +1,9 @@
 // The headless dialog model: what a user's clicks do to the controls and
 // which messages reach the page, and the sheet's Apply/OK/Cancel rules.
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -168,6 +172,117 @@ TEST(DialogModel, AScrollBarIsMovedByItsOwner) {
   EXPECT_EQ(g_seen[0].code, SB_LINELEFT);
   EXPECT_EQ(g_seen[0].id, 400) << "with the bar's position";
   EXPECT_EQ(g_seen[1].code, SB_ENDSCROLL);
+}
+
+TEST(DialogModel, ListBoxLinesAndSelection) {
+  const DLGITEM items[] = {{1, DLGITEM_LIST, nullptr}};
+  PROPSHEETPAGE page{sizeof(PROPSHEETPAGE), 0, nullptr, 1, "", RecordingProc, 0, items, 1};
+  dlg::Dialog dialog(nullptr, page);
+  dlg::Control& list = *dialog.Item(1);
+  for (const char* line : {"a", "b", "c"}) SendMessageA(&list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+  SendMessageA(&list, LB_SETCURSEL, 2, 0);
+  struct Case {
+    const char* name;
+    UINT message;
+    WPARAM index;
+    int selection;  // afterwards
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"insert before the selection moves it", LB_INSERTSTRING, 0, 3, {"x", "a", "b", "c"}},
+      {"delete before the selection moves it back", LB_DELETESTRING, 0, 2, {"a", "b", "c"}},
+      {"delete the selected line: none selected", LB_DELETESTRING, 2, -1, {"a", "b"}},
+      {"insert at -1 appends", LB_INSERTSTRING, static_cast<WPARAM>(-1), -1, {"a", "b", "x"}},
+  };
+  for (const Case& c : cases) {
+    SendMessageA(&list, c.message, c.index, reinterpret_cast<LPARAM>("x"));
+    EXPECT_EQ(SendMessageA(&list, LB_GETCURSEL, 0, 0), c.selection) << c.name;
+    std::vector<std::string> lines;
+    for (const auto& item : list.items) lines.push_back(item.text);
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
+  EXPECT_EQ(SendMessageA(&list, LB_DELETESTRING, 7, 0), LB_ERR);
+  EXPECT_EQ(SendMessageA(&list, LB_GETCOUNT, 0, 0), 3);
+}
+
+INT_PTR ModalProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) SetWindowLongPtrA(dlg, DWLP_USER, lParam);
+  // Refuses Cancel while the user data says so; OK ends with 7.
+  if (message == WM_COMMAND && LOWORD(wParam) == IDOK) EndDialog(dlg, 7);
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL && !GetWindowLongPtrA(dlg, DWLP_USER))
+    EndDialog(dlg, IDCANCEL);
+  return 1;
+}
+
+TEST(DialogModel, ModalDialogsEndWithWhatTheyAreGiven) {
+  const DLGITEM items[] = {{IDOK, DLGITEM_BUTTON, "OK"}, {IDCANCEL, DLGITEM_BUTTON, "Cancel"}};
+  ASSERT_TRUE(RegisterDialogTemplate(900, items, 2));
+  struct Case {
+    const char* name;
+    int dialogId;
+    LPARAM refuseCancel;
+    bool pressOk;
+    INT_PTR result;
+  };
+  const Case cases[] = {{"OK", 900, 0, true, 7},
+                        {"left open: cancelled", 900, 0, false, IDCANCEL},
+                        {"cancel refused: ends anyway", 900, 1, false, IDCANCEL},
+                        {"no template", 901, 0, true, -1}};
+  for (const Case& c : cases) {
+    dlg::SetDialogUser([&c](dlg::Dialog& d) {
+      if (c.pressOk) d.Click(IDOK);
+    });
+    EXPECT_EQ(DialogBoxParamA(nullptr, c.dialogId, nullptr, ModalProc, c.refuseCancel), c.result) << c.name;
+  }
+  dlg::SetDialogUser(nullptr);
+  dlg::ClearDialogTemplates();
+
+  dlg::ClearMessages();
+  EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_OK), IDOK);
+  ASSERT_EQ(dlg::Messages().size(), 1u);
+  EXPECT_EQ(dlg::Messages().back().caption, "caption");
+  dlg::ClearMessages();
+}
+
+TEST(DialogModel, OpenFileDialogHandsBackOnlyWhatFits) {
+  const std::filesystem::path existing = std::filesystem::temp_directory_path() / "rh5k_dialog_model_pick.bmp";
+  std::ofstream(existing) << "BM";
+  struct Case {
+    const char* name;
+    std::optional<std::string> chosen;
+    DWORD flags;
+    DWORD maxFile;
+    BOOL result;
+  };
+  const Case cases[] = {{"chosen", existing.string(), OFN_FILEMUSTEXIST, 260, TRUE},
+                        {"cancelled", std::nullopt, 0, 260, FALSE},
+                        {"missing file", "/nonexistent/x.bmp", OFN_FILEMUSTEXIST, 260, FALSE},
+                        {"missing file allowed", "/nonexistent/x.bmp", 0, 260, TRUE},
+                        {"longer than the buffer", existing.string(), 0, 4, FALSE}};
+  const char filter[] = "Pictures\0*.bmp;*.jpg\0All\0*.*\0";
+  for (const Case& c : cases) {
+    dlg::FileRequest seen;
+    dlg::SetFileChooser([&](const dlg::FileRequest& r) {
+      seen = r;
+      return c.chosen;
+    });
+    char file[260] = "";
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.lpstrFilter = filter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = c.maxFile;
+    ofn.lpstrInitialDir = "/start";
+    ofn.Flags = c.flags;
+    EXPECT_EQ(GetOpenFileNameA(&ofn), c.result) << c.name;
+    EXPECT_EQ(std::string(file), c.result ? *c.chosen : "") << c.name;
+    EXPECT_EQ(seen.initialDir, "/start") << c.name;
+    EXPECT_EQ(seen.filters, (std::vector<std::pair<std::string, std::string>>{{"Pictures", "*.bmp;*.jpg"}, {"All", "*.*"}}))
+        << c.name;
+  }
+  dlg::SetFileChooser(nullptr);
+  std::filesystem::remove(existing);
 }
 
 }  // namespace

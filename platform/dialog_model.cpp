@@ -268,6 +268,29 @@ void Dialog::Spin(int id, int delta) {
   Send(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(buddy->id), EN_CHANGE), reinterpret_cast<LPARAM>(buddy));
 }
 
+rh5k::platform::gdi::Surface Dialog::PaintSurface(int id, int width, int height) {
+  Control* c = Item(id);
+  if (!c) return {};
+  HDC dc = rh5k::platform::gdi::CreateSurfaceDC(width, height);
+  if (!dc) return {};
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_STATIC;
+  item.CtlID = static_cast<UINT>(id);
+  item.itemAction = ODA_DRAWENTIRE;
+  item.itemState = c->enabled ? 0 : ODS_DISABLED;
+  item.hwndItem = c;
+  item.hDC = dc;
+  item.rcItem = {0, 0, width, height};
+  Send(WM_DRAWITEM, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&item));
+  rh5k::platform::gdi::Surface surface = *rh5k::platform::gdi::SurfaceOf(dc);
+  DeleteDC(dc);
+  return surface;
+}
+
+std::vector<std::uint32_t> Dialog::Paint(int id, int width, int height) {
+  return PaintSurface(id, width, height).pixels;
+}
+
 // ---- Sheet --------------------------------------------------------------------
 
 LONG_PTR Sheet::ComPropSheet(void* hComPropSheet, UINT function, LPARAM lParam1, LPARAM lParam2) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/gdi.h"
 
 struct DlgWindow {
   virtual ~DlgWindow() = default;
@@ -80,6 +81,11 @@ class Dialog : public DlgWindow {
   // Up-down arrow: UDN_DELTAPOS; unless refused, the position moves within
   // the range and the buddy edit shows it (EN_CHANGE to the page).
   void Spin(int id, int delta);
+  // Draws an owner-drawn control as the window would: a white client area of
+  // that size, WM_DRAWITEM to the page; its pixels (0xRRGGBB, row by row) and
+  // the texts drawn. Empty for a control the page does not have or a bad size.
+  std::vector<std::uint32_t> Paint(int id, int width, int height);
+  rh5k::platform::gdi::Surface PaintSurface(int id, int width, int height);
   // The control with the focus; null for none.
   Control* focus = nullptr;
 

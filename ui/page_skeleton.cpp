@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "ui/module_state.h"
 #include "ui/pages.h"
+#include "ui/preview.h"
 #include "ui/sheets.h"
 
 namespace rh5k::ui {
@@ -102,6 +103,9 @@ bool CommonNotify(HWND page, UIDATA& ui, const NMHDR& hdr, LPARAM lParam, INT_PT
 
 INT_PTR DevicePageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
   switch (message) {
+    case WM_DRAWITEM:
+      if (lParam) DrawDeviceItem(page, PageUiData(page), *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return 1;
     case WM_INITDIALOG: {
       SetWindowLongPtrA(page, DWLP_USER, lParam);
       // The texts the owner-drawn lines show.
@@ -206,7 +210,8 @@ INT_PTR PageSkeleton(HWND page, UINT message, WPARAM wParam, LPARAM lParam, cons
     case WM_CONTEXTMENU:
       return 1;
     case WM_DRAWITEM:
-      return 1;  // the preview and the icons are drawn by the preview part
+      if (lParam) DrawPreviewItem(page, *ui, *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return 1;
     case WM_COMMAND:
       if (hooks.command && hooks.command(page, *ui, LOWORD(wParam), HIWORD(wParam)) && !nested)
         ReportChange(page, *ui);

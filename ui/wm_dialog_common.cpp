@@ -4,6 +4,7 @@
 
 #include "foundation/paths.h"
 #include "ui/module_state.h"
+#include "ui/preview.h"
 #include "ui/sheets.h"
 
 namespace rh5k::ui {
@@ -57,6 +58,13 @@ void DiscardWorkingThumbnail() {
     stored = stored || (wm.image[slot].valid && wm.image[slot].thumbnail == thumbnail);
   if (!stored) MISC_Remove(thumbnail);
   thumbnail.clear();
+}
+
+void DrawWorkingCopy(HWND dlg, LPARAM drawItem) {
+  auto* ui = reinterpret_cast<UIDATA*>(GetWindowLongPtrA(dlg, DWLP_USER));
+  const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(drawItem);
+  if (!ui || !item || item->CtlID != static_cast<UINT>(kIdPreview)) return;
+  Util_DrawNupParer(ui, item->hDC, &item->rcItem, &Watermarks().working);
 }
 
 }  // namespace rh5k::ui

@@ -33,6 +33,8 @@ int FillChoice(HWND dlg, int id, std::span<const TextRow> rows, int value);
 int ChosenValue(HWND dlg, int id, int fallback);
 std::string ItemText(HWND dlg, int id);
 bool IsBlank(std::string_view text);
+// WM_DRAWITEM of a watermark dialog: the sheet with the watermark being edited.
+void DrawWorkingCopy(HWND dlg, LPARAM drawItem);
 // Drops the working copy's thumbnail; its file goes unless a stored entry still uses it.
 void DiscardWorkingThumbnail();
 

@@ -112,6 +112,8 @@ INT_PTR WMBMP_DlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
       WMBMP_CmdProc(dlg, LOWORD(wParam), HIWORD(wParam));
       return 1;
     case WM_DRAWITEM:
+      DrawWorkingCopy(dlg, lParam);
+      return 1;
     case WM_HELP:
     case WM_CONTEXTMENU:
       return 1;

@@ -233,6 +233,8 @@ INT_PTR WMText_DlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
       SetWindowLongPtrA(dlg, DWLP_MSGRESULT, 0);  // every step of the arrows is taken
       return 1;
     case WM_DRAWITEM:
+      DrawWorkingCopy(dlg, lParam);
+      return 1;
     case WM_HELP:
     case WM_CONTEXTMENU:
       return 1;

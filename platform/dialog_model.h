@@ -61,6 +61,8 @@ class Dialog : public DlgWindow {
   // The control; null for an id the template does not have.
   Control* Item(int id);
   const Control* Item(int id) const;
+  // The control ids in template order, for a renderer that lays them out.
+  const std::vector<int>& ItemIds() const { return order_; }
 
   // Delivers a message to the dialog procedure; its result.
   INT_PTR Send(UINT message, WPARAM wParam, LPARAM lParam);
@@ -116,6 +118,8 @@ class Sheet : public DlgWindow {
   static LONG_PTR ComPropSheet(void* hComPropSheet, UINT function, LPARAM lParam1, LPARAM lParam2);
 
   std::size_t PageCount() const { return pages_.size(); }
+  // A page's title, without creating the page.
+  const std::string& PageTitle(std::size_t index) const { return pages_.at(index)->title; }
   // The page, created (WM_INITDIALOG) on first use.
   Dialog& Page(std::size_t index);
   Dialog* ActivePage() { return active_ < pages_.size() ? &Page(active_) : nullptr; }

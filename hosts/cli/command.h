@@ -43,5 +43,6 @@ int RunEmulator(const std::vector<std::string>& args, Io io);
 int RunTestPage(const std::vector<std::string>& args, Io io);
 int RunMonitor(const std::vector<std::string>& args, Io io);
 int RunPpd(const std::vector<std::string>& args, Io io);
+int RunPreferences(const std::vector<std::string>& args, Io io);
 
 }  // namespace rh5k::cli

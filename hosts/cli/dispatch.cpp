@@ -8,6 +8,7 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"print", "print a PDF or an image into a printer data stream", RunPrint},
       {"testpage", "print the printer's test page through the driver's drawing hooks", RunTestPage},
+      {"preferences", "the Printing Preferences window: a printer's default settings on the desktop", RunPreferences},
       {"settings", "build, check and show print settings records", RunSettings},
       {"watermark", "list, add and remove the watermarks printing can use", RunWatermark},
       {"decode", "show and check what a printer data stream would print", RunDecode},

@@ -20,8 +20,10 @@
 #include "hosts/print/watermark.h"
 #include "hosts/print/interrupt.h"
 #include "hosts/print/print_queue.h"
+#include "hosts/preferences/printing_preferences.h"
 #include "platform/spooler.h"
 #include "settings/metric.h"
+#include "settings/validate.h"
 
 namespace rh5k::cli {
 
@@ -29,7 +31,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: rh5k print FILE [-n COPIES] [-o NAME=VALUE]... [--printer NAME] [--output JOB.prn]\n"
-    "                  [--draw=bitmap|--draw=vector] [--quiet]\n"
+    "                  [--draw=bitmap|--draw=vector] [--preferences] [--quiet]\n"
     "\n"
     "Prints FILE (a PDF, or a PNG/PBM/PGM/PPM image as one page) through the printer\n"
     "driver and writes the printer data stream to JOB.prn (default: FILE's base name\n"
@@ -51,6 +53,9 @@ constexpr std::string_view kUsage =
     "                     their colours, each through the driver's drawing calls (red\n"
     "                     text then reaches the red plane of two-colour printing\n"
     "                     without quality mode)\n"
+    "  --preferences      open the Printing Preferences window on the job's settings\n"
+    "                     (what the options give) first; OK prints with what the\n"
+    "                     window holds, Cancel prints nothing\n"
     "  --quiet            no progress or summary\n"
     "  -h, --help         this help\n"
     "\n"
@@ -79,12 +84,53 @@ std::string SidesText(std::size_t sides, bool twoSided) {
   return text;
 }
 
+// The Printing Preferences window on the job's record; kExitOk with the
+// record the user chose in request, else the status to end with.
+int ChooseJobSettings(print::PrintRequest& request, Io io) {
+  std::string error;
+  rh5k::platform::spool::PrinterHandle queue;
+  if (!print::EnsurePrinter(request.printerName, queue, error)) {
+    io.err << "rh5k print: " << error << "\n";
+    return kExitFailure;
+  }
+  const preferences::Choice choice = preferences::ChoosePreferences(request.printerName, request.settings.bytes());
+  if (choice.outcome == preferences::Outcome::Cancelled) {
+    io.err << "rh5k print: cancelled; nothing printed\n";
+    return kExitFailure;
+  }
+  if (choice.outcome != preferences::Outcome::Chosen) {
+    io.err << "rh5k print: " << choice.error << "; nothing printed\n";
+    return kExitFailure;
+  }
+  // The window's record passes the same checks as any record from outside.
+  ENVIRONMENT chosen;
+  SetDefaultDevMode(chosen, request.printerName, IsMetricCountry());
+  if (!CheckRecordBytes(choice.record, error) || !ValidateSetDevMode(&chosen, choice.record)) {
+    io.err << "rh5k print: the window gave no usable settings" << (error.empty() ? "" : ": " + error)
+           << "; nothing printed\n";
+    return kExitFailure;
+  }
+  namespace fld = rh5k::settings::fld;
+  // Paper chosen in the window holds for every page.
+  if (chosen.Get(fld::dmPaperSize) != request.settings.Get(fld::dmPaperSize) ||
+      chosen.Get(fld::dmOrientation) != request.settings.Get(fld::dmOrientation))
+    request.paperFromDocument = false;
+  request.settings = chosen;
+  // The window's own rules keep number-up and two-colour apart; a record
+  // that still has both prints number-up, as an unasked default would.
+  if (!SettleNupAndTwoColour(request.settings, false, error)) {
+    io.err << "rh5k print: " << error << "\n";
+    return kExitUsage;
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunPrint(const std::vector<std::string>& args, Io io) {
   PrintArguments parsed;
   std::string error;
-  if (!ParsePrintArguments(args, {"--quiet", "--draw=bitmap", "--draw=vector"}, parsed, error)) {
+  if (!ParsePrintArguments(args, {"--quiet", "--draw=bitmap", "--draw=vector", "--preferences"}, parsed, error)) {
     io.err << "rh5k print: " << error << "\n";
     return kExitUsage;
   }
@@ -124,9 +170,16 @@ int RunPrint(const std::vector<std::string>& args, Io io) {
     if (FixesPaper(option)) request.paperFromDocument = false;
     if (OptionIs(option, "TwinColor")) twoColourAsked = true;
   }
+  if (!SettleNupAndTwoColour(request.settings, twoColourAsked, error)) {
+    io.err << "rh5k print: " << error << "\n";
+    return kExitUsage;
+  }
+  if (parsed.Has("--preferences")) {
+    const int status = ChooseJobSettings(request, io);
+    if (status != kExitOk) return status;
+  }
   print::WatermarkChoice watermark = print::WatermarkChoice::None;
-  if (!SettleNupAndTwoColour(request.settings, twoColourAsked, error) ||
-      !print::ResolveWatermark(request.settings, watermark, error)) {
+  if (!print::ResolveWatermark(request.settings, watermark, error)) {
     io.err << "rh5k print: " << error << "\n";
     return kExitUsage;
   }

@@ -1,0 +1,35 @@
+// A desktop of the suite's own for the preferences window: an Xvfb server
+// (it picks its display number itself and tells it through -displayfd, so
+// suites side by side never share one), and the helpers that wait on the
+// window by pumping GTK's loop, never by the clock.
+#pragma once
+#include <gtkmm.h>
+
+#include <functional>
+#include <string>
+
+#include "hosts/preferences/sheet_window.h"
+
+namespace rh5k::preferences::test {
+
+// The suite's server: started once, stopped at exit. Null when Xvfb is not
+// installed; a test then skips.
+const std::string* DesktopDisplay();
+
+bool XvfbInstalled();
+
+// Points DISPLAY at the suite's server and starts GTK there; false (with a
+// failure recorded) when it cannot.
+bool UseDesktop();
+
+// Runs GTK's loop until done() holds; false after a bounded number of turns.
+bool PumpUntil(const std::function<bool()>& done);
+
+// Shows page index of the window and waits until it is drawn.
+bool ShowTab(SheetWindow& window, int index);
+
+// The window's pixels as the X server holds them, saved as PNG to path;
+// how many colours it has (0 when it could not be taken).
+std::size_t Screenshot(SheetWindow& window, const std::string& path);
+
+}  // namespace rh5k::preferences::test

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,6 +84,10 @@ TEST_F(PrintingPreferences, EveryTabIsShownWithItsTitle) {
       const std::string png = root_.file("tab-" + std::to_string(i) + ".png");
       EXPECT_GT(Screenshot(w, png), 8u) << "a blank picture of the tab";
       EXPECT_TRUE(std::filesystem::exists(png));
+      // RH5K_SCREENSHOTS=DIR keeps the pictures for a look.
+      if (const char* keep = std::getenv("RH5K_SCREENSHOTS"); keep && *keep)
+        std::filesystem::copy_file(png, std::string(keep) + "/tab-" + std::to_string(i) + ".png",
+                                   std::filesystem::copy_options::overwrite_existing);
       ++shown;
     }
     w.cancelButton().clicked();

@@ -38,6 +38,7 @@ bool BuildJobSettings(ppd_file_t* ppd, int optionCount, cups_option_t* options,
   for (const PpdOption& option : PpdOptions(StoredWatermarkNames())) {
     const ppd_choice_t* marked = ppdFindMarkedChoice(ppd, option.keyword.c_str());
     if (!marked) continue;
+    if (ChoiceLeavesRecord(option, marked->choice)) continue;
     PrintOption printOption;
     if (option.keyword == kPageSizeKeyword && std::string(marked->choice) == kCustomChoice) {
       if (!CustomMedia(ppd, printOption)) continue;

@@ -56,6 +56,20 @@ constexpr DuplexName kDuplexNames[] = {
     {kDuplexShortEdge, "DuplexTumble", "Short Edge", "ShortEdge"},
 };
 
+// The modes the standard choices lack; "Standard" leaves Duplex's choice.
+struct TwoSidedMode {
+  std::int16_t mode;
+  const char* keyword;
+  const char* text;
+  const char* value;  // empty: the record is left as Duplex made it
+};
+constexpr TwoSidedMode kTwoSidedModes[] = {
+    {-1, "Standard", "As Two-Sided Says", ""},
+    {kDuplexManual, "Manual", "Manual Two-Sided (turn the sheets by hand)", "Manual"},
+    {kDuplexBooklet, "Booklet", "Booklet", "Booklet"},
+    {kDuplexBookletNoReduction, "BookletNoReduction", "Booklet Without Reduction", "BookletNoReduction"},
+};
+
 PpdOption Boolean(const char* keyword, const char* text, std::function<bool(const ENVIRONMENT&)> on,
                   const char* printOption = nullptr) {
   return {keyword, text, printOption ? printOption : keyword, true,
@@ -121,6 +135,19 @@ std::vector<PpdOption> PpdOptions(std::span<const std::string> watermarks) {
   };
   options.push_back(std::move(duplex));
 
+  // Manual two-sided printing and booklets have no place among the standard
+  // Duplex choices; this option sets them and, unless "Standard", wins over
+  // Duplex (it is applied after it).
+  PpdOption mode{"TwoSidedMode", "Two-Sided Mode", "Duplex", false, {}, nullptr};
+  for (const auto& m : kTwoSidedModes) mode.choices.push_back({m.keyword, m.text, m.value});
+  mode.current = [](const ENVIRONMENT& r) {
+    const std::int16_t duplex = r.Get(fld::DuplexEnable) != 0 ? r.Get(fld::Duplex) : 0;
+    for (const auto& m : kTwoSidedModes)
+      if (m.mode == duplex) return std::string(m.keyword);
+    return std::string(kTwoSidedModes[0].keyword);
+  };
+  options.push_back(std::move(mode));
+
   // The driver prints at its one resolution whatever the record says.
   const std::string dpi = std::to_string(kPrinterDpi) + "dpi";
   options.push_back({"Resolution", "Resolution", "", false, {{dpi, std::to_string(kPrinterDpi) + " dpi", ""}},
@@ -179,6 +206,12 @@ bool ChoiceToPrintOption(const PpdOption& option, std::string_view choice, Print
     out = {option.printOption, c.value};
     return true;
   }
+  return false;
+}
+
+bool ChoiceLeavesRecord(const PpdOption& option, std::string_view choice) {
+  for (const auto& c : option.choices)
+    if (c.keyword == choice) return !option.printOption.empty() && c.value.empty();
   return false;
 }
 

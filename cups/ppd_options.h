@@ -40,6 +40,8 @@ std::vector<PpdOption> PpdOptions(std::span<const std::string> watermarks);
 // The print option a choice of an option stands for; false when the option
 // sets nothing in the record (the fixed resolution) or the choice is unknown.
 bool ChoiceToPrintOption(const PpdOption& option, std::string_view choice, PrintOption& out);
+// A choice that sets nothing (the record stays as the options before made it).
+bool ChoiceLeavesRecord(const PpdOption& option, std::string_view choice);
 
 // A watermark name as a PPD choice keyword: printable ASCII without blanks,
 // '/' or ':'.

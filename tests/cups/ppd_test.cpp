@@ -84,6 +84,10 @@ TEST_F(PpdTest, EveryChoiceMapsToTheRecordAndBack) {
         EXPECT_EQ(option.current(record), choice.keyword);
         continue;
       }
+      if (rh5k::cups::ChoiceLeavesRecord(option, choice.keyword)) {
+        EXPECT_EQ(option.current(record), choice.keyword) << "the default record keeps it";
+        continue;
+      }
       ASSERT_TRUE(rh5k::cups::ChoiceToPrintOption(option, choice.keyword, printOption));
       std::string error;
       ASSERT_TRUE(ApplyPrintOption(record, printOption, error)) << error;
@@ -110,6 +114,18 @@ TEST_F(PpdTest, JobOptionsReachTheRecord) {
          EXPECT_EQ(r.Get(fld::dmPaperSize), kPaperLetter);
          EXPECT_EQ(r.Get(fld::DuplexEnable), 1);
          EXPECT_EQ(r.Get(fld::Duplex), kDuplexShortEdge);
+       }},
+      {"manual two-sided", "TwoSidedMode=Manual", [](const ENVIRONMENT& r) {
+         EXPECT_EQ(r.Get(fld::DuplexEnable), 1);
+         EXPECT_EQ(r.Get(fld::Duplex), kDuplexManual);
+       }},
+      {"a booklet wins over sides", "sides=two-sided-short-edge TwoSidedMode=Booklet", [](const ENVIRONMENT& r) {
+         EXPECT_EQ(r.Get(fld::DuplexEnable), 1);
+         EXPECT_EQ(r.Get(fld::Duplex), kDuplexBooklet);
+       }},
+      {"standard mode keeps sides", "sides=two-sided-long-edge TwoSidedMode=Standard", [](const ENVIRONMENT& r) {
+         EXPECT_EQ(r.Get(fld::DuplexEnable), 1);
+         EXPECT_EQ(r.Get(fld::Duplex), kDuplexLongEdge);
        }},
       {"custom size in points", "media=Custom.300x600", [](const ENVIRONMENT& r) {
          EXPECT_EQ(r.Get(fld::dmPaperSize), kPaperUser);

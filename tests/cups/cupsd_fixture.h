@@ -109,7 +109,10 @@ class CupsdTest : public rh5k::test::RootTest {
     files << "ServerRoot " << dir << "/cups-root\nServerBin " << bin_ << "\nRequestRoot " << dir
           << "/cups-spool\nTempDir " << dir << "/cups-spool/tmp\nCacheDir " << dir << "/cups-cache\nStateDir "
           << dir << "/cups-state\nAccessLog " << dir << "/cups-log/access_log\nErrorLog " << dir
-          << "/cups-log/error_log\nPageLog " << dir << "/cups-log/page_log\nSetEnv RH5K_ROOT " << dir << "\n";
+          << "/cups-log/error_log\nPageLog " << dir << "/cups-log/page_log\nSetEnv RH5K_ROOT " << dir
+          // The libraries of this build, never an installed copy.
+          << "\nSetEnv RH5K_DRIVER " << RH5K_BUILT_DRIVER_LIBRARY << "\nSetEnv RH5K_QORALM "
+          << RH5K_BUILT_MONITOR_LIBRARY << "\n";
     if (::geteuid() == 0) {
       files << "User lp\nGroup lp\n";
       files.close();

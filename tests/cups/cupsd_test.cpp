@@ -162,6 +162,19 @@ TEST_F(CupsdTest, CancelInTheMiddleLeavesNothingStuck) {
   EXPECT_EQ(Lp("lpstat", "-o"), "");
 }
 
+// A job the printer itself cancels ends as cancelled in CUPS, not as printed
+// and not as an error that stops the queue.
+TEST_F(CupsdTest, APrinterCancelEndsTheJobAsCancelled) {
+  StartEmulator("cancel before-page 2\n", true);
+  AddQueue(UsbUri());
+  const int id = Print(WriteBarsPdf(root_.file("bars.pdf"), 3), "-t printercancel -o media=A4");
+  ipp_jstate_t state{};
+  ASSERT_TRUE(WaitForJobEnd(id, state)) << ErrorLog();
+  EXPECT_EQ(state, IPP_JSTATE_CANCELED) << ErrorLog();
+  EXPECT_THAT(Lp("lpstat", std::string("-p ") + kQueue), HasSubstr("enabled"));
+  EXPECT_TRUE(WaitUntil([&] { return rh5k::platform::spool::EnumJobs().empty(); }));
+}
+
 // A printer that cannot be reached leaves the job waiting for CUPS to try again.
 TEST_F(CupsdTest, UnreachablePrinterLeavesTheJobPending) {
   AddQueue("rh5k://127.0.0.1:" + std::to_string(FreePort()));

@@ -60,6 +60,19 @@ void DiscardWorkingThumbnail() {
   thumbnail.clear();
 }
 
+bool RefuseDuplicate(HWND dlg, std::span<const TyWM> slots) {
+  const WatermarkLists& wm = Watermarks();
+  for (int slot = 1; slot < static_cast<int>(slots.size()); ++slot) {
+    if (slot == wm.editing || !slots[slot].valid || !WM_IsTheSameTextWM(slots[slot], wm.working)) continue;
+    const int column = Module().languageColumn;
+    const std::string text(UI_Text(Text::kSameWatermark, column));
+    const std::string caption(UI_Text(Text::kWatermarks, column));
+    MessageBoxA(dlg, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return true;
+  }
+  return false;
+}
+
 void DrawWorkingCopy(HWND dlg, LPARAM drawItem) {
   auto* ui = reinterpret_cast<UIDATA*>(GetWindowLongPtrA(dlg, DWLP_USER));
   const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(drawItem);

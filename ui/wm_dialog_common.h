@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "imaging/wm_store.h"
 #include "platform/dialog.h"
 #include "ui/catalogue.h"
 
@@ -33,6 +34,9 @@ int FillChoice(HWND dlg, int id, std::span<const TextRow> rows, int value);
 int ChosenValue(HWND dlg, int id, int fallback);
 std::string ItemText(HWND dlg, int id);
 bool IsBlank(std::string_view text);
+// True, after message 724, when an entry in use other than the one edited is
+// the same watermark as the working copy.
+bool RefuseDuplicate(HWND dlg, std::span<const TyWM> slots);
 // WM_DRAWITEM of a watermark dialog: the sheet with the watermark being edited.
 void DrawWorkingCopy(HWND dlg, LPARAM drawItem);
 // Drops the working copy's thumbnail; its file goes unless a stored entry still uses it.

@@ -88,16 +88,7 @@ bool Validate(HWND dlg) {
     SetFocus(GetDlgItem(dlg, kIdWmName));
     return false;
   }
-  for (int slot = 1; slot < kImageWMSlots; ++slot) {
-    if (slot == wm.editing || !wm.image[slot].valid) continue;
-    if (WM_IsTheSameTextWM(wm.image[slot], entry)) {
-      const int column = Module().languageColumn;
-      const std::string text(UI_Text(Text::kSameWatermark, column));
-      const std::string caption(UI_Text(Text::kWatermarks, column));
-      MessageBoxA(dlg, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
-      return false;
-    }
-  }
+  if (RefuseDuplicate(dlg, wm.image)) return false;
   LOG_Print(1, "WM_CreateMtiWM image %s, %s", entry.szName.c_str(), entry.szString.c_str());
   return true;
 }

@@ -88,16 +88,7 @@ bool Validate(HWND dlg) {
     SetFocus(GetDlgItem(dlg, kIdWmName));
     return false;
   }
-  for (int slot = 1; slot < kTextWMSlots; ++slot) {
-    if (slot == wm.editing || !wm.text[slot].valid) continue;
-    if (WM_IsTheSameTextWM(wm.text[slot], entry)) {
-      const int column = Module().languageColumn;
-      const std::string text(UI_Text(Text::kSameWatermark, column));
-      const std::string caption(UI_Text(Text::kWatermarks, column));
-      MessageBoxA(dlg, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
-      return false;
-    }
-  }
+  if (RefuseDuplicate(dlg, wm.text)) return false;
   if (IsBlank(entry.szString)) {
     SetFocus(GetDlgItem(dlg, kIdWmString));
     return false;

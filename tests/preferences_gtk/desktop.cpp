@@ -15,92 +15,30 @@
 #include <vector>
 
 #include "hosts/preferences/sheet_runner.h"
+#include "support/xvfb.h"
 
-extern char** environ;
 
 namespace rh5k::preferences::test {
 
 namespace {
 
-constexpr int kDisplayFd = 3;          // where Xvfb writes the display number it took
 constexpr int kMaxTurns = 2000;        // loop turns a wait may take
 constexpr unsigned kWakeMs = 5;        // a turn ends at the latest after this, so waits stay bounded
-
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  const std::string dirs = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    const std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    start = end + 1;
-  }
-  return {};
-}
-
-class Xvfb {
- public:
-  // -noreset: a server that starts over when its last client leaves would
-  // drop the connection GTK opens next.
-  bool Start(const std::string& program) {
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    std::vector<std::string> args = {program, "-displayfd", std::to_string(kDisplayFd), "-screen", "0",
-                                     "1280x1024x24", "-nolisten", "tcp", "-noreset"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], kDisplayFd);
-    const int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (rc != 0) {
-      ::close(fds[0]);
-      pid_ = -1;
-      return false;
-    }
-    // The number comes once the server accepts connections.
-    std::string number;
-    char ch = 0;
-    while (::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-    ::close(fds[0]);
-    if (number.empty()) return false;
-    display_ = ":" + number;
-    return true;
-  }
-  ~Xvfb() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 }  // namespace
 
 const std::string* DesktopDisplay() {
-  static std::unique_ptr<Xvfb> server;
+  static std::unique_ptr<rh5k::test::Xvfb> server;
   static bool tried = false;
   if (!tried) {
     tried = true;
-    const std::string program = FindProgram("Xvfb");
-    if (!program.empty()) {
-      server = std::make_unique<Xvfb>();
-      if (!server->Start(program)) server.reset();
-    }
+    server = std::make_unique<rh5k::test::Xvfb>();
+    if (!server->Start("1280x1024x24")) server.reset();
   }
   return server ? &server->display() : nullptr;
 }
 
-bool XvfbInstalled() { return !FindProgram("Xvfb").empty(); }
+bool XvfbInstalled() { return !rh5k::test::FindProgram("Xvfb").empty(); }
 
 bool UseDesktop() {
   const std::string* display = DesktopDisplay();

@@ -22,13 +22,13 @@
 #include "hosts/statusmon/gtk_display.h"
 #include "hosts/statusmon/gtk_display_internal.h"
 #include "support/test_root.h"
+#include "support/xvfb.h"
 
 // Xlib last: its macros (None, Status, Bool) clash with the C++ headers.
 #include <gdk/gdkx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-extern char** environ;
 
 namespace {
 
@@ -39,85 +39,28 @@ using rh5k::statusmon_host::StatusWindow;
 
 namespace fs = std::filesystem;
 
-// Where Xvfb writes the display number it took.
-constexpr int kDisplayFd = 3;
 // Polls while a step waits for the server or the window: each poll is one
 // loop period, so this bounds the wait without timing anything.
 constexpr int kMaxPolls = 400;
 constexpr std::chrono::milliseconds kTestPeriod{25};
 
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    start = end + 1;
-  }
-  return {};
-}
-
-// An X server of our own for the whole suite.
+// An X server of our own for the whole suite, ready once it accepts a connection.
 class Xvfb {
  public:
-  // Xvfb picks a free display number itself and writes it to a pipe, so
-  // suites started side by side never share a server. -noreset: the
-  // server would otherwise start over when our readiness probe disconnects,
-  // refusing the connection that follows.
   bool Start() {
-    const std::string program = FindProgram("Xvfb");
-    if (program.empty()) return false;
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    std::vector<std::string> args = {program,  "-displayfd", std::to_string(kDisplayFd), "-screen", "0",
-                                     "1024x768x24", "-nolisten", "tcp", "-noreset"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], kDisplayFd);
-    const int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (rc != 0) {
-      ::close(fds[0]);
-      pid_ = -1;
+    if (!server_.Start("1024x768x24")) return false;
+    if (!WaitReady(server_.display())) {
+      server_.Stop();
       return false;
     }
-    std::string number;
-    char ch = 0;
-    while (::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-    ::close(fds[0]);
-    if (number.empty() || !WaitReady(":" + number)) {
-      Stop();
-      return false;
-    }
-    display_ = ":" + number;
     return true;
   }
-
-  void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
-  const std::string& display() const { return display_; }
-  ~Xvfb() { Stop(); }
+  void Stop() { server_.Stop(); }
+  const std::string& display() const { return server_.display(); }
 
  private:
   bool WaitReady(const std::string& name) {
-    for (int i = 0; i < 1000; ++i) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
-      }
+    for (int i = 0; i < 1000 && server_.Running(); ++i) {
       if (Display* d = XOpenDisplay(name.c_str())) {
         XCloseDisplay(d);
         return true;
@@ -127,8 +70,7 @@ class Xvfb {
     return false;
   }
 
-  pid_t pid_ = -1;
-  std::string display_;
+  rh5k::test::Xvfb server_;
 };
 
 Xvfb* gServer = nullptr;
@@ -219,7 +161,7 @@ class GtkDisplayTest : public ::testing::Test {
     gServer = nullptr;
   }
   void SetUp() override {
-    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (rh5k::test::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_NE(gServer, nullptr) << "Xvfb did not start";
     ::setenv("DISPLAY", gServer->display().c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");

@@ -96,6 +96,8 @@ class Preview : public UiTest {
     return n;
   }
   static int Count(const Surface& s, std::uint32_t colour, int l = 0, int t = 0, int r = kSide, int b = kSide) {
+    r = std::min(r, s.width);
+    b = std::min(b, s.height);
     int n = 0;
     for (int y = t; y < b; ++y)
       for (int x = l; x < r; ++x) n += s.At(x, y) == colour;

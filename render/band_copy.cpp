@@ -52,6 +52,16 @@ void Fill(const PDEV& pdev, PageBuffer& buffer) {
   if (used) std::fill_n(buffer.data(), used, kWhiteByte);
 }
 
+// The grey of a white 24-bit pixel, as the grey conversion makes it.
+BYTE WhiteGrey(PDEV& pdev) {
+  const std::uint8_t white[kBytesPerPixel24] = {kWhiteByte, kWhiteByte, kWhiteByte};
+  std::uint8_t grey = kWhiteByte;
+  if (!pdev.GraphSurf) pdev.GraphSurf = std::make_unique<iBitmap>();
+  iBitmap_ImageToGray(*pdev.GraphSurf, white, {&grey, 1}, {}, 1, 1, kBytesPerPixel24, 1,
+                      kBitsPerPixel24);
+  return grey;
+}
+
 }  // namespace
 
 void Page_FillBandBuffers(PDEV& pdev) {
@@ -72,6 +82,7 @@ BOOL Page_1BitProcessAndSave(PDEV& pdev) {
 }
 
 void Page_24BitProcessRedColor(PDEV& pdev) {
+  pdev.bandWithoutRed = false;
   if (!pdev.TwinColorEnable || !pdev.QualityMode || pdev.is1Bit()) return;
   BandTimer timer(pdev.copyBandSeconds);
   const std::size_t bytes =
@@ -82,9 +93,23 @@ void Page_24BitProcessRedColor(PDEV& pdev) {
   BYTE* black = pdev.bandBuf.data();
   BYTE* red = pdev.twinBandBuf.data();
   const BYTE d = pdev.TwinColorDiff;
+  // Most bands have no red at all: their split images are not written.
+  std::size_t first = 0;
+  while (first < pixels) {
+    const std::size_t o = first * kBytesPerPixel24;
+    if (IsRedPixel(src[o], src[o + 1], src[o + 2], d)) break;
+    ++first;
+  }
+  if (first == pixels) {
+    pdev.bandWithoutRed = true;
+    return;
+  }
+  const std::size_t head = first * kBytesPerPixel24;
+  std::memcpy(black, src, head);
+  std::fill_n(red, head, kWhiteByte);
   // Each pixel goes to one image; the other keeps white there. (Both images
   // start white, so the smaller of white and the drawn value is the value.)
-  for (std::size_t p = 0; p < pixels; ++p) {
+  for (std::size_t p = first; p < pixels; ++p) {
     const std::size_t o = p * kBytesPerPixel24;
     const BYTE b = src[o], g = src[o + 1], r = src[o + 2];
     if (IsRedPixel(b, g, r, d)) {
@@ -101,7 +126,8 @@ void Page_24BitProcessRedColor(PDEV& pdev) {
 
 BOOL Page_24BitProcessAndSave(PDEV& pdev, DWORD image) {
   BandTimer timer(pdev.copyBandSeconds);
-  PageBuffer& band = image == 1 ? pdev.twinBandBuf : pdev.bandBuf;
+  const bool redSkipped = pdev.bandWithoutRed;
+  PageBuffer& band = image == 1 ? pdev.twinBandBuf : redSkipped ? pdev.srcBandBuf : pdev.bandBuf;
   PageBuffer& page = image == 1 ? pdev.twinPageImage : pdev.pageImage;
   DWORD& pageLines = image == 1 ? pdev.twinPageLines : pdev.pageLines;
   const DWORD width = pdev.XPhys();
@@ -117,6 +143,13 @@ BOOL Page_24BitProcessAndSave(PDEV& pdev, DWORD image) {
   const std::span<std::uint8_t> target(page.data() + std::size_t{pageLines} * width,
                                        std::size_t{lines} * width);
   if (drawnWidth < width) std::fill(target.begin(), target.end(), kWhiteByte);
+  if (redSkipped && image == 1) {
+    const BYTE white = WhiteGrey(pdev);
+    for (DWORD line = 0; line < lines; ++line)
+      std::fill_n(target.data() + std::size_t{line} * width, drawnWidth, white);
+    pageLines += lines;
+    return TRUE;
+  }
   if (!iBitmap_ImageToGray(*pdev.GraphSurf, source, target, {}, static_cast<int>(drawnWidth),
                            static_cast<int>(lines), static_cast<int>(pdev.stripeBytes),
                            static_cast<int>(width), kBitsPerPixel24)) {

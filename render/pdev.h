@@ -100,6 +100,9 @@ struct PDEV {
   PageBuffer twinBandBuf;
   EngBitmap twinBandSurf;
   PageBuffer srcBandBuf;      // 24-bit source band (two-colour quality mode)
+  // The last split source band had no red pixel: its black image is the
+  // source band itself and its red image is white, neither written out.
+  bool bandWithoutRed = false;
   EngBitmap srcBandSurf;
   HDEV hdev = nullptr;
   EngPaletteHandle hpal;

@@ -104,6 +104,7 @@ void Page_24BitProcessRedColor(PDEV& pdev) {
     pdev.bandWithoutRed = true;
     return;
   }
+  pdev.pageWithoutRed = false;
   const std::size_t head = first * kBytesPerPixel24;
   std::memcpy(black, src, head);
   std::fill_n(red, head, kWhiteByte);

@@ -51,6 +51,7 @@ void Page_Initializ(PDEV& pdev) {
   pdev.TotalBand = (height + down - 1) / down;
   pdev.lastBandHeight = height - (pdev.TotalBand ? (pdev.TotalBand - 1) * down : 0);
   pdev.bandCount = 0;  // the first band's origin whitens the band buffers
+  pdev.pageWithoutRed = pdev.twoColourQuality();
   LOG_Print(1, "TotalBand = %u, last band = %u", pdev.TotalBand, pdev.lastBandHeight);
 }
 

@@ -103,6 +103,7 @@ struct PDEV {
   // The last split source band had no red pixel: its black image is the
   // source band itself and its red image is white, neither written out.
   bool bandWithoutRed = false;
+  bool pageWithoutRed = false;  // no band of the page had red
   EngBitmap srcBandSurf;
   HDEV hdev = nullptr;
   EngPaletteHandle hpal;

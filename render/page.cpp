@@ -29,7 +29,7 @@ DWORD PageHeight(const PDEV& pdev) { return pdev.is1Bit() ? pdev.outYPhys() : pd
 // Band copy of the band just drawn.
 BOOL CopyBand(PDEV& pdev) {
   if (pdev.is1Bit()) return Page_1BitProcessAndSave(pdev);
-  Page_24BitProcessRedColor(pdev);
+  if (pdev.twoColourQuality()) return Page_24BitSplitToGrey(pdev);
   BOOL ok = TRUE;
   for (DWORD image = 0; image < pdev.ImageNumOfPage; ++image)
     if (!Page_24BitProcessAndSave(pdev, image)) ok = FALSE;

@@ -100,9 +100,8 @@ struct PDEV {
   PageBuffer twinBandBuf;
   EngBitmap twinBandSurf;
   PageBuffer srcBandBuf;      // 24-bit source band (two-colour quality mode)
-  // The last split source band had no red pixel: its black image is the
-  // source band itself and its red image is white, neither written out.
-  bool bandWithoutRed = false;
+  std::array<BYTE, 256> greyOfLevel{};  // grey of (v, v, v), for red pixels
+  bool greyTableFilled = false;
   bool pageWithoutRed = false;  // no band of the page had red
   EngBitmap srcBandSurf;
   HDEV hdev = nullptr;

@@ -7,17 +7,46 @@
 #include <new>
 #include <utility>
 
+namespace rh5k::foundation {
+
+// Page-sized blocks freed by one page are handed to the next one: a fresh
+// block of this size comes from the system page by page, each page faulted
+// in and cleared by the kernel, which costs as much as a pass over the page.
+// Small blocks go straight to the heap. Thread-safe.
+struct RecycledBlock {
+  std::uint8_t* data = nullptr;
+  std::size_t capacity = 0;
+};
+inline constexpr std::size_t kRecycleMinBytes = std::size_t{1} << 20;
+// A cached block no smaller than size (and not wastefully larger), or none.
+RecycledBlock TakeBlock(std::size_t size);
+// Keeps the block for a later TakeBlock, or frees it.
+void GiveBlock(RecycledBlock block);
+// Frees every cached block.
+void DropCachedBlocks();
+
+}  // namespace rh5k::foundation
+
 // A block of page bits that is not cleared when allocated (pages are
 // written over in full); allocation failure is a result, not an exception.
 class PageBuffer {
  public:
   PageBuffer() = default;
+  ~PageBuffer() { reset(); }
+  PageBuffer(const PageBuffer&) = delete;
+  PageBuffer& operator=(const PageBuffer&) = delete;
   // A moved-from buffer is empty, size included.
   PageBuffer(PageBuffer&& other) noexcept
-      : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)) {}
+      : data_(std::exchange(other.data_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
   PageBuffer& operator=(PageBuffer&& other) noexcept {
-    data_ = std::move(other.data_);
-    size_ = std::exchange(other.size_, 0);
+    if (this != &other) {
+      reset();
+      data_ = std::exchange(other.data_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+      capacity_ = std::exchange(other.capacity_, 0);
+    }
     return *this;
   }
 
@@ -26,22 +55,42 @@ class PageBuffer {
   bool Allocate(std::size_t size) {
     reset();
     if (size == 0) return true;
-    data_.reset(new (std::nothrow) std::uint8_t[size]);
-    if (!data_) return false;
+    rh5k::foundation::RecycledBlock block;
+    if (size >= rh5k::foundation::kRecycleMinBytes) block = rh5k::foundation::TakeBlock(size);
+    if (!block.data) {
+      block.data = new (std::nothrow) std::uint8_t[size];
+      if (!block.data) {
+        // Cached blocks of other sizes may be what is missing.
+        rh5k::foundation::DropCachedBlocks();
+        block.data = new (std::nothrow) std::uint8_t[size];
+      }
+      if (!block.data) return false;
+      block.capacity = size;
+    }
+    data_ = block.data;
+    capacity_ = block.capacity;
     size_ = size;
     return true;
   }
   void reset() {
-    data_.reset();
+    if (data_) {
+      if (capacity_ >= rh5k::foundation::kRecycleMinBytes)
+        rh5k::foundation::GiveBlock({data_, capacity_});
+      else
+        delete[] data_;
+    }
+    data_ = nullptr;
     size_ = 0;
+    capacity_ = 0;
   }
-  std::uint8_t* data() { return data_.get(); }
-  const std::uint8_t* data() const { return data_.get(); }
+  std::uint8_t* data() { return data_; }
+  const std::uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   explicit operator bool() const { return size_ != 0; }
 
  private:
-  std::unique_ptr<std::uint8_t[]> data_;
+  std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };

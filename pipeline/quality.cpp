@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -32,6 +33,50 @@ int MISC_QualityFilter(std::uint8_t* grey, DWORD width, DWORD height) {
   return 1;
 }
 
+namespace {
+
+// Lines of the grey page filtered at a time for the edge mask: the band and
+// its two neighbour lines stay in cache, and no page-sized grey copy is made.
+constexpr DWORD kMaskBandLines = 128;
+
+// The quality filter's 1-bit edge mask of a grey page (lines of
+// BytesPerLine1bpp(width) bytes), made a band at a time. Each band is
+// filtered with the lines above and below it, so its pixels see the same
+// neighbours as in a filter of the whole page.
+bool BuildEdgeMask(const std::uint8_t* grey, DWORD width, DWORD height, PageBuffer& mask) {
+  const std::size_t lineBytes = width;
+  const std::size_t maskLineBytes = BytesPerLine1bpp(width);
+  PageBuffer work;
+  if (!mask.Allocate(maskLineBytes * height) || !work.Allocate(lineBytes * (kMaskBandLines + 2))) {
+    LOG_Print(kLogLevelError, "alloc memory fail!");
+    return false;
+  }
+  iBitmap bitmap;
+  for (DWORD y = 0; y < height; y += kMaskBandLines) {
+    const DWORD lines = std::min(kMaskBandLines, height - y);
+    const DWORD top = y > 0 ? y - 1 : 0;
+    const DWORD bottom = std::min(y + lines + 1, height);
+    const DWORD skip = y - top;
+    const std::size_t workBytes = std::size_t{bottom - top} * lineBytes;
+    std::memcpy(work.data(), grey + std::size_t{top} * lineBytes, workBytes);
+    if (iBitmap_ApplyFilter3x3(bitmap, {work.data(), workBytes}, static_cast<int>(width),
+                               static_cast<int>(bottom - top), kQualityEdgeKernel) == 0) {
+      // An unfiltered image would mark every light pixel as an edge.
+      std::memset(mask.data(), 0, mask.size());
+      LOG_Print(kLogLevelError, "quality filter fail!");
+      return false;
+    }
+    const std::span<std::uint8_t> band(work.data() + skip * lineBytes, std::size_t{lines} * lineBytes);
+    iBitmap_GrayToLineart(bitmap, band, static_cast<int>(maskLineBytes), static_cast<int>(width),
+                          static_cast<int>(lines));
+    std::memcpy(mask.data() + std::size_t{y} * maskLineBytes, band.data(), lines * maskLineBytes);
+  }
+  iBitmap_ScaleProcess(bitmap);
+  return true;
+}
+
+}  // namespace
+
 bool Band_BorderProc(PAGE_JOB& job) {
   LOG_FUNCTION();
   const auto start = std::chrono::steady_clock::now();
@@ -41,15 +86,9 @@ bool Band_BorderProc(PAGE_JOB& job) {
               job.fmHeight);
     return false;
   }
-  PageBuffer mask;
-  if (!mask.Allocate(greyBytes)) {
-    LOG_Print(kLogLevelError, "alloc memory fail!");
-    return false;
-  }
-  LOG_Print(1, "copy image data");
-  std::memcpy(mask.data(), job.lpRawData.data(), greyBytes);
   LOG_Print(1, "do Quality process");
-  if (!MISC_QualityFilter(mask.data(), job.fmWidth, job.fmHeight)) return false;
+  PageBuffer mask;
+  if (!BuildEdgeMask(job.lpRawData.data(), job.fmWidth, job.fmHeight, mask)) return false;
 
   if (job.TwinPageIndex == 1) rh5k::pipeline::band::RedToBlack({job.lpRawData.data(), greyBytes});
   if (!Band_Gray2Halftone(job)) return false;
@@ -64,7 +103,7 @@ bool Band_BorderProc(PAGE_JOB& job) {
   // Edges print black over the halftone; the mask has the page's line length.
   std::uint8_t* page = job.lpRawData.data();
   const std::uint8_t* edges = mask.data();
-  const std::size_t bytes = rh5k::pipeline::band::ImageBytes(job);
+  const std::size_t bytes = std::min(rh5k::pipeline::band::ImageBytes(job), mask.size());
   for (std::size_t i = 0; i < bytes; ++i) page[i] &= static_cast<std::uint8_t>(~edges[i]);
 
   if (job.SaveBmp && !Band_SavePage(job)) {

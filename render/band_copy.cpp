@@ -52,12 +52,33 @@ void Fill(const PDEV& pdev, PageBuffer& buffer) {
   if (used) std::fill_n(buffer.data(), used, kWhiteByte);
 }
 
+// The grey of a 24-bit pixel of one level in all three channels, as the
+// grey conversion makes it.
+BYTE GreyOf(PDEV& pdev, BYTE level) {
+  const std::uint8_t pixel[kBytesPerPixel24] = {level, level, level};
+  std::uint8_t grey = kWhiteByte;
+  if (!pdev.GraphSurf) pdev.GraphSurf = std::make_unique<iBitmap>();
+  iBitmap_ImageToGray(*pdev.GraphSurf, pixel, {&grey, 1}, {}, 1, 1, kBytesPerPixel24, 1,
+                      kBitsPerPixel24);
+  return grey;
+}
+
+void FillGreyTable(PDEV& pdev) {
+  if (pdev.greyTableFilled) return;
+  for (int level = 0; level <= 0xFF; ++level)
+    pdev.greyOfLevel[static_cast<std::size_t>(level)] = GreyOf(pdev, static_cast<BYTE>(level));
+  pdev.greyTableFilled = true;
+}
+
 }  // namespace
 
 void Page_FillBandBuffers(PDEV& pdev) {
+  Fill(pdev, pdev.srcBandBuf);
+  // Two-colour quality pages are drawn on the source band alone and split
+  // straight into the grey pages: the other bands are never read.
+  if (pdev.twoColourQuality()) return;
   Fill(pdev, pdev.bandBuf);
   Fill(pdev, pdev.twinBandBuf);
-  Fill(pdev, pdev.srcBandBuf);
 }
 
 BOOL Page_1BitProcessAndSave(PDEV& pdev) {
@@ -71,32 +92,56 @@ BOOL Page_1BitProcessAndSave(PDEV& pdev) {
   return TRUE;
 }
 
-void Page_24BitProcessRedColor(PDEV& pdev) {
-  if (!pdev.TwinColorEnable || !pdev.QualityMode || pdev.is1Bit()) return;
+BOOL Page_24BitSplitToGrey(PDEV& pdev) {
   BandTimer timer(pdev.copyBandSeconds);
-  const std::size_t bytes =
-      std::min({pdev.srcBandBuf.size(), pdev.bandBuf.size(), pdev.twinBandBuf.size(),
-                std::size_t{pdev.stripeBytes} * static_cast<std::size_t>(pdev.bandSize.cy)});
-  const std::size_t pixels = bytes / kBytesPerPixel24;
-  const BYTE* src = pdev.srcBandBuf.data();
-  BYTE* black = pdev.bandBuf.data();
-  BYTE* red = pdev.twinBandBuf.data();
+  const DWORD width = pdev.XPhys();
+  const DWORD lines = static_cast<DWORD>(pdev.bandSize.cy);
+  const DWORD drawnWidth = std::min(width, pdev.PG_Cross);
+  const std::size_t stripe = pdev.stripeBytes;
+  const PageBuffer& band = pdev.srcBandBuf;
+  if (!band || std::size_t{pdev.pageLines + lines} * width > pdev.pageImage.size() ||
+      std::size_t{pdev.twinPageLines + lines} * width > pdev.twinPageImage.size() ||
+      std::size_t{lines} * stripe > band.size() || std::size_t{drawnWidth} * kBytesPerPixel24 > stripe) {
+    LOG_Print(kLogLevelError, "band %u does not fit the page", pdev.bandCount);
+    return FALSE;
+  }
+  if (!pdev.GraphSurf) pdev.GraphSurf = std::make_unique<iBitmap>();
+  BYTE* black = pdev.pageImage.data() + std::size_t{pdev.pageLines} * width;
+  BYTE* red = pdev.twinPageImage.data() + std::size_t{pdev.twinPageLines} * width;
+  const std::size_t target = std::size_t{lines} * width;
+  // The black image is the source band's grey, but where a pixel is red.
+  if (drawnWidth < width) std::fill_n(black, target, kWhiteByte);
+  if (!iBitmap_ImageToGray(*pdev.GraphSurf, {band.data(), std::size_t{lines} * stripe},
+                           {black, target}, {}, static_cast<int>(drawnWidth),
+                           static_cast<int>(lines), static_cast<int>(stripe),
+                           static_cast<int>(width), kBitsPerPixel24)) {
+    LOG_Print(kLogLevelError, "iBitmap_ImageToGray fail!");
+    return FALSE;
+  }
+  // The red image is white, but where a pixel is red: there it is the grey
+  // of the pixel's blue drawn in all three channels.
+  const BYTE white = GreyOf(pdev, kWhiteByte);
+  if (drawnWidth < width) std::fill_n(red, target, kWhiteByte);
+  for (DWORD line = 0; line < lines; ++line)
+    std::fill_n(red + std::size_t{line} * width, drawnWidth, white);
   const BYTE d = pdev.TwinColorDiff;
-  // Each pixel goes to one image; the other keeps white there. (Both images
-  // start white, so the smaller of white and the drawn value is the value.)
-  for (std::size_t p = 0; p < pixels; ++p) {
-    const std::size_t o = p * kBytesPerPixel24;
-    const BYTE b = src[o], g = src[o + 1], r = src[o + 2];
-    if (IsRedPixel(b, g, r, d)) {
-      red[o] = red[o + 1] = red[o + 2] = b;
-      black[o] = black[o + 1] = black[o + 2] = kWhiteByte;
-    } else {
-      black[o] = b;
-      black[o + 1] = g;
-      black[o + 2] = r;
-      red[o] = red[o + 1] = red[o + 2] = kWhiteByte;
+  for (DWORD line = 0; line < lines; ++line) {
+    const BYTE* src = band.data() + std::size_t{line} * stripe;
+    for (DWORD x = 0; x < drawnWidth; ++x) {
+      const BYTE* px = src + std::size_t{x} * kBytesPerPixel24;
+      if (!IsRedPixel(px[0], px[1], px[2], d)) continue;
+      if (pdev.pageWithoutRed) {
+        pdev.pageWithoutRed = false;
+        FillGreyTable(pdev);
+      }
+      const std::size_t o = std::size_t{line} * width + x;
+      black[o] = white;
+      red[o] = pdev.greyOfLevel[px[0]];
     }
   }
+  pdev.pageLines += lines;
+  pdev.twinPageLines += lines;
+  return TRUE;
 }
 
 BOOL Page_24BitProcessAndSave(PDEV& pdev, DWORD image) {

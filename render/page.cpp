@@ -29,7 +29,7 @@ DWORD PageHeight(const PDEV& pdev) { return pdev.is1Bit() ? pdev.outYPhys() : pd
 // Band copy of the band just drawn.
 BOOL CopyBand(PDEV& pdev) {
   if (pdev.is1Bit()) return Page_1BitProcessAndSave(pdev);
-  Page_24BitProcessRedColor(pdev);
+  if (pdev.twoColourQuality()) return Page_24BitSplitToGrey(pdev);
   BOOL ok = TRUE;
   for (DWORD image = 0; image < pdev.ImageNumOfPage; ++image)
     if (!Page_24BitProcessAndSave(pdev, image)) ok = FALSE;
@@ -51,6 +51,7 @@ void Page_Initializ(PDEV& pdev) {
   pdev.TotalBand = (height + down - 1) / down;
   pdev.lastBandHeight = height - (pdev.TotalBand ? (pdev.TotalBand - 1) * down : 0);
   pdev.bandCount = 0;  // the first band's origin whitens the band buffers
+  pdev.pageWithoutRed = pdev.twoColourQuality();
   LOG_Print(1, "TotalBand = %u, last band = %u", pdev.TotalBand, pdev.lastBandHeight);
 }
 

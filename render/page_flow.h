@@ -23,7 +23,8 @@ void Page_UpdateBandCoord(PDEV& pdev, POINTL* pptl);
 
 // Appends the drawn band to the whole-page image(s).
 BOOL Page_1BitProcessAndSave(PDEV& pdev);
-void Page_24BitProcessRedColor(PDEV& pdev);
+// Two-colour quality: the 24-bit band split into the black and red grey pages.
+BOOL Page_24BitSplitToGrey(PDEV& pdev);
 BOOL Page_24BitProcessAndSave(PDEV& pdev, DWORD image);
 // Every band buffer back to white.
 void Page_FillBandBuffers(PDEV& pdev);

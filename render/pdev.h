@@ -100,6 +100,9 @@ struct PDEV {
   PageBuffer twinBandBuf;
   EngBitmap twinBandSurf;
   PageBuffer srcBandBuf;      // 24-bit source band (two-colour quality mode)
+  std::array<BYTE, 256> greyOfLevel{};  // grey of (v, v, v), for red pixels
+  bool greyTableFilled = false;
+  bool pageWithoutRed = false;  // no band of the page had red
   EngBitmap srcBandSurf;
   HDEV hdev = nullptr;
   EngPaletteHandle hpal;

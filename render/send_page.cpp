@@ -187,23 +187,9 @@ BOOL AttachTwinSheet(PDEV& pdev, PAGE_JOB& job, DWORD image) {
   return TRUE;
 }
 
-}  // namespace
-
-BOOL Page_SendBlankPage(PDEV& pdev, DWORD image) {
-  LOG_FUNCTION();
-  if (Page_IsJobCancel(pdev)) {
-    LOG_Print(1, "Job cancel!");
-    pdev.ExitAllThread.store(true);
-    return FALSE;
-  }
-  ++pdev.epPageCount;
-  pdev.PageCountBak = pdev.epPageCount;
-  PAGE_JOB job;
+// A white 1-bit page image of the printable area, the job's settings taken.
+BOOL WhiteOneBitPage(PDEV& pdev, PAGE_JOB& job, DWORD image) {
   Page_GetPageSetting(pdev, job);
-  job.NUP = 1;
-  job.nupSheet = nullptr;
-  job.wmType = kWatermarkNone;
-  job.wmImage = nullptr;
   job.negative = 0;
   job.TwinPageIndex = static_cast<std::int16_t>(image);
   job.epType = kEpType1Bit | (job.epType & ~kEpTypeFormatMask);
@@ -216,6 +202,26 @@ BOOL Page_SendBlankPage(PDEV& pdev, DWORD image) {
     return FALSE;
   }
   std::memset(job.lpRawData.data(), 0xFF, job.lpRawData.size());
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL Page_SendBlankPage(PDEV& pdev, DWORD image) {
+  LOG_FUNCTION();
+  if (Page_IsJobCancel(pdev)) {
+    LOG_Print(1, "Job cancel!");
+    pdev.ExitAllThread.store(true);
+    return FALSE;
+  }
+  ++pdev.epPageCount;
+  pdev.PageCountBak = pdev.epPageCount;
+  PAGE_JOB job;
+  if (!WhiteOneBitPage(pdev, job, image)) return FALSE;
+  job.NUP = 1;
+  job.nupSheet = nullptr;
+  job.wmType = kWatermarkNone;
+  job.wmImage = nullptr;
   if (!AttachTwinSheet(pdev, job, image)) return FALSE;
   if (!Page_PrintOneBand(pdev, std::move(job))) {
     LOG_Print(kLogLevelError, "Page_PrintOneBand fail!");
@@ -229,7 +235,10 @@ BOOL Page_SendOnePage(PDEV& pdev) {
   for (DWORD image = 0; image < pdev.ImageNumOfPage; ++image) {
     PAGE_JOB job;
     if (image > 0) ++pdev.epPageCount;
-    if (!Page_GetMemPage(pdev, job, image)) {
+    // The red image of a page without red is white: sent as the 1-bit page
+    // it ends as, without a grey page's processing.
+    const bool whiteRed = image == 1 && pdev.pageWithoutRed && pdev.NUP == 1;
+    if (whiteRed ? !WhiteOneBitPage(pdev, job, image) : !Page_GetMemPage(pdev, job, image)) {
       LOG_Print(kLogLevelError, "Can't get current page data!");
       return FALSE;
     }

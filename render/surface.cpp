@@ -36,7 +36,10 @@ bool CreateBand(PDEV& pdev, PageBuffer& buffer, EngBitmap& bitmap, const char* w
     LOG_Print(kLogLevelError, "MEMALLOC for %s Fail, %zu!", what, pdev.bandBufSz);
     return false;
   }
-  std::fill_n(buffer.data(), buffer.size(), kWhiteByte);
+  // Two-colour quality pages are drawn on the source band alone: the black
+  // and red bands stay untouched, and so take no memory.
+  if (!pdev.twoColourQuality() || &buffer == &pdev.srcBandBuf)
+    std::fill_n(buffer.data(), buffer.size(), kWhiteByte);
   const SIZEL size{static_cast<LONG>(pdev.PG_Cross), static_cast<LONG>(pdev.PG_Down)};
   const HBITMAP hbm = EngCreateBitmap(size, static_cast<LONG>(pdev.stripeBytes),
                                       BitmapFormatOf(pdev), BMF_TOPDOWN | BMF_NOZEROINIT,

@@ -1,7 +1,10 @@
 #include "hosts/print/print_job.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -231,10 +234,26 @@ class PageDrawer {
   PageSource& source_;
 };
 
+// poppler allocates a band-sized bitmap and an image for every strip it
+// draws and frees both afterwards. Above glibc's mmap threshold each one is
+// mapped afresh, faulted in and cleared by the kernel a page at a time; kept
+// on the heap they are reused from strip to strip.
+constexpr int kStripMmapThreshold = 32 << 20;  // glibc's largest
+constexpr int kStripTrimThreshold = 64 << 20;
+
+void KeepStripBuffersOnHeap() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, kStripMmapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kStripTrimThreshold);
+  });
+}
+
 }  // namespace
 
 PrintResult RunPrintJob(const PrintRequest& request) {
   const auto started = std::chrono::steady_clock::now();
+  KeepStripBuffersOnHeap();
   PrintResult result;
   auto finish = [&](PrintStatus status) {
     result.status = status;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "hosts/preferences/modal_dialogs.h"
 #include "hosts/preferences/sheet_window.h"
 
 namespace rh5k::preferences {
@@ -39,6 +40,8 @@ bool StartDesktop(std::string& why) {
 
 void RunSheetWindow(rh5k::platform::dlg::Sheet& sheet, const std::string& title) {
   SheetWindow window(sheet, title);
+  // The pages' own dialogs and messages open over the window while it is up.
+  ModalUsers modals(window);
   window.show();
   window.present();
   if (ShownHook()) ShownHook()(window);

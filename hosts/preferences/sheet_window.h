@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "hosts/preferences/dialog_view.h"
 #include "platform/dialog_model.h"
 
 namespace rh5k::preferences {
-
-namespace dlg = rh5k::platform::dlg;
 
 class SheetWindow : public Gtk::Window {
  public:
@@ -44,26 +43,16 @@ class SheetWindow : public Gtk::Window {
   bool on_delete_event(GdkEventAny* event) override;
 
  private:
-  struct Binding;
   struct Page;
   void BuildPage(std::size_t index);
   void OnSwitchPage(Gtk::Widget* child, guint index);
   void AfterAction();
-  // The user's actions, handed to the page's dialog in the model.
-  void Click(std::size_t page, int id);
-  void Select(std::size_t page, int id, int index);
-  void Scroll(std::size_t page, int id, int position);
-  void Spin(std::size_t page, int id, int delta);
-  void CommitEntry(std::size_t page, Binding& b);  // the edit's text, when changed
   void CommitFocusedEntry();
-  void RefreshControl(Binding& b, const dlg::Control& c);
-  bool DrawPicture(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t page, int id, Gtk::DrawingArea& area);
   void Close(bool ok);
 
   dlg::Sheet& sheet_;
   std::vector<std::unique_ptr<Page>> pages_;
   std::size_t current_ = 0;
-  bool refreshing_ = false;  // set while widgets are set from the model: their signals are not the user's
   int draws_ = 0;
   sigc::connection switchPage_;
   Gtk::Box outer_{Gtk::ORIENTATION_VERTICAL, 6};
@@ -73,9 +62,5 @@ class SheetWindow : public Gtk::Window {
   Gtk::Button cancel_{"Cancel"};
   Gtk::Button apply_{"Apply"};
 };
-
-// The picture of an owner-drawn control, 0xRRGGBB pixels row by row; empty
-// when the model draws nothing for it (the window then shows its text).
-std::vector<std::uint32_t> PaintControl(dlg::Dialog& page, int id, int width, int height);
 
 }  // namespace rh5k::preferences

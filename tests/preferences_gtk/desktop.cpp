@@ -65,6 +65,32 @@ bool PumpUntil(const std::function<bool()>& done) {
   return done();
 }
 
+void When(const std::string& what, std::function<bool()> ready, std::function<void()> act) {
+  struct Step {
+    std::string what;
+    std::function<bool()> ready;
+    std::function<void()> act;
+    int turns = 0;
+  };
+  auto* step = new Step{what, std::move(ready), std::move(act)};
+  g_timeout_add(kWakeMs, [](gpointer data) -> gboolean {
+    auto* s = static_cast<Step*>(data);
+    if (s->ready()) {
+      // Acting may open a dialog and run its loop before this returns.
+      std::unique_ptr<Step> own(s);
+      own->act();
+      return G_SOURCE_REMOVE;
+    }
+    if (++s->turns < kMaxTurns) return G_SOURCE_CONTINUE;
+    ADD_FAILURE() << "never came: " << s->what;
+    delete s;
+    for (Gtk::Window* window : Gtk::Window::list_toplevels())
+      if (auto* dialog = dynamic_cast<Gtk::Dialog*>(window); dialog && dialog->get_mapped())
+        dialog->response(Gtk::RESPONSE_DELETE_EVENT);
+    return G_SOURCE_REMOVE;
+  }, step);
+}
+
 bool ShowTab(SheetWindow& window, int index) {
   window.notebook().set_current_page(index);
   Gtk::Widget* page = window.notebook().get_nth_page(index);

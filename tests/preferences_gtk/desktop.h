@@ -25,6 +25,22 @@ bool UseDesktop();
 // Runs GTK's loop until done() holds; false after a bounded number of turns.
 bool PumpUntil(const std::function<bool()>& done);
 
+// Runs act once ready() holds, checked on the turns of whatever loop runs,
+// a modal dialog's nested one too: a test acts inside a dialog that blocks
+// the code that opened it. After a bounded number of turns it records a
+// failure and closes every dialog shown, so the opener returns.
+void When(const std::string& what, std::function<bool()> ready, std::function<void()> act);
+
+// The toplevel window of type W shown (mapped) with that title (any when
+// empty); null for none.
+template <class W>
+W* ShownWindow(const std::string& title = {}) {
+  for (Gtk::Window* window : Gtk::Window::list_toplevels())
+    if (auto* w = dynamic_cast<W*>(window); w && w->get_mapped() && (title.empty() || w->get_title() == title))
+      return w;
+  return nullptr;
+}
+
 // Shows page index of the window and waits until it is drawn.
 bool ShowTab(SheetWindow& window, int index);
 

@@ -48,6 +48,8 @@ bool UseDesktop() {
   }
   ::setenv("DISPLAY", display->c_str(), 1);
   ::unsetenv("WAYLAND_DISPLAY");
+  // The file chooser keeps its settings in memory, not in the desktop user's store.
+  ::setenv("GSETTINGS_BACKEND", "memory", 1);
   std::string why;
   if (!StartDesktop(why)) {
     ADD_FAILURE() << why;

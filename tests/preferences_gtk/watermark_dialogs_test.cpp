@@ -8,9 +8,11 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "foundation/paths.h"
 #include "hosts/preferences/modal_dialogs.h"
 #include "hosts/preferences/printing_preferences.h"
 #include "hosts/preferences/sheet_runner.h"
@@ -30,6 +32,8 @@ constexpr int kWatermarkTab = 3;
 // The tab's text list and its New button; the text dialog's name and text.
 constexpr int kTextList = 651, kTextNew = 652;
 constexpr int kName = 701, kText = 703;
+// The picture choice: the tab's mode and New button, the dialog's Specify.
+constexpr int kImageMode = 656, kImageNew = 670, kSpecify = 663;
 constexpr const char* kAddTitle = "Add a new Watermarks";
 
 class WatermarkDialogs : public rh5k::test::RootTest {
@@ -135,6 +139,51 @@ TEST_F(WatermarkDialogs, AddedInTheDialogIsListedAndStoredAndADuplicateIsRefused
   ASSERT_TRUE(WM_ReadWaterMark(kWMKindText, stored, count));
   ASSERT_EQ(count, 2);
   EXPECT_EQ(stored[1].szName, "Draft");
+}
+
+// The picture dialog's Specify opens the GTK file chooser in the documents
+// folder with the picture filters; the chosen file comes back into the dialog.
+TEST_F(WatermarkDialogs, SpecifyChoosesThePictureInTheFileChooser) {
+  std::string folder;
+  MISC_GetPathName(folder, kMaxPathChars, kBaseCommonDocuments | kFileDirectory);
+  std::filesystem::create_directories(folder);
+  const std::string picture = (std::filesystem::path(folder) / "logo.bmp").string();
+  std::ofstream(picture) << "BM";
+  std::string startFolder, chosenShown;
+  int filters = 0;
+  SetWindowShownHookForTesting([&](SheetWindow& w) {
+    ASSERT_TRUE(PumpUntil([&] { return w.get_mapped(); }));
+    ASSERT_TRUE(ShowTab(w, kWatermarkTab));
+    auto* mode = dynamic_cast<Gtk::RadioButton*>(w.ControlWidget(kWatermarkTab, kImageMode));
+    auto* newButton = dynamic_cast<Gtk::Button*>(w.ControlWidget(kWatermarkTab, kImageNew));
+    ASSERT_NE(mode, nullptr);
+    ASSERT_NE(newButton, nullptr);
+    mode->clicked();
+    When("the picture dialog", [] { return ShownWindow<ModalDialog>(kAddTitle) != nullptr; }, [&] {
+      ModalDialog& d = *ShownWindow<ModalDialog>(kAddTitle);
+      When("the file chooser", [] { return ShownWindow<Gtk::FileChooserDialog>() != nullptr; }, [&] {
+        Gtk::FileChooserDialog& chooser = *ShownWindow<Gtk::FileChooserDialog>();
+        EXPECT_EQ(chooser.get_transient_for(), &d);
+        EXPECT_TRUE(PumpUntil([&] { return !chooser.get_current_folder().empty(); }));
+        startFolder = chooser.get_current_folder();
+        filters = static_cast<int>(chooser.list_filters().size());
+        chooser.set_filename(picture);
+        EXPECT_TRUE(PumpUntil([&] { return chooser.get_filename() == picture; }));
+        chooser.response(Gtk::RESPONSE_ACCEPT);
+      });
+      ASSERT_NE(Button(d, kSpecify), nullptr);
+      Button(d, kSpecify)->clicked();  // returns once the chooser is closed
+      if (auto* entry = dynamic_cast<Gtk::Entry*>(d.ControlWidget(kText))) chosenShown = entry->get_text();
+      Button(d, IDCANCEL)->clicked();
+    });
+    newButton->clicked();
+    w.cancelButton().clicked();
+  });
+  const Choice choice = ChoosePreferences(kPrinter, {});
+  EXPECT_EQ(choice.outcome, Outcome::Cancelled) << choice.error;
+  EXPECT_EQ(std::filesystem::path(startFolder), std::filesystem::path(folder).parent_path());
+  EXPECT_GE(filters, 2);
+  EXPECT_EQ(chosenShown, picture);
 }
 
 }  // namespace

@@ -24,8 +24,13 @@ struct ShownWhileAlive {
   ShownWhileAlive& operator=(const ShownWhileAlive&) = delete;
 };
 
+constexpr UINT kIconMask = 0xF0;
+
+// The libraries ask only for OK boxes; OK is the one answer.
 int ShowMessage(const dlg::MessageRecord& message) {
-  Gtk::MessageDialog box(message.text, false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, true);
+  const bool warning = (message.flags & kIconMask) == MB_ICONEXCLAMATION;
+  Gtk::MessageDialog box(message.text, false, warning ? Gtk::MESSAGE_WARNING : Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK,
+                         true);
   if (Gtk::Window* parent = Topmost()) box.set_transient_for(*parent);
   box.set_title(message.caption);
   ShownWhileAlive shown(box);

@@ -316,8 +316,9 @@ void DialogView::CommitEntry(Binding& b) {
 }
 
 void DialogView::Refresh() {
+  if (!built_) return;  // a page is made when first shown, not on a refresh
   dlg::Dialog* d = dialog_();
-  if (!built_ || !d) return;
+  if (!d) return;
   refreshing_ = true;
   for (auto& b : bindings_)
     if (const dlg::Control* c = d->Item(b->id)) RefreshControl(*b, *c);

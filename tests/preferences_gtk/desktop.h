@@ -8,7 +8,12 @@
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "hosts/preferences/sheet_runner.h"
 #include "hosts/preferences/sheet_window.h"
+#include "platform/spooler.h"
+#include "support/test_root.h"
 
 namespace rh5k::preferences::test {
 
@@ -47,5 +52,23 @@ bool ShowTab(SheetWindow& window, int index);
 // The window's pixels as the X server holds them, saved as PNG to path;
 // how many colours it has (0 when it could not be taken).
 std::size_t Screenshot(SheetWindow& window, const std::string& path);
+
+// A data root with one queue of this driver, and the private desktop.
+class DesktopQueueTest : public rh5k::test::RootTest {
+ protected:
+  static constexpr const char* kPrinter = "Tanu4k Test";
+  void SetUp() override {
+    if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the window cannot be shown";
+    ASSERT_TRUE(UseDesktop());
+    namespace spool = rh5k::platform::spool;
+    ASSERT_TRUE(spool::AddPlainPort("NUL:"));
+    spool::PrinterInfo2 info;
+    info.printerName = kPrinter;
+    info.portName = "NUL:";
+    info.driverName = "rh5k";
+    ASSERT_TRUE(spool::AddPrinter(info));
+  }
+  void TearDown() override { SetWindowShownHookForTesting(nullptr); }
+};
 
 }  // namespace rh5k::preferences::test

@@ -28,22 +28,10 @@ namespace {
 namespace spool = rh5k::platform::spool;
 namespace fld = rh5k::settings::fld;
 
-constexpr const char* kPrinter = "Tanu4k Test";
 constexpr const char* kTitles[] = {"Basic", "Paper", "Layout", "Watermarks", "Duplex", "More..."};
 
-class PrintingPreferences : public rh5k::test::RootTest {
+class PrintingPreferences : public DesktopQueueTest {
  protected:
-  void SetUp() override {
-    if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the window cannot be shown";
-    ASSERT_TRUE(UseDesktop());
-    ASSERT_TRUE(spool::AddPlainPort("NUL:"));
-    spool::PrinterInfo2 info;
-    info.printerName = kPrinter;
-    info.portName = "NUL:";
-    info.driverName = "rh5k";
-    ASSERT_TRUE(spool::AddPrinter(info));
-  }
-  void TearDown() override { SetWindowShownHookForTesting(nullptr); }
 
   static ENVIRONMENT Record(int copies, bool twoColour) {
     ENVIRONMENT env;

@@ -27,7 +27,6 @@ namespace {
 
 namespace spool = rh5k::platform::spool;
 
-constexpr const char* kPrinter = "Tanu4k Test";
 constexpr int kWatermarkTab = 3;
 // The tab's text list and its New button; the text dialog's name and text.
 constexpr int kTextList = 651, kTextNew = 652;
@@ -36,19 +35,8 @@ constexpr int kName = 701, kText = 703;
 constexpr int kImageMode = 656, kImageNew = 670, kSpecify = 663;
 constexpr const char* kAddTitle = "Add a new Watermarks";
 
-class WatermarkDialogs : public rh5k::test::RootTest {
+class WatermarkDialogs : public DesktopQueueTest {
  protected:
-  void SetUp() override {
-    if (!XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed: the window cannot be shown";
-    ASSERT_TRUE(UseDesktop());
-    ASSERT_TRUE(spool::AddPlainPort("NUL:"));
-    spool::PrinterInfo2 info;
-    info.printerName = kPrinter;
-    info.portName = "NUL:";
-    info.driverName = "rh5k";
-    ASSERT_TRUE(spool::AddPrinter(info));
-  }
-  void TearDown() override { SetWindowShownHookForTesting(nullptr); }
 
   static std::vector<std::string> Rows(SheetWindow& w, int id) {
     std::vector<std::string> rows;

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "hosts/preferences/sheet_runner.h"
+#include "support/screenshot.h"
 #include "support/xvfb.h"
 
 
@@ -103,22 +103,7 @@ bool ShowTab(SheetWindow& window, int index) {
 }
 
 std::size_t Screenshot(SheetWindow& window, const std::string& path) {
-  auto gdk = window.get_window();
-  if (!gdk) return 0;
-  auto shot = Gdk::Pixbuf::create(gdk, 0, 0, gdk->get_width(), gdk->get_height());
-  if (!shot) return 0;
-  shot->save(path, "png");
-  // Counted from the saved file: what was written is what is checked.
-  auto back = Gdk::Pixbuf::create_from_file(path);
-  std::set<std::uint32_t> colours;
-  const int channels = back->get_n_channels();
-  const guint8* pixels = back->get_pixels();
-  for (int y = 0; y < back->get_height(); ++y)
-    for (int x = 0; x < back->get_width(); ++x) {
-      const guint8* p = pixels + y * back->get_rowstride() + x * channels;
-      colours.insert((p[0] << 16) | (p[1] << 8) | p[2]);
-    }
-  return colours.size();
+  return rh5k::test::SaveScreenshot(window.get_window(), path);
 }
 
 }  // namespace rh5k::preferences::test

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "hosts/statusmon/gtk_display.h"
 #include "hosts/statusmon/gtk_display_internal.h"
 #include "support/test_root.h"
+#include "support/screenshot.h"
 #include "support/xvfb.h"
 
 // Xlib last: its macros (None, Status, Bool) clash with the C++ headers.
@@ -239,22 +239,8 @@ TEST_F(GtkDisplayTest, ShowsUpdatesAndAnswersTheButtons) {
       [&] { return drawn; },
       [&] {
         StatusWindow& w = *display_->window();
-        auto shot = Gdk::Pixbuf::create(w.get_window(), 0, 0, w.get_window()->get_width(),
-                                        w.get_window()->get_height());
-        EXPECT_TRUE(shot);
-        if (!shot) return true;
-        shot->save(png, "png");
         // Smoke test: the saved picture is not one flat colour.
-        auto back = Gdk::Pixbuf::create_from_file(png);
-        std::set<std::uint32_t> colours;
-        const int channels = back->get_n_channels();
-        const guint8* pixels = back->get_pixels();
-        for (int y = 0; y < back->get_height(); ++y)
-          for (int x = 0; x < back->get_width(); ++x) {
-            const guint8* p = pixels + y * back->get_rowstride() + x * channels;
-            colours.insert((p[0] << 16) | (p[1] << 8) | p[2]);
-          }
-        EXPECT_GT(colours.size(), 8u);
+        EXPECT_GT(rh5k::test::SaveScreenshot(w.get_window(), png), 8u);
         return true;
       },
       [&] {

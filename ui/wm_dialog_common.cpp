@@ -73,6 +73,31 @@ bool RefuseDuplicate(HWND dlg, std::span<const TyWM> slots) {
   return false;
 }
 
+INT_PTR WatermarkDialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam, void (*init)(HWND),
+                            void (*command)(HWND, WORD, WORD), bool stepsNotify) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetWindowLongPtrA(dlg, DWLP_USER, lParam);
+      init(dlg);
+      return 0;  // the focus is set
+    case WM_COMMAND:
+      command(dlg, LOWORD(wParam), HIWORD(wParam));
+      return 1;
+    case WM_NOTIFY:
+      if (!stepsNotify) return 0;
+      SetWindowLongPtrA(dlg, DWLP_MSGRESULT, 0);  // every step of the arrows is taken
+      return 1;
+    case WM_DRAWITEM:
+      DrawWorkingCopy(dlg, lParam);
+      return 1;
+    case WM_HELP:
+    case WM_CONTEXTMENU:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 void DrawWorkingCopy(HWND dlg, LPARAM drawItem) {
   auto* ui = reinterpret_cast<UIDATA*>(GetWindowLongPtrA(dlg, DWLP_USER));
   const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(drawItem);

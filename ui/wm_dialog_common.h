@@ -37,6 +37,11 @@ bool IsBlank(std::string_view text);
 // True, after message 724, when an entry in use other than the one edited is
 // the same watermark as the working copy.
 bool RefuseDuplicate(HWND dlg, std::span<const TyWM> slots);
+// The dialog routine both watermark dialogs share: `init` on WM_INITDIALOG,
+// `command` on WM_COMMAND, the preview on WM_DRAWITEM; `stepsNotify` answers
+// the up-down steps of a dialog that has them.
+INT_PTR WatermarkDialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam, void (*init)(HWND),
+                            void (*command)(HWND, WORD, WORD), bool stepsNotify);
 // WM_DRAWITEM of a watermark dialog: the sheet with the watermark being edited.
 void DrawWorkingCopy(HWND dlg, LPARAM drawItem);
 // Drops the working copy's thumbnail; its file goes unless a stored entry still uses it.

@@ -94,23 +94,7 @@ bool Validate(HWND dlg) {
 }
 
 INT_PTR WMBMP_DlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_INITDIALOG:
-      SetWindowLongPtrA(dlg, DWLP_USER, lParam);
-      WMBMP_GetDlgSettings(dlg);
-      return 0;
-    case WM_COMMAND:
-      WMBMP_CmdProc(dlg, LOWORD(wParam), HIWORD(wParam));
-      return 1;
-    case WM_DRAWITEM:
-      DrawWorkingCopy(dlg, lParam);
-      return 1;
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-      return 1;
-    default:
-      return 0;
-  }
+  return WatermarkDialogProc(dlg, message, wParam, lParam, WMBMP_GetDlgSettings, WMBMP_CmdProc, false);
 }
 
 }  // namespace

@@ -212,24 +212,5 @@ void WMText_CmdProc(HWND dlg, WORD id, WORD code) {
 }
 
 INT_PTR WMText_DlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_INITDIALOG:
-      SetWindowLongPtrA(dlg, DWLP_USER, lParam);
-      WMText_GetDlgSettings(dlg);
-      return 0;  // the focus is set
-    case WM_COMMAND:
-      WMText_CmdProc(dlg, LOWORD(wParam), HIWORD(wParam));
-      return 1;
-    case WM_NOTIFY:
-      SetWindowLongPtrA(dlg, DWLP_MSGRESULT, 0);  // every step of the arrows is taken
-      return 1;
-    case WM_DRAWITEM:
-      DrawWorkingCopy(dlg, lParam);
-      return 1;
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-      return 1;
-    default:
-      return 0;
-  }
+  return WatermarkDialogProc(dlg, message, wParam, lParam, WMText_GetDlgSettings, WMText_CmdProc, true);
 }

@@ -3,13 +3,18 @@
 // One output device per pixel format lives as long as the document: its font
 // engine keeps every glyph it has rasterised, so the many strips of a page
 // and the pages after it reuse them instead of asking FreeType again.
+#include <GfxFont.h>
+#include <GfxState.h>
 #include <GlobalParams.h>
 #include <PDFDoc.h>
 #include <Page.h>
 #include <SplashOutputDev.h>
 #include <goo/GooString.h>
+#include <splash/Splash.h>
+#include <splash/SplashClip.h>
 #include <splash/SplashBitmap.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -34,6 +39,54 @@ void KeepPopplerMessage(ErrorCategory, Goffset, const char* message) {
 }
 
 
+// A character this many ems from the visible part of the strip draws
+// nothing there; fonts whose box claims more are always drawn.
+constexpr double kMinGlyphEms = 4;
+constexpr double kMaxGlyphEms = 64;
+constexpr double kGlyphSlackPixels = 4;
+
+// Splash asks FreeType for the outline of every character of the page before
+// it finds one outside the strip, and keeps only 8 large glyphs: a page drawn
+// in many strips would load every character again for each. A character
+// that plainly lies outside the strip's clip is passed over here instead.
+class StripDevice final : public SplashOutputDev {
+ public:
+  using SplashOutputDev::SplashOutputDev;
+
+  void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX, double originY,
+                CharCode code, int nBytes, const Unicode* u, int uLen) override {
+    if (!OutsideClip(*state, x - originX, y - originY))
+      SplashOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, nBytes, u, uLen);
+  }
+
+ private:
+  // Only filled characters: clipping and stroked text keep their paths.
+  bool OutsideClip(const GfxState& state, double x, double y) {
+    Splash* splash = getSplash();
+    if (state.getRender() != 0 || !splash || !state.getFont()) return false;
+    const double* box = state.getFont()->getFontBBox();
+    double ems = kMinGlyphEms;
+    for (int i = 0; i < 4; ++i) ems = std::max(ems, std::abs(box[i]) + 1);
+    if (!(ems <= kMaxGlyphEms)) return false;
+    const double* ctm = state.getCTM();
+    const double* text = state.getTextMat();
+    const double size = state.getFontSize();
+    const double across = size * state.getHorizScaling();
+    // One em along the baseline and one up, in device pixels.
+    const double hx = (text[0] * ctm[0] + text[1] * ctm[2]) * across;
+    const double hy = (text[0] * ctm[1] + text[1] * ctm[3]) * across;
+    const double vx = (text[2] * ctm[0] + text[3] * ctm[2]) * size;
+    const double vy = (text[2] * ctm[1] + text[3] * ctm[3]) * size;
+    const double reach = ems * (std::hypot(hx, hy) + std::hypot(vx, vy)) + kGlyphSlackPixels;
+    if (!std::isfinite(reach)) return false;
+    double px = 0, py = 0;
+    state.transform(x, y, &px, &py);
+    SplashClip* clip = splash->getClip();
+    return px + reach < clip->getXMin() || px - reach > clip->getXMax() || py + reach < clip->getYMin() ||
+           py - reach > clip->getYMax();
+  }
+};
+
 int RotateDegrees(int rotate) { return rotate == 90 || rotate == 180 || rotate == 270 ? rotate : 0; }
 
 class PdfDocument final : public Document {
@@ -44,7 +97,7 @@ class PdfDocument final : public Document {
  private:
   bool RenderRegion(int pageIndex, int dpi, const Region& region, Format format, std::span<std::uint8_t> out,
                     std::size_t bytesPerLine, std::string& error) override {
-    SplashOutputDev& device = Device(format);
+    StripDevice& device = Device(format);
     document_->displayPageSlice(&device, pageIndex + 1, dpi, dpi, 0, /*useMediaBox=*/false, /*crop=*/true,
                                 /*printing=*/false, region.x, region.y, region.width, region.height);
     const SplashBitmap* bitmap = device.getBitmap();
@@ -61,14 +114,14 @@ class PdfDocument final : public Document {
     return true;
   }
 
-  SplashOutputDev& Device(Format format) {
+  StripDevice& Device(Format format) {
     auto& device = devices_[static_cast<std::size_t>(format)];
     if (device) return *device;
     const bool mono = format == Format::Mono1;
     const bool antialias = format == Format::Rgb24;
     SplashColor paper{};
     std::memset(paper, 0xFF, sizeof paper);
-    device = std::make_unique<SplashOutputDev>(mono ? splashModeMono1 : splashModeBGR8, kSplashRowPad,
+    device = std::make_unique<StripDevice>(mono ? splashModeMono1 : splashModeBGR8, kSplashRowPad,
                                                /*reverseVideo=*/false, paper);
     // Both before startDoc, which builds the font engine with them.
     device->setFontAntialias(antialias);
@@ -81,7 +134,7 @@ class PdfDocument final : public Document {
   // Before the document: poppler's settings must outlive it.
   GlobalParamsIniter params_{KeepPopplerMessage};
   std::unique_ptr<PDFDoc> document_;
-  std::array<std::unique_ptr<SplashOutputDev>, kFormats> devices_;  // after document_: go first
+  std::array<std::unique_ptr<StripDevice>, kFormats> devices_;  // after document_: go first
 };
 
 }  // namespace

@@ -75,12 +75,19 @@ const StitchPlan kStitchPlans[] = {
     {"a strip overhanging the right edge by 200 pixels", -100, 300, 1024},
 };
 
-TEST(PdfMono, BandsOfAnyShapeStitchToTheWholePage) {
+// Pages whose characters cross band edges: small and large type, and a page
+// turned by /Rotate, whose lines run down the bands.
+struct StitchPage {
+  const char* file;
+  int page;
+};
+
+const StitchPage kStitchPages[] = {{"text.pdf", 0}, {"text.pdf", 1}, {"mixed.pdf", 3}};
+
+TEST(PdfMono, TextPageIsBlackTextOnWhite) {
   const auto document = OpenExample("text.pdf");
   ASSERT_NE(document, nullptr);
   const MonoPage whole = RenderMono(*document, 0);
-
-  // The page is black text on white: the corner is paper, and text is there.
   std::size_t black = 0;
   for (int y = 0; y < whole.height; ++y)
     for (int x = 0; x < whole.width; ++x) black += !whole.White(x, y);
@@ -89,29 +96,37 @@ TEST(PdfMono, BandsOfAnyShapeStitchToTheWholePage) {
   const double blackShare = static_cast<double>(black) / (static_cast<double>(whole.width) * whole.height);
   EXPECT_GT(blackShare, 0.01);
   EXPECT_LT(blackShare, 0.2);
+}
 
-  for (const StitchPlan& plan : kStitchPlans) {
-    SCOPED_TRACE(plan.name);
-    const int x0 = plan.x < 0 ? whole.width + plan.x : plan.x;
-    const int width = plan.width ? plan.width : whole.width;
-    const std::size_t stride = PaddedRow(RowBytes(Format::Mono1, width));
-    std::vector<std::uint8_t> band(stride * static_cast<std::size_t>(plan.bandHeight));
-    std::size_t mismatches = 0;
-    for (int y0 = 0; y0 < whole.height; y0 += plan.bandHeight) {
-      std::string error;
-      ASSERT_TRUE(document->RenderBand(0, kDpi, x0, y0, width, plan.bandHeight, Format::Mono1, band, stride, error))
-          << error;
-      for (int row = 0; row < plan.bandHeight; ++row)
-        for (int i = 0; i < width; ++i) {
-          const int x = x0 + i;
-          const int y = y0 + row;
-          const bool expected = x >= whole.width || y >= whole.height || whole.White(x, y);
-          const bool actual = band[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(i / 8)] &
-                              (0x80u >> (i % 8));
-          mismatches += expected != actual;
-        }
+TEST(PdfMono, BandsOfAnyShapeStitchToTheWholePage) {
+  for (const StitchPage& page : kStitchPages) {
+    const auto document = OpenExample(page.file);
+    ASSERT_NE(document, nullptr);
+    const MonoPage whole = RenderMono(*document, page.page);
+    for (const StitchPlan& plan : kStitchPlans) {
+      SCOPED_TRACE(std::string(page.file) + " page " + std::to_string(page.page + 1) + ": " + plan.name);
+      const int x0 = plan.x < 0 ? whole.width + plan.x : plan.x;
+      const int width = plan.width ? plan.width : whole.width;
+      const std::size_t stride = PaddedRow(RowBytes(Format::Mono1, width));
+      std::vector<std::uint8_t> band(stride * static_cast<std::size_t>(plan.bandHeight));
+      std::size_t mismatches = 0;
+      for (int y0 = 0; y0 < whole.height; y0 += plan.bandHeight) {
+        std::string error;
+        ASSERT_TRUE(
+            document->RenderBand(page.page, kDpi, x0, y0, width, plan.bandHeight, Format::Mono1, band, stride, error))
+            << error;
+        for (int row = 0; row < plan.bandHeight; ++row)
+          for (int i = 0; i < width; ++i) {
+            const int x = x0 + i;
+            const int y = y0 + row;
+            const bool expected = x >= whole.width || y >= whole.height || whole.White(x, y);
+            const bool actual = band[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(i / 8)] &
+                                (0x80u >> (i % 8));
+            mismatches += expected != actual;
+          }
+      }
+      EXPECT_EQ(mismatches, 0u);
     }
-    EXPECT_EQ(mismatches, 0u);
   }
 }
 

@@ -145,7 +145,36 @@ bool HasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3");
   return has;
 }
+
+// Sixteen pixels a step: a lane is red when red - difference (saturated),
+// less blue, less green, and red less minimum all stay above 0.
+__attribute__((target("ssse3"))) std::size_t FindRedSsse3(const std::uint8_t* line, std::size_t width,
+                                                          std::uint8_t difference, std::uint8_t minimum) {
+  const __m128i d = _mm_set1_epi8(static_cast<char>(difference));
+  const __m128i m = _mm_set1_epi8(static_cast<char>(minimum));
+  const __m128i zero = _mm_setzero_si128();
+  size_t x = 0;
+  for (; x + kRgbStepPixels <= width; x += kRgbStepPixels) {
+    const std::uint8_t* pixels = line + 3 * x;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 32));
+    const __m128i red = Channel(a, b, c, 2);
+    const __m128i e = _mm_subs_epu8(red, d);
+    const __m128i margin = _mm_min_epu8(_mm_min_epu8(_mm_subs_epu8(e, Channel(a, b, c, 0)),
+                                                     _mm_subs_epu8(e, Channel(a, b, c, 1))),
+                                        _mm_subs_epu8(red, m));
+    const int notRed = _mm_movemask_epi8(_mm_cmpeq_epi8(margin, zero));
+    if (notRed != 0xFFFF) return x + static_cast<size_t>(__builtin_ctz(~static_cast<unsigned>(notRed)));
+  }
+  return x;
+}
 #endif
+
+bool IsRed(const std::uint8_t* pixel, std::uint8_t difference, std::uint8_t minimum) {
+  const int e = pixel[2] > difference ? pixel[2] - difference : 0;
+  return e > pixel[0] && e > pixel[1] && pixel[2] > minimum;
+}
 
 void Line24(const std::uint8_t* in, std::uint8_t* out, size_t width) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -171,6 +200,17 @@ size_t SourceLineBytes(int bitDepth, size_t width) {
 }
 
 }  // namespace
+
+std::size_t iBitmap_FindRedPixel(const std::uint8_t* line, std::size_t width, std::uint8_t difference,
+                                 std::uint8_t minimum) {
+  size_t x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (HasSsse3()) x = FindRedSsse3(line, width, difference, minimum);
+#endif
+  for (; x < width; ++x)
+    if (IsRed(line + 3 * x, difference, minimum)) return x;
+  return width;
+}
 
 int iBitmap_ImageToGray(iBitmap& /*bitmap*/, std::span<const std::uint8_t> source,
                         std::span<std::uint8_t> target, std::span<const std::uint8_t> colorTable,

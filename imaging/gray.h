@@ -1,6 +1,7 @@
 // Grey conversion: lines of a BMP pixel array of any depth become 8-bit grey
 // lines (255 white).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -26,3 +27,10 @@ inline constexpr int kGray555WeightBlue = 136;
 int iBitmap_ImageToGray(iBitmap& bitmap, std::span<const std::uint8_t> source,
                         std::span<std::uint8_t> target, std::span<const std::uint8_t> colorTable,
                         int width, int lines, int srcLineBytes, int trgLineBytes, int bitDepth);
+
+// The first of `width` 24-bit pixels (blue, green, red) whose red is above
+// `minimum` and, less `difference` (not below 0), above both blue and green;
+// `width` when there is none. Lines of text pages have none: this only finds
+// where a closer look is worth it.
+std::size_t iBitmap_FindRedPixel(const std::uint8_t* line, std::size_t width, std::uint8_t difference,
+                                 std::uint8_t minimum);

@@ -63,6 +63,16 @@ BYTE GreyOf(PDEV& pdev, BYTE level) {
   return grey;
 }
 
+// Lines of a grey page white: the drawn width in the grey of white pixels,
+// the rest in plain white.
+void WhitenLines(BYTE* first, DWORD lines, DWORD width, DWORD drawnWidth, BYTE white) {
+  for (DWORD line = 0; line < lines; ++line) {
+    BYTE* at = first + std::size_t{line} * width;
+    std::fill_n(at, drawnWidth, white);
+    std::fill_n(at + drawnWidth, width - drawnWidth, kWhiteByte);
+  }
+}
+
 void FillGreyTable(PDEV& pdev) {
   if (pdev.greyTableFilled) return;
   for (int level = 0; level <= 0xFF; ++level)
@@ -118,22 +128,26 @@ BOOL Page_24BitSplitToGrey(PDEV& pdev) {
     LOG_Print(kLogLevelError, "iBitmap_ImageToGray fail!");
     return FALSE;
   }
-  // The red image is white, but where a pixel is red: there it is the grey
-  // of the pixel's blue drawn in all three channels.
   const BYTE white = GreyOf(pdev, kWhiteByte);
-  if (drawnWidth < width) std::fill_n(red, target, kWhiteByte);
-  for (DWORD line = 0; line < lines; ++line)
-    std::fill_n(red + std::size_t{line} * width, drawnWidth, white);
+  if (!pdev.pageWithoutRed) WhitenLines(red, lines, width, drawnWidth, white);
+  // The red image is white, but where a pixel is red: there it is the grey
+  // of the pixel's blue drawn in all three channels. Until the page's first
+  // red pixel the red image is not written at all (a page without red sends
+  // a white one); then the lines before it are whitened at once.
   const BYTE d = pdev.TwinColorDiff;
   for (DWORD line = 0; line < lines; ++line) {
     const BYTE* src = band.data() + std::size_t{line} * stripe;
-    for (DWORD x = 0; x < drawnWidth; ++x) {
-      const BYTE* px = src + std::size_t{x} * kBytesPerPixel24;
+    std::size_t x = iBitmap_FindRedPixel(src, drawnWidth, d, kRedMinimum);
+    if (x == drawnWidth) continue;
+    if (pdev.pageWithoutRed) {
+      pdev.pageWithoutRed = false;
+      FillGreyTable(pdev);
+      WhitenLines(pdev.twinPageImage.data(), pdev.twinPageLines, width, drawnWidth, white);
+      WhitenLines(red, lines, width, drawnWidth, white);
+    }
+    for (; x < drawnWidth; ++x) {
+      const BYTE* px = src + x * kBytesPerPixel24;
       if (!IsRedPixel(px[0], px[1], px[2], d)) continue;
-      if (pdev.pageWithoutRed) {
-        pdev.pageWithoutRed = false;
-        FillGreyTable(pdev);
-      }
       const std::size_t o = std::size_t{line} * width + x;
       black[o] = white;
       red[o] = pdev.greyOfLevel[px[0]];

@@ -47,6 +47,10 @@ const std::vector<Case> kCases = {
     {"photo_default", "photo.pdf", "", "bitmap", {0x1b656d16b76f34acull}},
     {"mixed_default", "mixed.pdf", "", "bitmap",
      {0xede34ba77c87f15eull, 0x9cc0311cc6036446ull, 0x93170572cfc8e0e9ull, 0x5f4a1bad7fe9b7d0ull}},
+    // Red first met in a later band of the page; 2-up sheets.
+    {"gradient_default", "gradient.pdf", "", "bitmap", {0x77d59230ddcd31e0ull}},
+    {"mixed_default_2up", "mixed.pdf", "number-up=2", "bitmap",
+     {0x10293ceb2e8f8564ull, 0xf6ace0e53321c2dbull}},
     {"drawing_default_vector", "drawing.pdf", "", "vector", {0x25f1acc3e5d5766aull}},
     {"drawing_twin_plain", "drawing.pdf", "TwinColor=true QualityMode=0", "bitmap", {0xbbd539bb82fe0a72ull}},
     {"drawing_quality", "drawing.pdf", "TwinColor=false QualityMode=1", "bitmap", {0x78af1e7e3c4eece3ull}},

@@ -1,8 +1,11 @@
 // The driver's pure rules against tables of cases.
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "imaging/gray.h"
 #include "render/driver_rules.h"
 #include "render/instance_cache.h"
 #include "render/job_services.h"
@@ -141,6 +144,34 @@ TEST(RedSplit, RedNeedsALeadAndBrightness) {
   EXPECT_TRUE(IsRedPixel(120, 100, 151, 0));
   EXPECT_FALSE(IsRedPixel(121, 100, 151, 30));  // 121 is not below 151 - 30
   EXPECT_FALSE(IsRedPixel(255, 255, 255, 30));
+}
+
+// The vector scan that finds a line's first red pixel agrees with the
+// per-pixel rule, at every place in and after its 16-pixel steps and for
+// pixels on either side of each threshold.
+TEST(RedSplit, LineScanFindsTheFirstPixelThePixelRuleCallsRed) {
+  const std::uint8_t near[] = {0, 1, 119, 120, 121, 149, 150, 151, 152, 180, 224, 225, 226, 254, 255};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (const std::uint8_t difference : {0, 1, 30, 254, 255}) {
+    for (std::size_t width : {1u, 15u, 16u, 17u, 40u, 100u}) {
+      for (int trial = 0; trial < 200; ++trial) {
+        std::vector<std::uint8_t> line(3 * width);
+        for (auto& byte : line) byte = near[next() % sizeof near];
+        // Mostly plain lines with at most a few red candidates.
+        for (std::size_t x = 0; x < width; ++x)
+          if (next() % 4 != 0) line[3 * x + 2] = line[3 * x];
+        std::size_t expected = width;
+        for (std::size_t x = 0; x < width && expected == width; ++x)
+          if (IsRedPixel(line[3 * x], line[3 * x + 1], line[3 * x + 2], difference)) expected = x;
+        ASSERT_EQ(iBitmap_FindRedPixel(line.data(), width, difference, kRedMinimum), expected)
+            << "difference " << int{difference} << ", width " << width << ", trial " << trial;
+      }
+    }
+  }
 }
 
 TEST(Gamma, DensityPicksTheCurve) {

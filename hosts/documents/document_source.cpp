@@ -24,12 +24,13 @@ class DocumentSource : public PageSource {
 
   bool DrawBand(const BandTarget& band, int pageIndex, std::string& error) override {
     SURFOBJ* so = band.surface;
-    // Every band reaches the driver as 24-bit pixels, which it halftones with
-    // its pattern onto a 1-bit band. There PDF drawing is not anti-aliased, so
-    // text and lines keep sharp edges; poppler's own bi-level rendering is not
-    // used, since it screens greys with a random screen and no two prints match.
-    const bool sharp =
-        so->iBitmapFormat == BMF_1BPP && document_->Type() == documents::DocumentType::Pdf;
+    // Every band reaches the driver as 24-bit pixels, which it turns into
+    // grey (and red) and halftones with its pattern. PDF drawing is not
+    // anti-aliased: at 600 dpi anti-aliased edges only come back from the
+    // halftone as ragged ones, so text and lines keep the sharp edges of
+    // poppler's own bi-level rendering, in every mode. That rendering itself is
+    // not used: it screens greys with a random screen and no two prints match.
+    const bool sharp = document_->Type() == documents::DocumentType::Pdf;
     const LONG strip = std::min<LONG>(band.height, kColourStripLines);
     SURFOBJ* src = SourceBitmap(band.width, strip);
     if (!src) {

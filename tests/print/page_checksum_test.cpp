@@ -4,7 +4,8 @@
 // speed of the drawing and page processing may not move a single pixel.
 //
 // A changed checksum after a deliberate change of the drawing is recorded
-// again from the test's own message.
+// again from the test's own message. Recorded again once: when PDF drawing on
+// 24-bit bands stopped being anti-aliased (the roads with quality mode).
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -43,17 +44,17 @@ struct Case {
 
 const std::vector<Case> kCases = {
     // The default settings: two colours with quality processing.
-    {"drawing_default", "drawing.pdf", "", "bitmap", {0xbb4b681487b8fa2full}},
-    {"photo_default", "photo.pdf", "", "bitmap", {0x1b656d16b76f34acull}},
+    {"drawing_default", "drawing.pdf", "", "bitmap", {0x5ebdac62aeb4bc7cull}},
+    {"photo_default", "photo.pdf", "", "bitmap", {0x02fc01b8d1d32edaull}},
     {"mixed_default", "mixed.pdf", "", "bitmap",
-     {0xede34ba77c87f15eull, 0x9cc0311cc6036446ull, 0x93170572cfc8e0e9ull, 0x5f4a1bad7fe9b7d0ull}},
+     {0x2789ebf39f537b52ull, 0x1879ed1c0af500b8ull, 0x213ef2b9e08d10cdull, 0xe8f35552282b5951ull}},
     // Red first met in a later band of the page; 2-up sheets.
-    {"gradient_default", "gradient.pdf", "", "bitmap", {0x77d59230ddcd31e0ull}},
+    {"gradient_default", "gradient.pdf", "", "bitmap", {0x37e6054a2a0c23f8ull}},
     {"mixed_default_2up", "mixed.pdf", "number-up=2", "bitmap",
-     {0x10293ceb2e8f8564ull, 0xf6ace0e53321c2dbull}},
+     {0xa9242e3a75cabfccull, 0x9e29da93b1cfaeb3ull}},
     {"drawing_default_vector", "drawing.pdf", "", "vector", {0x25f1acc3e5d5766aull}},
     {"drawing_twin_plain", "drawing.pdf", "TwinColor=true QualityMode=0", "bitmap", {0xbbd539bb82fe0a72ull}},
-    {"drawing_quality", "drawing.pdf", "TwinColor=false QualityMode=1", "bitmap", {0x78af1e7e3c4eece3ull}},
+    {"drawing_quality", "drawing.pdf", "TwinColor=false QualityMode=1", "bitmap", {0x68ada6dc7884357dull}},
     {"drawing_bilevel", "drawing.pdf", kBiLevel, "bitmap", {0x83d5746241476583ull}},
     {"photo_bilevel", "photo.pdf", kBiLevel, "bitmap", {0xd59ee38af9322b05ull}},
     {"mixed_bilevel", "mixed.pdf", kBiLevel, "bitmap",

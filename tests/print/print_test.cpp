@@ -29,43 +29,55 @@ using ::testing::HasSubstr;
 using namespace rh5k::print::test;
 namespace fs = std::filesystem;
 
+// Text is drawn without anti-aliasing in every mode, so the black image
+// matches poppler's own bi-level rendering pixel for pixel, in the default
+// two-colour quality mode as well as bi-level, and the red image stays white.
 TEST_F(PrintTest, TextPdfMatchesPopplersOwnBiLevelRendering) {
-  const std::string prn = Out("text.prn");
-  // Bi-level drawing: the printer's default two-colour quality mode draws in
-  // 24-bit colour and halftones anti-aliased edges.
-  const Result r = Rh5k({"print", kExamples + "text.pdf", "--output", prn, "-o",
-                         "TwinColor=false QualityMode=0"});
-  ASSERT_EQ(r.status, cli::kExitOk) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("2 pages, 2 sheets"));
-
-  std::vector<Page> pages;
-  const auto report = Decode(prn, pages);
-  ASSERT_TRUE(report.ok()) << report.breakMessage;
-  ASSERT_EQ(pages.size(), 2u);
-
   PAPERFORMAT a4;
   Lres_CalPaperFormat(kPaperA4, 0, 0, 1, 600, kScaleUnity, 1, kDefaultPageMargin, a4);
   const std::string ref = Out("ref");
   ASSERT_EQ(std::system(("pdftoppm -mono -r 600 '" + kExamples + "text.pdf' '" + ref + "'").c_str()),
             0);
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "-%zu.pbm", i + 1);
-    const Page expected = ReadPbm(ref + name);
-    const Page& got = pages[i];
-    EXPECT_EQ(got.width, static_cast<std::uint32_t>(a4.xPhy));
-    EXPECT_EQ(got.height, static_cast<std::uint32_t>(a4.yPhy));
-    std::size_t differ = 0, black = 0;
-    for (std::uint32_t y = 0; y < got.height; ++y) {
-      for (std::uint32_t x = 0; x < got.width; ++x) {
-        const std::uint32_t rx = x + a4.XPrintingOffset, ry = y + a4.YPrintingOffset;
-        const bool want = rx < expected.width && ry < expected.height && expected.Black(rx, ry);
-        black += want;
-        differ += want != got.Black(x, y);
+  struct Mode {
+    const char* name;
+    const char* options;  // none: the defaults
+    bool twoColour;
+  };
+  for (const Mode& mode : {Mode{"default", nullptr, true}, Mode{"bi-level", kBiLevel, false}}) {
+    SCOPED_TRACE(mode.name);
+    const std::string prn = Out(std::string(mode.name) + ".prn");
+    std::vector<std::string> args = {"print", kExamples + "text.pdf", "--output", prn};
+    if (mode.options) args.insert(args.end(), {"-o", mode.options});
+    const Result r = Rh5k(args);
+    ASSERT_EQ(r.status, cli::kExitOk) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("2 pages, 2 sheets"));
+
+    std::vector<Page> pages;
+    const auto report = Decode(prn, pages);
+    ASSERT_TRUE(report.ok()) << report.breakMessage;
+    ASSERT_EQ(pages.size(), 2u);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "-%zu.pbm", i + 1);
+      const Page expected = ReadPbm(ref + name);
+      const Page& got = pages[i];
+      const std::uint32_t height = mode.twoColour ? got.height / 2 : got.height;  // black above red
+      EXPECT_EQ(got.width, static_cast<std::uint32_t>(a4.xPhy));
+      EXPECT_EQ(height, static_cast<std::uint32_t>(a4.yPhy));
+      std::size_t differ = 0, black = 0, red = 0;
+      for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < got.width; ++x) {
+          const std::uint32_t rx = x + a4.XPrintingOffset, ry = y + a4.YPrintingOffset;
+          const bool want = rx < expected.width && ry < expected.height && expected.Black(rx, ry);
+          black += want;
+          differ += want != got.Black(x, y);
+          if (mode.twoColour) red += got.Black(x, y + height);
+        }
       }
+      EXPECT_GT(black, 100000u) << "page " << i + 1 << " has hardly any text";
+      EXPECT_EQ(differ, 0u) << "page " << i + 1;
+      EXPECT_EQ(red, 0u) << "page " << i + 1 << " on the red image";
     }
-    EXPECT_GT(black, 100000u) << "page " << i + 1 << " has hardly any text";
-    EXPECT_EQ(differ, 0u) << "page " << i + 1;
   }
 }
 

@@ -83,6 +83,10 @@ class PageBuffer {
     size_ = 0;
     capacity_ = 0;
   }
+  // Keeps only the first size bytes (no larger than now); the block stays.
+  void Shrink(std::size_t size) {
+    if (size < size_) size_ = size;
+  }
   std::uint8_t* data() { return data_; }
   const std::uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }

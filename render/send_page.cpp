@@ -3,6 +3,7 @@
 // settings.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "foundation/bits.h"
 #include "foundation/log.h"
@@ -142,20 +143,28 @@ BOOL Page_GetMemPage(PDEV& pdev, PAGE_JOB& job, DWORD image) {
   job.fmHeight = oneBit ? pdev.outYPhys() : pdev.YPhys();
   job.fmWidthBytes = oneBit ? BytesPerLine1bpp(job.fmWidth) : job.fmWidth;
   job.CurPageDataLen = job.fmWidthBytes * job.fmHeight;
-  while (!job.lpRawData.Allocate(job.CurPageDataLen)) {
-    LOG_Print(kLogLevelError, "alloc memory Fail! retry...");
-    rh5k::platform::Sleep(kThreadPollMs);
-    if (pdev.ExitAllThread.load() || Page_IsJobCancel(pdev)) {
-      pdev.ExitAllThread.store(true);
-      return FALSE;
-    }
-  }
-  const PageBuffer& source = image == 1 ? pdev.twinPageImage : pdev.pageImage;
+  PageBuffer& source = image == 1 ? pdev.twinPageImage : pdev.pageImage;
   const DWORD lines = image == 1 ? pdev.twinPageLines : pdev.pageLines;
-  const std::size_t filled =
-      std::min<std::size_t>({std::size_t{lines} * job.fmWidthBytes, source.size(),
-                             job.lpRawData.size()});
-  if (filled) std::memcpy(job.lpRawData.data(), source.data(), filled);
+  std::size_t filled = std::min<std::size_t>({std::size_t{lines} * job.fmWidthBytes, source.size(),
+                                              job.CurPageDataLen});
+  // A grey page goes with the job as it is and the engine draws the next page
+  // into a fresh block: a page-sized copy less on the drawing thread.
+  PageBuffer next;
+  if (!oneBit && source.size() >= job.CurPageDataLen && next.Allocate(source.size())) {
+    job.lpRawData = std::exchange(source, std::move(next));
+    job.lpRawData.Shrink(job.CurPageDataLen);
+  } else {
+    while (!job.lpRawData.Allocate(job.CurPageDataLen)) {
+      LOG_Print(kLogLevelError, "alloc memory Fail! retry...");
+      rh5k::platform::Sleep(kThreadPollMs);
+      if (pdev.ExitAllThread.load() || Page_IsJobCancel(pdev)) {
+        pdev.ExitAllThread.store(true);
+        return FALSE;
+      }
+    }
+    filled = std::min(filled, job.lpRawData.size());
+    if (filled) std::memcpy(job.lpRawData.data(), source.data(), filled);
+  }
   // Lines the engine never drew stay white.
   std::fill(job.lpRawData.data() + filled, job.lpRawData.data() + job.lpRawData.size(), 0xFF);
   Page_GetPageSetting(pdev, job);

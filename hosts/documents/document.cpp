@@ -103,12 +103,21 @@ bool Document::RenderBand(int pageIndex, int dpi, int x, int y, int width, int h
     return false;
   }
 
-  for (std::size_t row = 0; row <= lastRow; ++row)
-    std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(row * bytesPerLine), rowBytes, kWhiteByte);
-
+  // Paper where the band reaches past the page; the page's part is drawn over.
   const PixelSize page = PagePixels(pages_[static_cast<std::size_t>(pageIndex)], dpi);
-  if (x >= page.width || y >= page.height) return true;  // only paper
-  const Region region{x, y, std::min(width, page.width - x), std::min(height, page.height - y)};
+  const int drawnWidth = std::clamp(page.width - x, 0, width);
+  const int drawnHeight = std::clamp(page.height - y, 0, height);
+  const std::size_t paperFrom = drawnHeight > 0 ? RowBytes(format, drawnWidth) : 0;
+  for (std::size_t row = 0; row <= lastRow; ++row) {
+    const std::size_t from = static_cast<int>(row) < drawnHeight ? paperFrom : 0;
+    // A Mono1 row's last drawn byte may hold paper pixels too: the renderer
+    // writes it whole.
+    if (from < rowBytes)
+      std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(row * bytesPerLine + from), rowBytes - from,
+                  kWhiteByte);
+  }
+  if (drawnWidth == 0 || drawnHeight == 0) return true;  // only paper
+  const Region region{x, y, drawnWidth, drawnHeight};
   if (!RenderRegion(pageIndex, dpi, region, format, out, bytesPerLine, error)) return false;
 
   if (format == Format::Mono1 && region.width % kBitsPerByte != 0) {

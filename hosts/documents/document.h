@@ -82,7 +82,8 @@ class Document {
 
   Document(DocumentType type, std::vector<PageInfo> pages);
 
-  // Writes region of the page, row r at out[r * bytesPerLine]; for Mono1 it
+  // Writes every pixel of region of the page, row r at out[r * bytesPerLine]
+  // (RenderBand whitens only what lies outside it); for Mono1 it
   // may write the whole last byte of a row, RenderBand whitens the surplus.
   virtual bool RenderRegion(int pageIndex, int dpi, const Region& region, Format format,
                             std::span<std::uint8_t> out, std::size_t bytesPerLine,

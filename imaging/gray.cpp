@@ -7,9 +7,7 @@
 #include "foundation/bits.h"
 #include "foundation/log.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include "foundation/bgr_simd.h"
 
 namespace {
 
@@ -75,40 +73,17 @@ void LineRgb(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, si
   }
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-// 24-bit lines sixteen pixels a step: byte shuffles sort the 48 bytes into
-// blue, green and red, the sum is formed in 16-bit lanes (at most 25,501) and
-// divided by 100 as floor(sum x 5243 / 2^19), exact for sums below 43,690.
-constexpr size_t kRgbStepPixels = 16;
+#ifdef RH5K_HAVE_BGR_SIMD
+// 24-bit lines sixteen pixels a step: the sum is formed in 16-bit lanes (at
+// most 25,501) and divided by 100 as floor(sum x 5243 / 2^19), exact for sums
+// below 43,690.
+using rh5k::foundation::simd::Bgr16;
+using rh5k::foundation::simd::HasSsse3;
+using rh5k::foundation::simd::kBgrStepPixels;
+using rh5k::foundation::simd::LoadBgr16;
 constexpr std::uint16_t kDivideBy100Multiplier = 5243;
 constexpr int kDivideBy100Shift = 3;  // after the high half of the product: 16 + 3 = 19
 static_assert(255 * (kGrayWeightRed + kGrayWeightGreen + kGrayWeightBlue) + kRounding < 43'690);
-
-// Shuffle picking channel `channel` (0 blue, 1 green, 2 red) of the sixteen
-// pixels out of the 16-byte part `part` of the 48 bytes; 0x80 leaves a lane 0.
-constexpr std::array<std::uint8_t, 16> ChannelShuffle(int channel, int part) {
-  std::array<std::uint8_t, 16> mask{};
-  for (int lane = 0; lane < 16; ++lane) {
-    const int at = 3 * lane + channel - 16 * part;
-    mask[static_cast<size_t>(lane)] = (at >= 0 && at < 16) ? static_cast<std::uint8_t>(at) : 0x80;
-  }
-  return mask;
-}
-
-alignas(16) constexpr std::array<std::array<std::array<std::uint8_t, 16>, 3>, 3> kChannelShuffles = {{
-    {{ChannelShuffle(0, 0), ChannelShuffle(0, 1), ChannelShuffle(0, 2)}},
-    {{ChannelShuffle(1, 0), ChannelShuffle(1, 1), ChannelShuffle(1, 2)}},
-    {{ChannelShuffle(2, 0), ChannelShuffle(2, 1), ChannelShuffle(2, 2)}},
-}};
-
-__attribute__((target("ssse3"))) __m128i Channel(__m128i a, __m128i b, __m128i c, int channel) {
-  const auto& masks = kChannelShuffles[static_cast<size_t>(channel)];
-  const auto mask = [&](int part) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(masks[static_cast<size_t>(part)].data()));
-  };
-  return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, mask(0)), _mm_shuffle_epi8(b, mask(1))),
-                      _mm_shuffle_epi8(c, mask(2)));
-}
 
 __attribute__((target("ssse3"))) __m128i GreyOf8(__m128i blue, __m128i green, __m128i red) {
   __m128i sum = _mm_add_epi16(_mm_mullo_epi16(red, _mm_set1_epi16(kGrayWeightRed)),
@@ -124,26 +99,15 @@ __attribute__((target("ssse3"))) void LineRgb24Ssse3(const std::uint8_t* in, std
                                                      size_t width) {
   const __m128i zero = _mm_setzero_si128();
   size_t x = 0;
-  for (; x + kRgbStepPixels <= width; x += kRgbStepPixels) {
-    const std::uint8_t* pixels = in + 3 * x;
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 16));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 32));
-    const __m128i blue = Channel(a, b, c, 0);
-    const __m128i green = Channel(a, b, c, 1);
-    const __m128i red = Channel(a, b, c, 2);
-    const __m128i low = GreyOf8(_mm_unpacklo_epi8(blue, zero), _mm_unpacklo_epi8(green, zero),
-                                _mm_unpacklo_epi8(red, zero));
-    const __m128i high = GreyOf8(_mm_unpackhi_epi8(blue, zero), _mm_unpackhi_epi8(green, zero),
-                                 _mm_unpackhi_epi8(red, zero));
+  for (; x + kBgrStepPixels <= width; x += kBgrStepPixels) {
+    const Bgr16 p = LoadBgr16(in + 3 * x);
+    const __m128i low = GreyOf8(_mm_unpacklo_epi8(p.blue, zero), _mm_unpacklo_epi8(p.green, zero),
+                                _mm_unpacklo_epi8(p.red, zero));
+    const __m128i high = GreyOf8(_mm_unpackhi_epi8(p.blue, zero), _mm_unpackhi_epi8(p.green, zero),
+                                 _mm_unpackhi_epi8(p.red, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
   }
   LineRgb<3>(in + 3 * x, out + x, width - x);
-}
-
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
 }
 
 // Sixteen pixels a step: a lane is red when red - difference (saturated),
@@ -154,16 +118,11 @@ __attribute__((target("ssse3"))) std::size_t FindRedSsse3(const std::uint8_t* li
   const __m128i m = _mm_set1_epi8(static_cast<char>(minimum));
   const __m128i zero = _mm_setzero_si128();
   size_t x = 0;
-  for (; x + kRgbStepPixels <= width; x += kRgbStepPixels) {
-    const std::uint8_t* pixels = line + 3 * x;
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 16));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 32));
-    const __m128i red = Channel(a, b, c, 2);
-    const __m128i e = _mm_subs_epu8(red, d);
-    const __m128i margin = _mm_min_epu8(_mm_min_epu8(_mm_subs_epu8(e, Channel(a, b, c, 0)),
-                                                     _mm_subs_epu8(e, Channel(a, b, c, 1))),
-                                        _mm_subs_epu8(red, m));
+  for (; x + kBgrStepPixels <= width; x += kBgrStepPixels) {
+    const Bgr16 p = LoadBgr16(line + 3 * x);
+    const __m128i e = _mm_subs_epu8(p.red, d);
+    const __m128i margin =
+        _mm_min_epu8(_mm_min_epu8(_mm_subs_epu8(e, p.blue), _mm_subs_epu8(e, p.green)), _mm_subs_epu8(p.red, m));
     const int notRed = _mm_movemask_epi8(_mm_cmpeq_epi8(margin, zero));
     if (notRed != 0xFFFF) return x + static_cast<size_t>(__builtin_ctz(~static_cast<unsigned>(notRed)));
   }
@@ -177,7 +136,7 @@ bool IsRed(const std::uint8_t* pixel, std::uint8_t difference, std::uint8_t mini
 }
 
 void Line24(const std::uint8_t* in, std::uint8_t* out, size_t width) {
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef RH5K_HAVE_BGR_SIMD
   if (HasSsse3()) {
     LineRgb24Ssse3(in, out, width);
     return;
@@ -204,7 +163,7 @@ size_t SourceLineBytes(int bitDepth, size_t width) {
 std::size_t iBitmap_FindRedPixel(const std::uint8_t* line, std::size_t width, std::uint8_t difference,
                                  std::uint8_t minimum) {
   size_t x = 0;
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef RH5K_HAVE_BGR_SIMD
   if (HasSsse3()) x = FindRedSsse3(line, width, difference, minimum);
 #endif
   for (; x < width; ++x)

@@ -187,6 +187,41 @@ TEST(EngStretchBlt, BandsLineUpWithTheWholePage) {
   }
 }
 
+// Colour pages are halftoned a row of sixteen pixels at a time when nothing
+// is stretched: every one of the 2^24 colours takes the grey level
+// (299 red + 587 green + 114 blue) / 1000, compared with every threshold, on
+// destinations that start on and off a byte boundary.
+TEST(EngStretchBlt, OneToOneColourHalftoneTakesEveryColoursGrey) {
+  constexpr LONG kSide = 4096;  // kSide * kSide colours
+  constexpr ULONG kCell = 16;
+  std::vector<BYTE> cell(kCell * kCell);
+  for (std::size_t i = 0; i < cell.size(); ++i) cell[i] = BYTE(i * 97 % 256);  // every level once
+  Surface src = MakeBitmap(kSide, kSide, BMF_24BPP);
+  for (LONG y = 0; y < kSide; ++y)
+    for (LONG x = 0; x < kSide; ++x) {
+      const std::uint32_t colour = std::uint32_t(y) * kSide + std::uint32_t(x);
+      std::uint8_t* p = Row(src, y) + 3 * x;
+      p[0] = std::uint8_t(colour);        // blue
+      p[1] = std::uint8_t(colour >> 8);   // green
+      p[2] = std::uint8_t(colour >> 16);  // red
+    }
+  for (const LONG left : {0, 5}) {
+    SCOPED_TRACE(left);
+    HalftoneTarget target(kSide, kSide, kCell, kCell, cell);
+    POINTL org{0, 0};
+    ASSERT_TRUE(Stretch(target.bitmap, src, {left, 0, kSide, kSide}, {0, 0, kSide - left, kSide}, HALFTONE, &org));
+    std::size_t wrong = 0;
+    for (LONG y = 0; y < kSide; ++y)
+      for (LONG x = left; x < kSide; ++x) {
+        const std::uint8_t* p = Row(src, y) + 3 * (x - left);
+        const unsigned grey = (299u * p[2] + 587u * p[1] + 114u * p[0]) / 1000u;
+        const bool white = grey > cell[std::size_t(y % kCell) * kCell + std::size_t(x % kCell)];
+        wrong += Bit(target.bitmap, x, y) != white;
+      }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
 TEST(EngStretchBlt, StretchOntoItsOwnSourceReadsTheOriginal) {
   Surface s = MakeBitmap(8, 1, BMF_8BPP);
   for (LONG x = 0; x < 8; ++x) Row(s, 0)[x] = std::uint8_t(x);

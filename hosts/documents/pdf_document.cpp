@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -59,7 +60,55 @@ class StripDevice final : public SplashOutputDev {
       SplashOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, nBytes, u, uLen);
   }
 
+  // Splash ends a page by blending every pixel with the paper by how much of
+  // it was covered. Drawing without anti-aliasing or transparency covers a
+  // pixel wholly or not at all, and then the blend only whitens the pixels
+  // nothing covered: done here, sixteen at a time. Any other coverage goes to
+  // Splash's own blend, which leaves the pixels already whitened as they are.
+  void endPage() override {
+    SplashBitmap* bitmap = getBitmap();
+    if (!bitmap || bitmap->getMode() != splashModeBGR8 || !bitmap->getAlphaPtr() || !WhitenUncovered(*bitmap))
+      SplashOutputDev::endPage();
+  }
+
  private:
+  static bool WhitenUncovered(SplashBitmap& bitmap) {
+    const auto width = static_cast<std::size_t>(bitmap.getWidth());
+    for (int y = 0; y < bitmap.getHeight(); ++y) {
+      const std::uint8_t* alpha = bitmap.getAlphaPtr() + static_cast<std::size_t>(y) * width;
+      std::uint8_t* pixels = bitmap.getDataPtr() + static_cast<std::size_t>(y) * bitmap.getRowSize();
+      std::size_t x = 0;
+      for (; x + kCoverageStep <= width; x += kCoverageStep) {
+        std::uint64_t words[2];
+        std::memcpy(words, alpha + x, sizeof words);
+        if (words[0] == kAllCovered && words[1] == kAllCovered) continue;
+        if (words[0] == 0 && words[1] == 0) {
+          std::memset(pixels + 3 * x, kPaperLevel, 3 * kCoverageStep);
+          continue;
+        }
+        if (!WhitenPixels(alpha, pixels, x, x + kCoverageStep)) return false;
+      }
+      if (!WhitenPixels(alpha, pixels, x, width)) return false;
+    }
+    return true;
+  }
+
+  // False at the first pixel that is partly covered.
+  static bool WhitenPixels(const std::uint8_t* alpha, std::uint8_t* pixels, std::size_t from, std::size_t to) {
+    for (std::size_t x = from; x < to; ++x) {
+      if (alpha[x] == 0)
+        std::memset(pixels + 3 * x, kPaperLevel, 3);
+      else if (alpha[x] != kCovered)
+        return false;
+    }
+    return true;
+  }
+
+  static constexpr std::size_t kCoverageStep = 16;
+  static constexpr std::uint8_t kCovered = 0xFF;
+  static constexpr std::uint64_t kAllCovered = ~std::uint64_t{0};
+  static constexpr std::uint8_t kPaperLevel = 0xFF;
+
   // Only filled characters: clipping and stroked text keep their paths.
   bool OutsideClip(const GfxState& state, double x, double y) {
     Splash* splash = getSplash();

@@ -237,6 +237,30 @@ TEST(PdfRgb, BytesAreInBlueGreenRedOrder) {
   }
 }
 
+// A fill at half opacity covers its pixels only partly: it comes out as a
+// grey blended with the paper, next to full black and to paper, in strips
+// of both kinds.
+TEST_F(PdfMonoReference, HalfTransparentFillIsBlendedWithThePaper) {
+  const std::string content = "0 g 0 0 24 72 re f /Half gs 24 0 24 72 re f";
+  const std::string path = root_.file("half.pdf");
+  test::WriteBytes(path, test::AssemblePdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Contents 4 0 R "
+                                            "/Resources << /ExtGState << /Half << /ca 0.5 >> >> >> >>",
+                                            "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
+                                                content + "\nendstream"}));
+  std::string error;
+  const auto document = OpenDocument(path, error);
+  ASSERT_NE(document, nullptr) << error;
+  constexpr int kSide = 600;  // one inch
+  std::vector<std::uint8_t> row(RowBytes(Format::Rgb24Sharp, kSide));
+  ASSERT_TRUE(document->RenderBand(0, kDpi, 0, kSide / 2, kSide, 1, Format::Rgb24Sharp, row, row.size(), error))
+      << error;
+  EXPECT_EQ(row[3 * 100], 0) << "opaque black";
+  EXPECT_NEAR(row[3 * 300], 128, 2) << "half black over paper";
+  EXPECT_EQ(row[3 * 500], 0xFF) << "paper";
+}
+
 // One document per thread, rendering at the same time, gives what each
 // gives alone.
 TEST(PdfThreads, DocumentsOfTheirOwnRenderConcurrently) {

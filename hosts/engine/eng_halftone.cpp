@@ -62,14 +62,14 @@ using rh5k::foundation::simd::LoadBgr16;
 // in 32-bit lanes, divided by 1000 as floor((sum + 0.5) x 0.001) in single
 // precision. The half keeps every quotient at least 0.0005 from a whole
 // number, far more than the product's rounding can move it.
-__attribute__((target("ssse3"))) __m128i Grey4(__m128i red16, __m128i green16, __m128i blue16) {
+__attribute__((target("ssse3"), always_inline)) inline __m128i Grey4(__m128i red16, __m128i green16, __m128i blue16) {
   const __m128i rg = _mm_madd_epi16(_mm_unpacklo_epi16(red16, green16), _mm_set1_epi32(299 | (587 << 16)));
   const __m128i b = _mm_madd_epi16(_mm_unpacklo_epi16(blue16, _mm_setzero_si128()), _mm_set1_epi32(114));
   const __m128 sum = _mm_cvtepi32_ps(_mm_add_epi32(rg, b));
   return _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(sum, _mm_set1_ps(0.5f)), _mm_set1_ps(0.001f)));
 }
 
-__attribute__((target("ssse3"))) __m128i Grey8(__m128i red16, __m128i green16, __m128i blue16) {
+__attribute__((target("ssse3"), always_inline)) inline __m128i Grey8(__m128i red16, __m128i green16, __m128i blue16) {
   return _mm_packs_epi32(Grey4(red16, green16, blue16),
                          Grey4(_mm_unpackhi_epi64(red16, red16), _mm_unpackhi_epi64(green16, green16),
                                _mm_unpackhi_epi64(blue16, blue16)));

@@ -21,10 +21,13 @@
 #include <cstring>
 #include <utility>
 
+#include "foundation/bgr_simd.h"
 #include "hosts/documents/raster.h"
 
 namespace rh5k::documents {
 namespace {
+
+constexpr std::uint8_t kPaperLevel = 0xFF;  // white paper in every channel
 
 constexpr int kSplashRowPad = 4;
 constexpr std::size_t kFormats = 3;
@@ -74,24 +77,50 @@ class StripDevice final : public SplashOutputDev {
  private:
   static bool WhitenUncovered(SplashBitmap& bitmap) {
     const auto width = static_cast<std::size_t>(bitmap.getWidth());
+    const bool vector = WithSsse3();
     for (int y = 0; y < bitmap.getHeight(); ++y) {
       const std::uint8_t* alpha = bitmap.getAlphaPtr() + static_cast<std::size_t>(y) * width;
       std::uint8_t* pixels = bitmap.getDataPtr() + static_cast<std::size_t>(y) * bitmap.getRowSize();
       std::size_t x = 0;
-      for (; x + kCoverageStep <= width; x += kCoverageStep) {
-        std::uint64_t words[2];
-        std::memcpy(words, alpha + x, sizeof words);
-        if (words[0] == kAllCovered && words[1] == kAllCovered) continue;
-        if (words[0] == 0 && words[1] == 0) {
-          std::memset(pixels + 3 * x, kPaperLevel, 3 * kCoverageStep);
-          continue;
-        }
-        if (!WhitenPixels(alpha, pixels, x, x + kCoverageStep)) return false;
+#ifdef RH5K_HAVE_BGR_SIMD
+      if (vector) {
+        x = WhitenUncoveredSsse3(alpha, pixels, width);
+        if (x == kPartlyCovered) return false;
       }
+#endif
       if (!WhitenPixels(alpha, pixels, x, width)) return false;
     }
     return true;
   }
+
+  static bool WithSsse3() {
+#ifdef RH5K_HAVE_BGR_SIMD
+    return rh5k::foundation::simd::HasSsse3();
+#else
+    return false;
+#endif
+  }
+
+#ifdef RH5K_HAVE_BGR_SIMD
+  static_assert(kPaperLevel == 0xFF, "the vector whitening ORs all ones into the pixels");
+  // Sixteen pixels a step, the paper being white: OR-ing the uncovered lanes
+  // into the pixels whitens them. Returns the pixels done, or kPartlyCovered.
+  __attribute__((target("ssse3"))) static std::size_t WhitenUncoveredSsse3(const std::uint8_t* alpha,
+                                                                           std::uint8_t* pixels, std::size_t width) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi8(static_cast<char>(kCovered));
+    std::size_t x = 0;
+    for (; x + kCoverageStep <= width; x += kCoverageStep) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + x));
+      const __m128i uncovered = _mm_cmpeq_epi8(a, zero);
+      const __m128i covered = _mm_cmpeq_epi8(a, full);
+      const int whole = _mm_movemask_epi8(_mm_or_si128(uncovered, covered));
+      if (whole != 0xFFFF) return kPartlyCovered;
+      if (_mm_movemask_epi8(uncovered) != 0) rh5k::foundation::simd::OrSpread16(pixels + 3 * x, uncovered);
+    }
+    return x;
+  }
+#endif
 
   // False at the first pixel that is partly covered.
   static bool WhitenPixels(const std::uint8_t* alpha, std::uint8_t* pixels, std::size_t from, std::size_t to) {
@@ -105,9 +134,8 @@ class StripDevice final : public SplashOutputDev {
   }
 
   static constexpr std::size_t kCoverageStep = 16;
+  static constexpr std::size_t kPartlyCovered = ~std::size_t{0};
   static constexpr std::uint8_t kCovered = 0xFF;
-  static constexpr std::uint64_t kAllCovered = ~std::uint64_t{0};
-  static constexpr std::uint8_t kPaperLevel = 0xFF;
 
   // Only filled characters: clipping and stroked text keep their paths.
   bool OutsideClip(const GfxState& state, double x, double y) {
@@ -169,7 +197,7 @@ class PdfDocument final : public Document {
     const bool mono = format == Format::Mono1;
     const bool antialias = format == Format::Rgb24;
     SplashColor paper{};
-    std::memset(paper, 0xFF, sizeof paper);
+    std::memset(paper, kPaperLevel, sizeof paper);
     device = std::make_unique<StripDevice>(mono ? splashModeMono1 : splashModeBGR8, kSplashRowPad,
                                                /*reverseVideo=*/false, paper);
     // Both before startDoc, which builds the font engine with them.

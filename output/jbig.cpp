@@ -5,6 +5,7 @@ extern "C" {
 #include <jbig.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -65,6 +66,33 @@ class Encoder {
   jbg_enc_state state_{};
 };
 
+// Blank pages (the red image of a page without red, an empty page) code to
+// the same entity every time: the last few are kept by size and options and
+// copied instead of coded again. Guarded by the compressor's mutex.
+struct BlankEntity {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  int order = 0;
+  int options = 0;
+  std::vector<std::uint8_t> bytes;
+};
+constexpr std::size_t kBlankEntities = 4;
+
+std::vector<BlankEntity>& BlankEntities() {
+  static std::vector<BlankEntity> entities;
+  return entities;
+}
+
+bool AllWhite(std::span<const std::uint8_t> bits) {
+  constexpr std::size_t kChunk = 4096;
+  static const std::uint8_t zeros[kChunk] = {};
+  for (std::size_t at = 0; at < bits.size(); at += kChunk) {
+    const std::size_t n = std::min(kChunk, bits.size() - at);
+    if (std::memcmp(bits.data() + at, zeros, n) != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* JbigStatusText(JbigStatus status) {
@@ -112,14 +140,25 @@ JbigResult JBIG_EncodePage(std::uint32_t width, std::uint32_t height,
 
   CompressorLock busy;
   BoundedOutput out{dest};
-  {
+  const int useOrder = (order >= 0 && order <= kJbigMaxOrder) ? order : kJbigDefaultOrder;
+  const int useOptions = options >= 0 ? options : kJbigDefaultOptions;
+  const bool blank = AllWhite(bits.first(pageBytes));
+  std::vector<BlankEntity>& blanks = BlankEntities();
+  const auto known = std::find_if(blanks.begin(), blanks.end(), [&](const BlankEntity& e) {
+    return e.width == width && e.height == height && e.order == useOrder && e.options == useOptions;
+  });
+  if (blank && known != blanks.end()) {
+    BoundedOutput::Put(known->bytes.data(), known->bytes.size(), &out);
+  } else {
     Encoder encoder(width, height, plane, out);
     jbg_enc_layers(encoder.get(), kLayers);
     jbg_enc_lrange(encoder.get(), kLowestLayer, kHighestLayer);
-    const int useOrder = (order >= 0 && order <= kJbigMaxOrder) ? order : kJbigDefaultOrder;
-    const int useOptions = options >= 0 ? options : kJbigDefaultOptions;
     jbg_enc_options(encoder.get(), useOrder, useOptions, height, kAtMaxX, kAtMaxY);
     jbg_enc_out(encoder.get());
+  }
+  if (blank && known == blanks.end() && !out.overflow && out.count > 0) {
+    if (blanks.size() == kBlankEntities) blanks.erase(blanks.begin());
+    blanks.push_back({width, height, useOrder, useOptions, {dest.begin(), dest.begin() + out.count}});
   }
   result.pieces = out.pieces;
   if (out.overflow) {

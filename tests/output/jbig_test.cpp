@@ -50,6 +50,34 @@ TEST(JbigEncode, OutputNeverPassesTheBound) {
   EXPECT_EQ(JBIG_EncodePage(w, h, bits, exact, 0, 8).status, JbigStatus::kOk);
 }
 
+// Blank pages are coded once per size and options and then copied: the
+// copies are the coded entity, honour the bound, and a page with one black
+// pixel or other options is coded for itself.
+TEST(JbigEncode, BlankPagesGetTheSameEntityAsCodedOnce) {
+  const std::uint32_t w = 328, h = 77;  // a size no other case uses
+  const Bytes blank(LineBytes(w) * h, 0);
+  const Bytes coded = Encode(w, h, blank);
+  ASSERT_GT(coded.size(), 20u);
+  EXPECT_EQ(Encode(w, h, blank), coded);
+
+  Bytes dot = blank;
+  dot[LineBytes(w) * 40 + 3] = 0x10;
+  const Bytes dotted = Encode(w, h, dot);
+  EXPECT_NE(dotted, coded);
+  EXPECT_EQ(Encode(w, h, dot), dotted);
+
+  Bytes other(blank.size() + 1024);
+  const JbigResult r = JBIG_EncodePage(w, h, blank, other, 3, 8);
+  ASSERT_EQ(r.status, JbigStatus::kOk);
+  EXPECT_EQ(other[18], 3) << "order of its own";
+
+  constexpr std::uint8_t kGuard = 0xA5;
+  Bytes small(coded.size() + 16, kGuard);
+  EXPECT_EQ(JBIG_EncodePage(w, h, blank, std::span<std::uint8_t>(small.data(), coded.size() - 1), 0, 8).status,
+            JbigStatus::kTooLarge);
+  for (std::size_t i = coded.size() - 1; i < small.size(); ++i) ASSERT_EQ(small[i], kGuard) << i;
+}
+
 TEST(JbigEncode, RefusesPagesWithoutPixelsOrBits) {
   Bytes dest(4096);
   EXPECT_EQ(JBIG_EncodePage(0, 10, Bytes(10), dest, 0, 8).status, JbigStatus::kBadInput);

@@ -16,10 +16,12 @@ namespace {
 
 // One source line with its edge pixels repeated on both sides, so every
 // pixel has a left and a right neighbour.
-void FrameLine(const std::uint8_t* source, size_t width, std::uint8_t* framed) {
+// Returns whether all its pixels are the same (blank paper, mostly).
+bool FrameLine(const std::uint8_t* source, size_t width, std::uint8_t* framed) {
   framed[0] = source[0];
   std::memcpy(framed + 1, source, width);
   framed[width + 1] = source[width - 1];
+  return std::memcmp(source, source + 1, width - 1) == 0;
 }
 
 template <bool kDivide>
@@ -129,20 +131,30 @@ int iBitmap_ApplyFilter3x3(iBitmap& /*bitmap*/, std::span<std::uint8_t> image, i
   std::uint8_t* const base = image.data();
   const size_t count = static_cast<size_t>(lines);
   // The first line stands in for the missing line above it.
-  FrameLine(base, lineWidth, centre);
+  bool centreUniform = FrameLine(base, lineWidth, centre);
+  bool aboveUniform = centreUniform;
   std::memcpy(above, centre, framedWidth);
   LOG_Print(1, "003");
 
   for (size_t y = 0; y < count; ++y) {
     // The last line stands in for the missing line below it.
+    bool belowUniform = centreUniform;
     if (y + 1 < count)
-      FrameLine(base + (y + 1) * lineWidth, lineWidth, below);
+      belowUniform = FrameLine(base + (y + 1) * lineWidth, lineWidth, below);
     else
       std::memcpy(below, centre, framedWidth);
     std::uint8_t* out = base + y * lineWidth;
-    FilterAnyLine(above, centre, below, lineWidth, kernel, divisor, out);
+    if (aboveUniform && centreUniform && belowUniform && above[0] == centre[0] && centre[0] == below[0]) {
+      // Every pixel sees the same neighbours: the first one's result is all of them.
+      FilterLine<true>(above, centre, below, 1, kernel, divisor, out);
+      std::memset(out + 1, out[0], lineWidth - 1);
+    } else {
+      FilterAnyLine(above, centre, below, lineWidth, kernel, divisor, out);
+    }
     std::swap(above, centre);
     std::swap(centre, below);
+    aboveUniform = centreUniform;
+    centreUniform = belowUniform;
   }
   LOG_Print(1, "004");
   LOG_Print(1, "out");

@@ -99,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Widths around the 8-pixel steps of the fast path, against the rule pixel
-// by pixel, with kernels whose sums go far past 16 bits either way.
+// by pixel, with kernels whose sums go far past 16 bits either way, on varied
+// and on flat lines.
 struct RuleCase {
   const char* name;
   FilterKernel3x3 kernel;
@@ -110,11 +111,16 @@ class FilterRuleTest : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(FilterRuleTest, EveryPixelFollowsTheRule) {
   const auto& c = GetParam();
-  constexpr int kLines = 4;
+  // Four lines of varied pixels, then runs of flat lines (blank paper, a flat
+  // grey, paper again), which are worked out a line at a time.
+  constexpr int kVariedLines = 4;
+  constexpr int kLines = 12;
   Image source(static_cast<size_t>(c.width * kLines));
   for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 73 + i / 3);
   source[0] = 0;
   source[1] = 255;
+  for (int y = kVariedLines; y < kLines; ++y)
+    std::fill_n(source.begin() + y * c.width, c.width, std::uint8_t{y >= 7 && y < 10 ? 7 : 255});
   Image image = source;
   iBitmap bitmap;
   ASSERT_EQ(iBitmap_ApplyFilter3x3(bitmap, image, c.width, kLines, c.kernel), kLines);

@@ -8,6 +8,7 @@
 #pragma once
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -164,6 +165,11 @@ struct PDEV {
   std::thread jbigThread;
   std::atomic<bool> jbigRunning{false};
   std::atomic<DWORD> jbigNextPage{0};  // next page the JBIG step takes, in page order
+  // Wakes the threads that wait for one another's pages (at most
+  // kThreadPollMs apart otherwise); wakeEpoch counts the wake-ups.
+  std::mutex wakeMutex;
+  std::condition_variable wakeCv;
+  std::uint64_t wakeEpoch = 0;  // under wakeMutex
   JobData m_JobData;
   std::atomic<DWORD> totalPages{0};
   DWORD LastDuplexOut = 0;

@@ -6,6 +6,8 @@
 // builds their records; the engine's thread writes them in order and frees
 // the slots. A page whose processing failed is handed over without a record,
 // so the pages behind it go on.
+#include <chrono>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -35,6 +37,7 @@ bool WaitForBlackImage(PDEV& pdev, std::size_t slot, DWORD redIndex) {
   const std::size_t previous = (slot + pdev.ThreadJBIGMax - 1) % pdev.ThreadJBIGMax;
   const DWORD blackIndex = redIndex - 1;
   while (!pdev.ExitAllThread.load()) {
+    const std::uint64_t seen = Page_WakeCount(pdev);
     const std::uint64_t ended = pdev.pageSlots[previous].ended.load(std::memory_order_acquire);
     if ((ended >> 1) == blackIndex) {
       if (ended & 1) return true;
@@ -42,7 +45,7 @@ bool WaitForBlackImage(PDEV& pdev, std::size_t slot, DWORD redIndex) {
       return false;
     }
     if ((ended >> 1) > blackIndex) return true;
-    rh5k::platform::Sleep(kThreadPollMs);
+    Page_Nap(pdev, seen);
   }
   return false;
 }
@@ -91,6 +94,7 @@ bool JbigStep(PDEV& pdev, DWORD page) {
   if (written) rec.continueProc.store(1, std::memory_order_release);
   rec.flag.fetch_or(kPageFlagReady, std::memory_order_release);
   pdev.jbigNextPage.store(page + 1);
+  Page_Wake(pdev);
   LOG_Print(1, "next page is #%u", page + 1);
   return true;
 }
@@ -105,14 +109,33 @@ void RunJbigStepsInline(PDEV& pdev) {
 
 }  // namespace
 
+void Page_Wake(PDEV& pdev) {
+  {
+    std::lock_guard lock(pdev.wakeMutex);
+    ++pdev.wakeEpoch;
+  }
+  pdev.wakeCv.notify_all();
+}
+
+std::uint64_t Page_WakeCount(PDEV& pdev) {
+  std::lock_guard lock(pdev.wakeMutex);
+  return pdev.wakeEpoch;
+}
+
+void Page_Nap(PDEV& pdev, std::uint64_t seen) {
+  std::unique_lock lock(pdev.wakeMutex);
+  pdev.wakeCv.wait_for(lock, std::chrono::milliseconds(kThreadPollMs), [&] { return pdev.wakeEpoch != seen; });
+}
+
 bool Page_WaitForSlot(PDEV& pdev, std::size_t index) {
   while (Page_SlotBusy(pdev, index)) {
+    const std::uint64_t seen = Page_WakeCount(pdev);
     Page_FlushReadyPages(pdev);
     RunJbigStepsInline(pdev);
     Page_FlushReadyPages(pdev);
     if (!Page_SlotBusy(pdev, index)) break;
     if (pdev.ExitAllThread.load()) return false;
-    rh5k::platform::Sleep(kThreadPollMs);
+    Page_Nap(pdev, seen);
     if (Page_IsJobCancel(pdev)) {
       LOG_Print(1, "Job cancel!");
       pdev.ExitAllThread.store(true);
@@ -211,6 +234,7 @@ BOOL THREAD_PrintOneBand(PDEV& pdev, PAGE_JOB&& job) {
     THREAD_ImageProcThread(&pdev, index);
   }
   slot.hasThread.store(true, std::memory_order_release);
+  Page_Wake(pdev);
   ++pdev.m_JobData.m_CurPage;
   LOG_Print(1, "got new page, set page into %zu buffer", index);
   return TRUE;
@@ -235,12 +259,14 @@ void THREAD_ImageProcThread(PDEV* pdev, std::size_t index) {
     LOG_Print(1, "image process done.");
   }
   slot.ended.store(EndedMark(job.epPageIndex, ok), std::memory_order_release);
+  Page_Wake(*pdev);
 }
 
 void THREAD_JBIGProcThread(PDEV* pdev, DWORD firstPage) {
   DWORD page = firstPage;
   DWORD announced = 0;
   while (!pdev->ExitAllThread.load()) {
+    const std::uint64_t seen = Page_WakeCount(*pdev);
     if (JbigStep(*pdev, page)) {
       ++page;
       continue;
@@ -249,7 +275,7 @@ void THREAD_JBIGProcThread(PDEV* pdev, DWORD firstPage) {
       LOG_Print(1, "wait page #%u create", page);
       announced = page + 1;
     }
-    rh5k::platform::Sleep(kThreadPollMs);
+    Page_Nap(*pdev, seen);
   }
   pdev->jbigRunning.store(false);
 }
@@ -290,6 +316,7 @@ void Page_TerminateThread(PDEV& pdev) {
   LOG_FUNCTION();
   if (!pdev.EnableThreadJBIG) return;
   while (pdev.output) {
+    const std::uint64_t seen = Page_WakeCount(pdev);
     const std::size_t index = pdev.output->stream.pagesWritten() % pdev.ThreadJBIGMax;
     if (!Page_SlotBusy(pdev, index)) break;  // everything is written
     if (pdev.pageRecords[index].flag.load(std::memory_order_acquire) & kPageFlagReady) {
@@ -304,7 +331,7 @@ void Page_TerminateThread(PDEV& pdev) {
       pdev.ExitAllThread.store(true);
       break;
     }
-    rh5k::platform::Sleep(kThreadPollMs);
+    Page_Nap(pdev, seen);
   }
   if (pdev.ExitAllThread.load() && pdev.jbigThread.joinable()) {
     LOG_Print(1, "Terminate All Thread start!");
@@ -315,6 +342,7 @@ void Page_TerminateThread(PDEV& pdev) {
 
 void Page_StopWorkers(PDEV& pdev) {
   pdev.ExitAllThread.store(true);
+  Page_Wake(pdev);
   if (pdev.jbigThread.joinable()) pdev.jbigThread.join();
   pdev.jbigRunning.store(false);
   for (PageSlot& slot : pdev.pageSlots)

@@ -12,6 +12,13 @@ struct PDEV;
 
 inline constexpr DWORD kThreadPollMs = 20;
 
+// A page changed hands: wakes every thread waiting in Page_Nap.
+void Page_Wake(PDEV& pdev);
+// The wake-ups so far: read before looking, then passed to Page_Nap.
+std::uint64_t Page_WakeCount(PDEV& pdev);
+// Waits kThreadPollMs, or less when a wake-up came after `seen` was read.
+void Page_Nap(PDEV& pdev, std::uint64_t seen);
+
 // Starts the job's JBIG thread unless it runs, threads are off, or this is
 // the final document of a job build.
 void Page_CreateProcThread(PDEV& pdev);

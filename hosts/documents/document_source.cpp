@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <system_error>
 #include <thread>
 
 #include "hosts/documents/page_source.h"
@@ -47,7 +48,11 @@ struct Strip {
 class StripRenderer {
  public:
   explicit StripRenderer(std::unique_ptr<documents::Document> document) : document_(std::move(document)) {
-    worker_ = std::thread([this] { Work(); });
+    try {
+      worker_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: every strip is rendered when it is asked for.
+    }
   }
   ~StripRenderer() {
     {
@@ -55,7 +60,7 @@ class StripRenderer {
       stop_ = true;
     }
     wake_.notify_all();
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
   }
   StripRenderer(const StripRenderer&) = delete;
   StripRenderer& operator=(const StripRenderer&) = delete;
@@ -76,7 +81,7 @@ class StripRenderer {
     } else {
       std::swap(current_, ahead_);
     }
-    if (next && Prepare(ahead_, *next, error)) {
+    if (next && worker_.joinable() && Prepare(ahead_, *next, error)) {
       ahead_.ok = false;
       pending_ = true;
       lock.unlock();

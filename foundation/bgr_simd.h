@@ -63,6 +63,26 @@ __attribute__((target("ssse3"))) inline Bgr16 LoadBgr16(const std::uint8_t* pixe
   return {Channel(a, b, c, 0), Channel(a, b, c, 1), Channel(a, b, c, 2)};
 }
 
+// Grey levels of n pixels, sixteen at a time: grey8(blue, green, red) turns
+// the channels of eight pixels (16-bit lanes) into their eight levels
+// (16-bit lanes, 0..255); its call operator is compiled for SSSE3 too.
+// Returns the pixels done, a multiple of sixteen.
+template <typename Grey8>
+__attribute__((target("ssse3"))) inline std::size_t GreyLevels(const std::uint8_t* pixels, std::size_t n,
+                                                               std::uint8_t* out, Grey8 grey8) {
+  const __m128i zero = _mm_setzero_si128();
+  std::size_t i = 0;
+  for (; i + kBgrStepPixels <= n; i += kBgrStepPixels) {
+    const Bgr16 p = LoadBgr16(pixels + 3 * i);
+    const __m128i low = grey8(_mm_unpacklo_epi8(p.blue, zero), _mm_unpacklo_epi8(p.green, zero),
+                              _mm_unpacklo_epi8(p.red, zero));
+    const __m128i high = grey8(_mm_unpackhi_epi8(p.blue, zero), _mm_unpackhi_epi8(p.green, zero),
+                               _mm_unpackhi_epi8(p.red, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+  }
+  return i;
+}
+
 // Sets every byte of the sixteen pixels at `pixels` whose lane of `mask` is
 // all ones (48 bytes are read and written).
 __attribute__((target("ssse3"))) inline void OrSpread16(std::uint8_t* pixels, __m128i mask) {

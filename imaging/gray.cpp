@@ -85,7 +85,7 @@ constexpr std::uint16_t kDivideBy100Multiplier = 5243;
 constexpr int kDivideBy100Shift = 3;  // after the high half of the product: 16 + 3 = 19
 static_assert(255 * (kGrayWeightRed + kGrayWeightGreen + kGrayWeightBlue) + kRounding < 43'690);
 
-__attribute__((target("ssse3"))) __m128i GreyOf8(__m128i blue, __m128i green, __m128i red) {
+__attribute__((target("ssse3"), always_inline)) inline __m128i GreyOf8(__m128i blue, __m128i green, __m128i red) {
   __m128i sum = _mm_add_epi16(_mm_mullo_epi16(red, _mm_set1_epi16(kGrayWeightRed)),
                               _mm_mullo_epi16(green, _mm_set1_epi16(kGrayWeightGreen)));
   sum = _mm_add_epi16(sum, _mm_mullo_epi16(blue, _mm_set1_epi16(kGrayWeightBlue)));
@@ -95,18 +95,15 @@ __attribute__((target("ssse3"))) __m128i GreyOf8(__m128i blue, __m128i green, __
       kDivideBy100Shift);
 }
 
-__attribute__((target("ssse3"))) void LineRgb24Ssse3(const std::uint8_t* in, std::uint8_t* out,
-                                                     size_t width) {
-  const __m128i zero = _mm_setzero_si128();
-  size_t x = 0;
-  for (; x + kBgrStepPixels <= width; x += kBgrStepPixels) {
-    const Bgr16 p = LoadBgr16(in + 3 * x);
-    const __m128i low = GreyOf8(_mm_unpacklo_epi8(p.blue, zero), _mm_unpacklo_epi8(p.green, zero),
-                                _mm_unpacklo_epi8(p.red, zero));
-    const __m128i high = GreyOf8(_mm_unpackhi_epi8(p.blue, zero), _mm_unpackhi_epi8(p.green, zero),
-                                 _mm_unpackhi_epi8(p.red, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+struct LuminanceGrey8 {
+  __attribute__((target("ssse3"), always_inline)) __m128i operator()(__m128i blue, __m128i green,
+                                                                      __m128i red) const {
+    return GreyOf8(blue, green, red);
   }
+};
+
+void LineRgb24Ssse3(const std::uint8_t* in, std::uint8_t* out, size_t width) {
+  const size_t x = rh5k::foundation::simd::GreyLevels(in, width, out, LuminanceGrey8{});
   LineRgb<3>(in + 3 * x, out + x, width - x);
 }
 

@@ -54,9 +54,6 @@ void GreyRow(const std::uint8_t* row, ULONG format, const std::vector<std::size_
 }
 
 #ifdef RH5K_HAVE_BGR_SIMD
-using rh5k::foundation::simd::Bgr16;
-using rh5k::foundation::simd::kBgrStepPixels;
-using rh5k::foundation::simd::LoadBgr16;
 
 // GreyOfComponents four pixels at a time: the weighted sum (at most 255,000)
 // in 32-bit lanes, divided by 1000 as floor((sum + 0.5) x 0.001) in single
@@ -69,27 +66,14 @@ __attribute__((target("ssse3"), always_inline)) inline __m128i Grey4(__m128i red
   return _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(sum, _mm_set1_ps(0.5f)), _mm_set1_ps(0.001f)));
 }
 
-__attribute__((target("ssse3"), always_inline)) inline __m128i Grey8(__m128i red16, __m128i green16, __m128i blue16) {
-  return _mm_packs_epi32(Grey4(red16, green16, blue16),
-                         Grey4(_mm_unpackhi_epi64(red16, red16), _mm_unpackhi_epi64(green16, green16),
-                               _mm_unpackhi_epi64(blue16, blue16)));
-}
-
-// Grey levels of n neighbouring 24-bit pixels.
-__attribute__((target("ssse3"))) std::size_t GreyRun24Ssse3(const std::uint8_t* pixels, std::size_t n,
-                                                            BYTE* out) {
-  const __m128i zero = _mm_setzero_si128();
-  std::size_t i = 0;
-  for (; i + kBgrStepPixels <= n; i += kBgrStepPixels) {
-    const Bgr16 p = LoadBgr16(pixels + 3 * i);
-    const __m128i low = Grey8(_mm_unpacklo_epi8(p.red, zero), _mm_unpacklo_epi8(p.green, zero),
-                              _mm_unpacklo_epi8(p.blue, zero));
-    const __m128i high = Grey8(_mm_unpackhi_epi8(p.red, zero), _mm_unpackhi_epi8(p.green, zero),
-                               _mm_unpackhi_epi8(p.blue, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+struct EngineGrey8 {
+  __attribute__((target("ssse3"), always_inline)) __m128i operator()(__m128i blue16, __m128i green16,
+                                                                      __m128i red16) const {
+    return _mm_packs_epi32(Grey4(red16, green16, blue16),
+                           Grey4(_mm_unpackhi_epi64(red16, red16), _mm_unpackhi_epi64(green16, green16),
+                                 _mm_unpackhi_epi64(blue16, blue16)));
   }
-  return i;
-}
+};
 
 // Sixteen pixels of a 1-bit row from a byte boundary on: white (1) where
 // grey > threshold, the first pixel in the high bit.
@@ -115,7 +99,7 @@ void GreyRun24(const std::uint8_t* row, std::size_t first, std::size_t n, BYTE* 
   std::size_t i = 0;
   const std::uint8_t* pixels = row + first * 3;
 #ifdef RH5K_HAVE_BGR_SIMD
-  if (rh5k::foundation::simd::HasSsse3()) i = GreyRun24Ssse3(pixels, n, out);
+  if (rh5k::foundation::simd::HasSsse3()) i = rh5k::foundation::simd::GreyLevels(pixels, n, out, EngineGrey8{});
 #endif
   for (; i < n; ++i) out[i] = GreyOfComponents(pixels[3 * i + 2], pixels[3 * i + 1], pixels[3 * i]);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -120,8 +121,14 @@ class StripRenderer {
                                  static_cast<std::size_t>(so->lDelta) * kStripLines);
     const StripKey& k = strip.key;
     strip.error.clear();
-    strip.ok = document_->RenderBand(k.page, k.dpi, k.x, k.top, k.width, kStripLines, k.format, bits,
-                                     static_cast<std::size_t>(so->lDelta), strip.error);
+    try {
+      strip.ok = document_->RenderBand(k.page, k.dpi, k.x, k.top, k.width, kStripLines, k.format, bits,
+                                       static_cast<std::size_t>(so->lDelta), strip.error);
+    } catch (const std::bad_alloc&) {
+      // On the worker nothing else would catch it: the page fails, the program goes on.
+      strip.ok = false;
+      strip.error = "out of memory for its drawing";
+    }
   }
 
   void Work() {

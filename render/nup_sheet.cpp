@@ -115,16 +115,10 @@ void Page_AddBlankNUP(PDEV& pdev) {
     return;
   }
   PAGE_JOB job;
-  job.fmWidth = pdev.outXPhys();
-  job.fmHeight = pdev.outYPhys();
-  job.fmWidthBytes = BytesPerLine1bpp(job.fmWidth);
-  job.CurPageDataLen = job.fmWidthBytes * job.fmHeight;
-  if (!job.lpRawData.Allocate(job.CurPageDataLen)) {
-    LOG_Print(kLogLevelError, "alloc memory Fail!");
+  if (!Page_WhiteOneBitBits(pdev, job)) {
     pdev.ExitAllThread.store(true);
     return;
   }
-  std::memset(job.lpRawData.data(), kWhite, job.lpRawData.size());
   ++pdev.epPageCount;
   pdev.PageCountBak = pdev.epPageCount;
   Page_GetPageSetting(pdev, job);

@@ -35,6 +35,9 @@ BOOL Page_SendOnePage(PDEV& pdev);
 // or 1 for the red image of a two-colour page. 1/0.
 BOOL Page_SendBlankPage(PDEV& pdev, DWORD image);
 BOOL Page_GetMemPage(PDEV& pdev, PAGE_JOB& job, DWORD image);
+// A white 1-bit page of the printable area into job: its size fields and its
+// bits. FALSE (logged) when memory is lacking.
+BOOL Page_WhiteOneBitBits(const PDEV& pdev, PAGE_JOB& job);
 void Page_GetPageSetting(PDEV& pdev, PAGE_JOB& job);
 BOOL Page_PrintOneBand(PDEV& pdev, PAGE_JOB&& job);
 

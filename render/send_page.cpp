@@ -202,6 +202,12 @@ BOOL WhiteOneBitPage(PDEV& pdev, PAGE_JOB& job, DWORD image) {
   job.negative = 0;
   job.TwinPageIndex = static_cast<std::int16_t>(image);
   job.epType = kEpType1Bit | (job.epType & ~kEpTypeFormatMask);
+  return Page_WhiteOneBitBits(pdev, job);
+}
+
+}  // namespace
+
+BOOL Page_WhiteOneBitBits(const PDEV& pdev, PAGE_JOB& job) {
   job.fmWidth = pdev.outXPhys();
   job.fmHeight = pdev.outYPhys();
   job.fmWidthBytes = BytesPerLine1bpp(job.fmWidth);
@@ -213,8 +219,6 @@ BOOL WhiteOneBitPage(PDEV& pdev, PAGE_JOB& job, DWORD image) {
   std::memset(job.lpRawData.data(), 0xFF, job.lpRawData.size());
   return TRUE;
 }
-
-}  // namespace
 
 BOOL Page_SendBlankPage(PDEV& pdev, DWORD image) {
   LOG_FUNCTION();

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "foundation/bgr_simd.h"
+#include "hosts/documents/pdf_images.h"
 #include "hosts/documents/raster.h"
 
 namespace rh5k::documents {
@@ -56,6 +57,30 @@ constexpr double kGlyphSlackPixels = 4;
 class StripDevice final : public SplashOutputDev {
  public:
   using SplashOutputDev::SplashOutputDev;
+
+  // Large opaque images are scaled once per page for all its strips.
+  void KeepScaledImages(PDFDoc& document) { images_ = std::make_unique<ScaledImages>(document); }
+
+  // Where the next strip lies on its page.
+  void SetPlace(const StripPlace& place) {
+    place_ = place;
+    if (images_) images_->StartStrip(place);
+  }
+
+  void startPage(int pageNum, GfxState* state, XRef* xref) override {
+    SplashOutputDev::startPage(pageNum, state, xref);
+    pageBitmap_ = getBitmap();
+  }
+
+  void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
+                 bool interpolate, const int* maskColors, bool inlineImg) override {
+    // Not inside a transparency group, which draws on a bitmap of its own.
+    Splash* splash = getSplash();
+    if (images_ && splash && !maskColors && !inlineImg && getBitmap() == pageBitmap_ &&
+        images_->Draw(*splash, *state, ref, str, width, height, colorMap, interpolate, place_))
+      return;
+    SplashOutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
+  }
 
   void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX, double originY,
                 CharCode code, int nBytes, const Unicode* u, int uLen) override {
@@ -133,6 +158,10 @@ class StripDevice final : public SplashOutputDev {
     return true;
   }
 
+  std::unique_ptr<ScaledImages> images_;
+  StripPlace place_;
+  const SplashBitmap* pageBitmap_ = nullptr;
+
   static constexpr std::size_t kCoverageStep = 16;
   static constexpr std::size_t kPartlyCovered = ~std::size_t{0};
   static constexpr std::uint8_t kCovered = 0xFF;
@@ -175,6 +204,7 @@ class PdfDocument final : public Document {
   bool RenderRegion(int pageIndex, int dpi, const Region& region, Format format, std::span<std::uint8_t> out,
                     std::size_t bytesPerLine, std::string& error) override {
     StripDevice& device = Device(format);
+    device.SetPlace({pageIndex, static_cast<double>(dpi), region.x, region.y, region.height});
     document_->displayPageSlice(&device, pageIndex + 1, dpi, dpi, 0, /*useMediaBox=*/false, /*crop=*/true,
                                 /*printing=*/false, region.x, region.y, region.width, region.height);
     const SplashBitmap* bitmap = device.getBitmap();
@@ -205,6 +235,7 @@ class PdfDocument final : public Document {
     device->setFreeTypeHinting(false, false);
     device->setVectorAntialias(antialias);
     device->startDoc(document_.get());
+    if (!antialias && !mono) device->KeepScaledImages(*document_);
     return *device;
   }
 

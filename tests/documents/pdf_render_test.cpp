@@ -1,7 +1,9 @@
 // PDF pages rendered in bands: the bands put together are the page, Mono1
 // matches poppler's own black-and-white rendering, Rgb24 keeps grey levels
 // in order and colours in blue-green-red order.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <span>
@@ -259,6 +261,96 @@ TEST_F(PdfMonoReference, HalfTransparentFillIsBlendedWithThePaper) {
   EXPECT_EQ(row[3 * 100], 0) << "opaque black";
   EXPECT_NEAR(row[3 * 300], 128, 2) << "half black over paper";
   EXPECT_EQ(row[3 * 500], 0xFF) << "paper";
+}
+
+// An image XObject of a made-up pattern, its samples raw in the stream.
+std::string ImageObject(int width, int height, int components, const std::string& extra = {}) {
+  std::string samples;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < components; ++c) samples += static_cast<char>((x * (37 + 20 * c) + y * (11 + 7 * c)) & 0xFF);
+  return "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+         std::to_string(height) + " /ColorSpace " + (components == 3 ? "/DeviceRGB" : "/DeviceGray") +
+         " /BitsPerComponent 8 " + extra + " /Length " + std::to_string(samples.size()) + " >>\nstream\n" + samples +
+         "\nendstream";
+}
+
+struct ImagePageCase {
+  const char* name;
+  const char* content;  // on a page of 300 x 300 points
+};
+
+// Images over several strips of the page, as printing draws it: scaled up
+// many times and a few times, down, flipped, turned, clipped, half
+// transparent, placed twice, and over the page's edge.
+const ImagePageCase kImagePages[] = {
+    {"scaled up far, flipped, clipped by a triangle, twice",
+     "q 200 0 0 150 20 130 cm /Rgb Do Q q 100 0 0 -120 180 280 cm /Rgb Do Q "
+     "q 150 20 m 290 20 l 220 120 h W n 140 0 0 110 150 10 cm /Rgb Do Q q 60 0 0 70 20 20 cm /Rgb Do Q"},
+    {"scaled a few times, interpolated, grey",
+     "q 30 0 0 70 10 10 cm /Fine Do Q q 200 0 0 100 60 190 cm /Smooth Do Q q 90 0 0 160 50 20 cm /Grey Do Q"},
+    {"scaled down in one direction, turned, half transparent, over the edge",
+     "q 30 0 0 70 10 10 cm /Tall Do Q q 20 0 0 70 50 10 cm /Wide Do Q q 0 100 -120 0 250 100 cm /Rgb Do Q "
+     "q /Half gs 100 0 0 200 150 150 cm /Rgb Do Q q 80 0 0 100 -30 -40 cm /Rgb Do Q"},
+};
+
+// poppler's own page, drawn at once by pdftoppm without anti-aliasing, is
+// what the page put together from bands must be.
+TEST_F(PdfMonoReference, ImagesInBandsMatchPdftoppm) {
+  if (!HavePdftoppm()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  const std::string resources =
+      "<< /XObject << /Rgb 3 0 R /Fine 4 0 R /Smooth 5 0 R /Grey 6 0 R /Tall 7 0 R /Wide 8 0 R >> "
+      "/ExtGState << /Half << /ca 0.5 >> >> >>";
+  objects.push_back(ImageObject(16, 12, 3));
+  objects.push_back(ImageObject(125, 250, 3));
+  objects.push_back(ImageObject(40, 30, 3, "/Interpolate true"));
+  objects.push_back(ImageObject(23, 17, 1));
+  objects.push_back(ImageObject(8, 700, 3));
+  objects.push_back(ImageObject(300, 20, 3));
+  std::string kids;
+  for (const ImagePageCase& page : kImagePages) {
+    const std::size_t contents = objects.size() + 2;
+    kids += std::to_string(objects.size() + 1) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents " + std::to_string(contents) +
+                      " 0 R /Resources " + resources + " >>");
+    objects.push_back("<< /Length " + std::to_string(std::strlen(page.content)) + " >>\nstream\n" + page.content +
+                      "\nendstream");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(std::size(kImagePages)) + " >>";
+  const std::string path = root_.file("images.pdf");
+  test::WriteBytes(path, test::AssemblePdf(objects));
+
+  std::string error;
+  const auto pdf = OpenDocument(path, error);
+  ASSERT_NE(pdf, nullptr) << error;
+  for (int page = 0; page < static_cast<int>(std::size(kImagePages)); ++page) {
+    SCOPED_TRACE(kImagePages[page].name);
+    const std::string prefix = root_.file("images-" + std::to_string(page));
+    const std::string command = "pdftoppm -r " + std::to_string(kDpi) + " -aa no -aaVector no -f " +
+                                std::to_string(page + 1) + " -l " + std::to_string(page + 1) + " -singlefile '" +
+                                path + "' '" + prefix + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const auto ppm = OpenDocument(prefix + ".ppm", error);
+    ASSERT_NE(ppm, nullptr) << error;
+    const PixelSize size = PagePixels(pdf->Pages()[static_cast<std::size_t>(page)], kDpi);
+    ASSERT_EQ(size.width, PagePixels(ppm->Pages()[0], kDpi).width);
+    const std::size_t stride = PaddedRow(RowBytes(Format::Rgb24, size.width));
+    std::vector<std::uint8_t> whole(stride * static_cast<std::size_t>(size.height));
+    ASSERT_TRUE(ppm->RenderBand(0, kDpi, 0, 0, size.width, size.height, Format::Rgb24, whole, stride, error)) << error;
+    for (const int bandRows : {512, 300}) {
+      std::vector<std::uint8_t> band(stride * static_cast<std::size_t>(bandRows));
+      std::size_t differing = 0;
+      for (int y0 = 0; y0 < size.height; y0 += bandRows) {
+        ASSERT_TRUE(pdf->RenderBand(page, kDpi, 0, y0, size.width, bandRows, Format::Rgb24Sharp, band, stride, error))
+            << error;
+        for (int row = 0; row < bandRows && y0 + row < size.height; ++row)
+          differing += !std::equal(band.begin() + row * stride, band.begin() + row * stride + 3 * size.width,
+                                   whole.begin() + (y0 + row) * stride);
+      }
+      EXPECT_EQ(differing, 0u) << "rows differing from pdftoppm in bands of " << bandRows;
+    }
+  }
 }
 
 // One document per thread, rendering at the same time, gives what each

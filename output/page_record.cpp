@@ -101,16 +101,37 @@ std::size_t PJL_WritePageHeaderType2(const PageHeaderFields& fields,
 
 int Prnt_EndPage(std::vector<std::uint8_t>&) { return 1; }
 
-std::uint32_t Prnt_CountBlackDots(std::span<const std::uint8_t> bytes) {
+namespace {
+
+template <typename Word>
+std::uint64_t CountOnes(std::span<const std::uint8_t> bytes) {
   std::uint64_t count = 0;
   std::size_t i = 0;
-  for (; i + sizeof(std::uint64_t) <= bytes.size(); i += sizeof(std::uint64_t)) {
-    std::uint64_t word;
+  for (; i + sizeof(Word) <= bytes.size(); i += sizeof(Word)) {
+    Word word;
     std::memcpy(&word, bytes.data() + i, sizeof word);
     count += static_cast<std::uint64_t>(std::popcount(word));
   }
   for (; i < bytes.size(); ++i) count += static_cast<std::uint64_t>(std::popcount(bytes[i]));
-  return static_cast<std::uint32_t>(count);
+  return count;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Without the instruction the compiler calls a library routine per word,
+// a pass over every page that shows in profiles.
+__attribute__((target("popcnt"))) std::uint64_t CountOnesPopcnt(std::span<const std::uint8_t> bytes) {
+  return CountOnes<std::uint64_t>(bytes);
+}
+#endif
+
+}  // namespace
+
+std::uint32_t Prnt_CountBlackDots(std::span<const std::uint8_t> bytes) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool popcnt = __builtin_cpu_supports("popcnt");
+  if (popcnt) return static_cast<std::uint32_t>(CountOnesPopcnt(bytes));
+#endif
+  return static_cast<std::uint32_t>(CountOnes<std::uint64_t>(bytes));
 }
 
 std::uint32_t DataPatternChkSum(std::span<const std::uint8_t> page, std::uint32_t width,

@@ -189,9 +189,10 @@ bool ScaledImages::Draw(Splash& splash, GfxState& state, Object* ref, Stream* st
   if (ctm[1] != 0 || ctm[2] != 0 || !(ctm[0] > 0) || ctm[3] == 0) return false;
   const double top = std::min(ctm[5], ctm[5] + ctm[3]);
   const double bottom = std::max(ctm[5], ctm[5] + ctm[3]);
-  // Wholly inside this strip there is nothing to share; wholly outside, Splash draws nothing.
+  // Wholly inside this strip there is nothing to share; wholly outside it
+  // Splash would draw nothing, but only after decoding and scaling it all.
   if (top >= kMarginPixels && bottom + kMarginPixels + 1 <= place.height) return false;
-  if (bottom + kMarginPixels + 1 <= 0 || top >= place.height + kMarginPixels) return false;
+  if (bottom + kMarginPixels + 1 <= 0 || top >= place.height + kMarginPixels) return true;
   if (!(ctm[0] * std::abs(ctm[3]) * kKeptBytesPerPixel <= kMaxImageBytes)) return false;
 
   Scaled* scaled = Find(state, *ref, interpolate, place);

@@ -31,17 +31,6 @@ alignas(16) inline constexpr std::array<std::array<std::array<std::uint8_t, 16>,
     {{ChannelShuffle(2, 0), ChannelShuffle(2, 1), ChannelShuffle(2, 2)}},
 }};
 
-// The reverse: byte j of the 16-byte part `part` of 48 takes lane (16 part + j) / 3,
-// so each of sixteen lanes fills the three bytes of its pixel.
-constexpr std::array<std::uint8_t, 16> SpreadShuffle(int part) {
-  std::array<std::uint8_t, 16> mask{};
-  for (int j = 0; j < 16; ++j) mask[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>((16 * part + j) / 3);
-  return mask;
-}
-
-alignas(16) inline constexpr std::array<std::array<std::uint8_t, 16>, 3> kSpreadShuffles = {
-    {SpreadShuffle(0), SpreadShuffle(1), SpreadShuffle(2)}};
-
 struct Bgr16 {
   __m128i blue, green, red;
 };
@@ -81,17 +70,6 @@ __attribute__((target("ssse3"))) inline std::size_t GreyLevels(const std::uint8_
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
   }
   return i;
-}
-
-// Sets every byte of the sixteen pixels at `pixels` whose lane of `mask` is
-// all ones (48 bytes are read and written).
-__attribute__((target("ssse3"))) inline void OrSpread16(std::uint8_t* pixels, __m128i mask) {
-  for (int part = 0; part < 3; ++part) {
-    auto* at = reinterpret_cast<__m128i*>(pixels + 16 * part);
-    const __m128i spread = _mm_shuffle_epi8(
-        mask, _mm_load_si128(reinterpret_cast<const __m128i*>(kSpreadShuffles[static_cast<std::size_t>(part)].data())));
-    _mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), spread));
-  }
 }
 
 inline bool HasSsse3() {

@@ -21,7 +21,6 @@
 #include <cstring>
 #include <utility>
 
-#include "foundation/bgr_simd.h"
 #include "hosts/documents/pdf_images.h"
 #include "hosts/documents/raster.h"
 
@@ -89,72 +88,31 @@ class StripDevice final : public SplashOutputDev {
   }
 
   // Splash ends a page by blending every pixel with the paper by how much of
-  // it was covered. Drawing without anti-aliasing or transparency covers a
-  // pixel wholly or not at all, and then the blend only whitens the pixels
-  // nothing covered: done here, sixteen at a time. Any other coverage goes to
-  // Splash's own blend, which leaves the pixels already whitened as they are.
+  // it was covered; the page starts as paper with nothing covered. Drawing
+  // without anti-aliasing or transparency covers a pixel wholly or not at
+  // all, and then the blend changes nothing: only other coverage needs it.
   void endPage() override {
     SplashBitmap* bitmap = getBitmap();
-    if (!bitmap || bitmap->getMode() != splashModeBGR8 || !bitmap->getAlphaPtr() || !WhitenUncovered(*bitmap))
+    if (!bitmap || bitmap->getMode() != splashModeBGR8 || !bitmap->getAlphaPtr() || !CoveredWholly(*bitmap))
       SplashOutputDev::endPage();
   }
 
  private:
-  static bool WhitenUncovered(SplashBitmap& bitmap) {
-    const auto width = static_cast<std::size_t>(bitmap.getWidth());
-    const bool vector = WithSsse3();
-    for (int y = 0; y < bitmap.getHeight(); ++y) {
-      const std::uint8_t* alpha = bitmap.getAlphaPtr() + static_cast<std::size_t>(y) * width;
-      std::uint8_t* pixels = bitmap.getDataPtr() + static_cast<std::size_t>(y) * bitmap.getRowSize();
-      std::size_t x = 0;
-#ifdef RH5K_HAVE_BGR_SIMD
-      if (vector) {
-        x = WhitenUncoveredSsse3(alpha, pixels, width);
-        if (x == kPartlyCovered) return false;
-      }
-#endif
-      if (!WhitenPixels(alpha, pixels, x, width)) return false;
+  // Whether every pixel is covered wholly or not at all, eight at a time.
+  static bool CoveredWholly(const SplashBitmap& bitmap) {
+    const std::uint8_t* alpha = bitmap.getAlphaPtr();
+    const std::size_t count = static_cast<std::size_t>(bitmap.getWidth()) * static_cast<std::size_t>(bitmap.getHeight());
+    // A word of bytes each 0 or 0xFF is its lowest bits spread over whole bytes.
+    constexpr std::uint64_t kLowBits = 0x0101010101010101;
+    constexpr std::uint64_t kWholeByte = 0xFF;
+    std::size_t i = 0;
+    for (; i + sizeof(std::uint64_t) <= count; i += sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, alpha + i, sizeof word);
+      if (word != (word & kLowBits) * kWholeByte) return false;
     }
-    return true;
-  }
-
-  static bool WithSsse3() {
-#ifdef RH5K_HAVE_BGR_SIMD
-    return rh5k::foundation::simd::HasSsse3();
-#else
-    return false;
-#endif
-  }
-
-#ifdef RH5K_HAVE_BGR_SIMD
-  static_assert(kPaperLevel == 0xFF, "the vector whitening ORs all ones into the pixels");
-  // Sixteen pixels a step, the paper being white: OR-ing the uncovered lanes
-  // into the pixels whitens them. Returns the pixels done, or kPartlyCovered.
-  __attribute__((target("ssse3"))) static std::size_t WhitenUncoveredSsse3(const std::uint8_t* alpha,
-                                                                           std::uint8_t* pixels, std::size_t width) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi8(static_cast<char>(kCovered));
-    std::size_t x = 0;
-    for (; x + kCoverageStep <= width; x += kCoverageStep) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + x));
-      const __m128i uncovered = _mm_cmpeq_epi8(a, zero);
-      const __m128i covered = _mm_cmpeq_epi8(a, full);
-      const int whole = _mm_movemask_epi8(_mm_or_si128(uncovered, covered));
-      if (whole != 0xFFFF) return kPartlyCovered;
-      if (_mm_movemask_epi8(uncovered) != 0) rh5k::foundation::simd::OrSpread16(pixels + 3 * x, uncovered);
-    }
-    return x;
-  }
-#endif
-
-  // False at the first pixel that is partly covered.
-  static bool WhitenPixels(const std::uint8_t* alpha, std::uint8_t* pixels, std::size_t from, std::size_t to) {
-    for (std::size_t x = from; x < to; ++x) {
-      if (alpha[x] == 0)
-        std::memset(pixels + 3 * x, kPaperLevel, 3);
-      else if (alpha[x] != kCovered)
-        return false;
-    }
+    for (; i < count; ++i)
+      if (alpha[i] != 0 && alpha[i] != kCovered) return false;
     return true;
   }
 
@@ -162,8 +120,6 @@ class StripDevice final : public SplashOutputDev {
   StripPlace place_;
   const SplashBitmap* pageBitmap_ = nullptr;
 
-  static constexpr std::size_t kCoverageStep = 16;
-  static constexpr std::size_t kPartlyCovered = ~std::size_t{0};
   static constexpr std::uint8_t kCovered = 0xFF;
 
   // Only filled characters: clipping and stroked text keep their paths.

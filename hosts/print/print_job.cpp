@@ -94,9 +94,10 @@ struct DriverCalls {
 // desktop system holds. Disabling releases it in the engine's order.
 class Instance {
  public:
+  // Without `surface`, EnableSurface is called later.
   static std::unique_ptr<Instance> Enable(const DriverCalls& calls, const ENVIRONMENT& record,
-                                          rh5k::platform::spool::PrinterHandle& printer,
-                                          std::string& error) {
+                                          rh5k::platform::spool::PrinterHandle& printer, std::string& error,
+                                          bool surface = true) {
     auto inst = std::unique_ptr<Instance>(new Instance(calls));
     if (!inst->device_.get()) {
       error = "out of memory";
@@ -116,13 +117,17 @@ class Instance {
     // Brushes drawn on the device are realised by the driver.
     engine::SetDeviceRealizeBrush(inst->device_.get(), calls.realizeBrush);
     calls.completePdev(inst->pdev_, inst->device_.get());
-    inst->surface_ = calls.enableSurface(inst->pdev_);
-    if (!inst->surface_ || !(inst->so_ = EngLockSurface(inst->surface_))) {
-      error = "the driver could not set up its drawing surface (error " +
-              std::to_string(EngGetLastError()) + ")";
-      return nullptr;
-    }
+    if (surface && !inst->EnableSurface(error)) return nullptr;
     return inst;
+  }
+
+  bool EnableSurface(std::string& error) {
+    surface_ = calls_.enableSurface(pdev_);
+    if (!surface_ || !(so_ = EngLockSurface(surface_))) {
+      error = "the driver could not set up its drawing surface (error " + std::to_string(EngGetLastError()) + ")";
+      return false;
+    }
+    return true;
   }
 
   ~Instance() {
@@ -325,8 +330,11 @@ PrintResult RunPrintJob(const PrintRequest& request) {
   for (int page = 0; started_doc && page < result.pagesInDocument; ++page) {
     ENVIRONMENT record = recordFor(page);
     if (RecordPaper(record) != inst->paper()) {
-      // A page of another size or orientation: a new instance takes the job over.
-      auto next = Instance::Enable(calls, record, printer, result.error);
+      // A page of another size or orientation: a new instance takes the job
+      // over. Its surface comes after the old one is gone, so the band and
+      // page buffers the old one frees serve it, rather than two instances'
+      // buffers being held at once.
+      auto next = Instance::Enable(calls, record, printer, result.error, /*surface=*/false);
       if (!next || !calls.resetPdev(inst->pdev(), next->pdev())) {
         if (next) result.error = "the driver could not change the paper for page " +
                                  std::to_string(page + 1);
@@ -334,6 +342,11 @@ PrintResult RunPrintJob(const PrintRequest& request) {
         break;
       }
       inst = std::move(next);
+      if (!inst->EnableSurface(result.error)) {
+        result.error = DriverFailure(printer, result.jobId, result.error);
+        status = PrintStatus::Failed;
+        break;
+      }
     }
     bool driverFailed = false;
     if (!drawer.DrawPage(*inst, page, result.error, driverFailed)) {

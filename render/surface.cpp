@@ -12,7 +12,6 @@
 namespace {
 
 constexpr ULONG kErrorInvalidAccess = 12;
-constexpr BYTE kWhiteByte = 0xFF;
 constexpr std::size_t kScaleRoom = 16;  // a 1-bit page may be scaled up to 400 %
 constexpr FLONG kDeviceHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_PLGBLT | HOOK_TEXTOUT |
                                HOOK_PAINT | HOOK_STROKEPATH | HOOK_FILLPATH |
@@ -36,10 +35,9 @@ bool CreateBand(PDEV& pdev, PageBuffer& buffer, EngBitmap& bitmap, const char* w
     LOG_Print(kLogLevelError, "MEMALLOC for %s Fail, %zu!", what, pdev.bandBufSz);
     return false;
   }
-  // Two-colour quality pages are drawn on the source band alone: the black
-  // and red bands stay untouched, and so take no memory.
-  if (!pdev.twoColourQuality() || &buffer == &pdev.srcBandBuf)
-    std::fill_n(buffer.data(), buffer.size(), kWhiteByte);
+  // Not filled here: every band is whitened before the engine draws into it
+  // (its first band at the page's start), so a fill now would only fault in
+  // the whole block early, including the part of it no band ever reaches.
   const SIZEL size{static_cast<LONG>(pdev.PG_Cross), static_cast<LONG>(pdev.PG_Down)};
   const HBITMAP hbm = EngCreateBitmap(size, static_cast<LONG>(pdev.stripeBytes),
                                       BitmapFormatOf(pdev), BMF_TOPDOWN | BMF_NOZEROINIT,

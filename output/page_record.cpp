@@ -103,12 +103,12 @@ int Prnt_EndPage(std::vector<std::uint8_t>&) { return 1; }
 
 namespace {
 
-template <typename Word>
-std::uint64_t CountOnes(std::span<const std::uint8_t> bytes) {
+// Inlined into each caller, so it is compiled for each caller's processor.
+[[gnu::always_inline]] inline std::uint64_t CountOnes(std::span<const std::uint8_t> bytes) {
   std::uint64_t count = 0;
   std::size_t i = 0;
-  for (; i + sizeof(Word) <= bytes.size(); i += sizeof(Word)) {
-    Word word;
+  for (; i + sizeof(std::uint64_t) <= bytes.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
     std::memcpy(&word, bytes.data() + i, sizeof word);
     count += static_cast<std::uint64_t>(std::popcount(word));
   }
@@ -120,7 +120,7 @@ std::uint64_t CountOnes(std::span<const std::uint8_t> bytes) {
 // Without the instruction the compiler calls a library routine per word,
 // a pass over every page that shows in profiles.
 __attribute__((target("popcnt"))) std::uint64_t CountOnesPopcnt(std::span<const std::uint8_t> bytes) {
-  return CountOnes<std::uint64_t>(bytes);
+  return CountOnes(bytes);
 }
 #endif
 
@@ -131,7 +131,7 @@ std::uint32_t Prnt_CountBlackDots(std::span<const std::uint8_t> bytes) {
   static const bool popcnt = __builtin_cpu_supports("popcnt");
   if (popcnt) return static_cast<std::uint32_t>(CountOnesPopcnt(bytes));
 #endif
-  return static_cast<std::uint32_t>(CountOnes<std::uint64_t>(bytes));
+  return static_cast<std::uint32_t>(CountOnes(bytes));
 }
 
 std::uint32_t DataPatternChkSum(std::span<const std::uint8_t> page, std::uint32_t width,

@@ -26,6 +26,7 @@ constexpr double kKeptBytesPerPixel = 4;
 constexpr double kMaxImageBytes = 160e6;
 constexpr double kMaxKeptBytes = 200e6;
 constexpr std::uint8_t kOpaque = 0xFF;
+constexpr double kMaxPixelPosition = 1 << 24;
 // The same drawing in another strip: the strip's offset is applied in
 // floating point, so positions agree to far better than a pixel.
 constexpr double kSamePlacePixels = 1e-3;
@@ -194,6 +195,9 @@ bool ScaledImages::Draw(Splash& splash, GfxState& state, Object* ref, Stream* st
   if (top >= kMarginPixels && bottom + kMarginPixels + 1 <= place.height) return false;
   if (bottom + kMarginPixels + 1 <= 0 || top >= place.height + kMarginPixels) return true;
   if (!(ctm[0] * std::abs(ctm[3]) * kKeptBytesPerPixel <= kMaxImageBytes)) return false;
+  // Pixel positions become ints; a drawing this far off is left to Splash.
+  for (const double v : {ctm[4], ctm[4] + ctm[0], top, bottom})
+    if (!(std::abs(v) < kMaxPixelPosition)) return false;
 
   Scaled* scaled = Find(state, *ref, interpolate, place);
   if (!scaled) {

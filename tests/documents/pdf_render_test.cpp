@@ -282,16 +282,17 @@ struct ImagePageCase {
 
 // Images over several strips of the page, as printing draws it: scaled up
 // many times and a few times, down, flipped, turned, clipped, half
-// transparent, placed twice, and over the page's edge.
+// transparent, placed twice, over the page's edge and far beyond it.
 const ImagePageCase kImagePages[] = {
     {"scaled up far, flipped, clipped by a triangle, twice",
      "q 200 0 0 150 20 130 cm /Rgb Do Q q 100 0 0 -120 180 280 cm /Rgb Do Q "
      "q 150 20 m 290 20 l 220 120 h W n 140 0 0 110 150 10 cm /Rgb Do Q q 60 0 0 70 20 20 cm /Rgb Do Q"},
     {"scaled a few times, interpolated, grey",
      "q 30 0 0 70 10 10 cm /Fine Do Q q 200 0 0 100 60 190 cm /Smooth Do Q q 90 0 0 160 50 20 cm /Grey Do Q"},
-    {"scaled down in one direction, turned, half transparent, over the edge",
+    {"scaled down in one direction, turned, half transparent, over the edge, far off",
      "q 30 0 0 70 10 10 cm /Tall Do Q q 20 0 0 70 50 10 cm /Wide Do Q q 0 100 -120 0 250 100 cm /Rgb Do Q "
-     "q /Half gs 100 0 0 200 150 150 cm /Rgb Do Q q 80 0 0 100 -30 -40 cm /Rgb Do Q"},
+     "q /Half gs 100 0 0 200 150 150 cm /Rgb Do Q q 80 0 0 100 -30 -40 cm /Rgb Do Q "
+     "q 80 0 0 100 100000000000 -40 cm /Rgb Do Q q 0.001 0 0 100000000 200 -50000000 cm /Rgb Do Q"},
 };
 
 // poppler's own page, drawn at once by pdftoppm without anti-aliasing, is

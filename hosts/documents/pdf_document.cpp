@@ -62,7 +62,6 @@ class StripDevice final : public SplashOutputDev {
 
   // Where the next strip lies on its page.
   void SetPlace(const StripPlace& place) {
-    place_ = place;
     if (images_) images_->StartStrip(place);
   }
 
@@ -76,7 +75,7 @@ class StripDevice final : public SplashOutputDev {
     // Not inside a transparency group, which draws on a bitmap of its own.
     Splash* splash = getSplash();
     if (images_ && splash && !maskColors && !inlineImg && getBitmap() == pageBitmap_ &&
-        images_->Draw(*splash, *state, ref, str, width, height, colorMap, interpolate, place_))
+        images_->Draw(*splash, *state, ref, str, width, height, colorMap, interpolate))
       return;
     SplashOutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
   }
@@ -117,7 +116,6 @@ class StripDevice final : public SplashOutputDev {
   }
 
   std::unique_ptr<ScaledImages> images_;
-  StripPlace place_;
   const SplashBitmap* pageBitmap_ = nullptr;
 
   static constexpr std::uint8_t kCovered = 0xFF;

@@ -110,18 +110,18 @@ bool Inside(SplashClip& clip, int x, int y, int width, int height) {
 }  // namespace
 
 void ScaledImages::StartStrip(const StripPlace& place) {
+  place_ = place;
   std::erase_if(scaled_, [&](const std::unique_ptr<Scaled>& s) {
     // Strips go down the page: one above this strip is done with.
     return s->page != place.page || s->dpi != place.dpi || (s->kept && s->top + s->height <= place.y);
   });
 }
 
-ScaledImages::Scaled* ScaledImages::Find(const GfxState& state, const Object& ref, bool interpolate,
-                                         const StripPlace& place) {
+ScaledImages::Scaled* ScaledImages::Find(const GfxState& state, const Object& ref, bool interpolate) {
   double matrix[6];
-  PageMatrix(state, place, matrix);
+  PageMatrix(state, place_, matrix);
   for (const auto& s : scaled_) {
-    if (s->page != place.page || s->dpi != place.dpi || s->ref != ref.getRef() || s->interpolate != interpolate)
+    if (s->page != place_.page || s->dpi != place_.dpi || s->ref != ref.getRef() || s->interpolate != interpolate)
       continue;
     if (!std::equal(matrix, matrix + 4, s->matrix)) continue;
     if (std::abs(matrix[4] - s->matrix[4]) < kSamePlacePixels && std::abs(matrix[5] - s->matrix[5]) < kSamePlacePixels)
@@ -131,8 +131,9 @@ ScaledImages::Scaled* ScaledImages::Find(const GfxState& state, const Object& re
 }
 
 std::unique_ptr<ScaledImages::Scaled> ScaledImages::Scale(GfxState& state, Object* ref, Stream* str, int width,
-                                                          int height, GfxImageColorMap* colorMap, bool interpolate,
-                                                          const StripPlace& place) {
+                                                          int height, GfxImageColorMap* colorMap,
+                                                          bool interpolate) {
+  const StripPlace& place = place_;
   auto scaled = std::make_unique<Scaled>();
   scaled->page = place.page;
   scaled->dpi = place.dpi;
@@ -182,7 +183,8 @@ std::unique_ptr<ScaledImages::Scaled> ScaledImages::Scale(GfxState& state, Objec
 }
 
 bool ScaledImages::Draw(Splash& splash, GfxState& state, Object* ref, Stream* str, int width, int height,
-                        GfxImageColorMap* colorMap, bool interpolate, const StripPlace& place) {
+                        GfxImageColorMap* colorMap, bool interpolate) {
+  const StripPlace& place = place_;
   if (!ref || !ref->isRef() || !splash.getBitmap() || splash.getBitmap()->getMode() != splashModeBGR8) return false;
   const double* ctm = state.getCTM();
   if (!std::all_of(ctm, ctm + 6, [](double v) { return std::isfinite(v); })) return false;
@@ -199,9 +201,9 @@ bool ScaledImages::Draw(Splash& splash, GfxState& state, Object* ref, Stream* st
   for (const double v : {ctm[4], ctm[4] + ctm[0], top, bottom})
     if (!(std::abs(v) < kMaxPixelPosition)) return false;
 
-  Scaled* scaled = Find(state, *ref, interpolate, place);
+  Scaled* scaled = Find(state, *ref, interpolate);
   if (!scaled) {
-    scaled_.push_back(Scale(state, ref, str, width, height, colorMap, interpolate, place));
+    scaled_.push_back(Scale(state, ref, str, width, height, colorMap, interpolate));
     scaled = scaled_.back().get();
   }
   if (!scaled->kept) return false;

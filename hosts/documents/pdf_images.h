@@ -37,18 +37,19 @@ class ScaledImages {
   // Draws an opaque image (one without a mask) into `splash` from its page's
   // scaled copy. False when it does not keep this one: the caller draws it.
   bool Draw(Splash& splash, GfxState& state, Object* ref, Stream* str, int width, int height,
-            GfxImageColorMap* colorMap, bool interpolate, const StripPlace& place);
+            GfxImageColorMap* colorMap, bool interpolate);
 
-  // Drops what no later strip of the page can use.
+  // The strip drawn next; drops what no later strip of the page can use.
   void StartStrip(const StripPlace& place);
 
  private:
   struct Scaled;
-  Scaled* Find(const GfxState& state, const Object& ref, bool interpolate, const StripPlace& place);
+  Scaled* Find(const GfxState& state, const Object& ref, bool interpolate);
   std::unique_ptr<Scaled> Scale(GfxState& state, Object* ref, Stream* str, int width, int height,
-                                GfxImageColorMap* colorMap, bool interpolate, const StripPlace& place);
+                                GfxImageColorMap* colorMap, bool interpolate);
 
   PDFDoc& document_;
+  StripPlace place_;
   std::unique_ptr<SplashOutputDev> scaler_;  // draws an image alone, at once
   std::vector<std::unique_ptr<Scaled>> scaled_;
   std::unique_ptr<SplashBitmap> rows_;  // the rows of one image in one strip

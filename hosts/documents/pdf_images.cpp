@@ -146,10 +146,11 @@ std::unique_ptr<ScaledImages::Scaled> ScaledImages::Scale(GfxState& state, Objec
   const int top = static_cast<int>(std::floor(std::min(m[5], m[5] + m[3]))) - kMarginPixels;
   const int right = static_cast<int>(std::floor(m[4] + m[0])) + 1 + kMarginPixels;
   const int bottom = static_cast<int>(std::floor(std::max(m[5], m[5] + m[3]))) + 1 + kMarginPixels;
-  scaled->bytes = static_cast<double>(right - left) * (bottom - top) * kKeptBytesPerPixel;
+  // Only an image actually kept counts against the page's memory.
+  const double bytes = static_cast<double>(right - left) * (bottom - top) * kKeptBytesPerPixel;
   double kept = 0;
   for (const auto& s : scaled_) kept += s->bytes;
-  if (kept + scaled->bytes > kMaxKeptBytes) return scaled;
+  if (kept + bytes > kMaxKeptBytes) return scaled;
 
   if (!scaler_) {
     SplashColor paper{};
@@ -171,13 +172,13 @@ std::unique_ptr<ScaledImages::Scaled> ScaledImages::Scale(GfxState& state, Objec
   if (scaled->bitmap && scaled->bitmap->getMode() == splashModeBGR8 &&
       CoveredRectangle(*scaled->bitmap, x, y, scaled->width, scaled->height)) {
     scaled->kept = true;
+    scaled->bytes = bytes;
     scaled->bitmapX = x;
     scaled->bitmapY = y;
     scaled->left = left + x;
     scaled->top = top + y;
   } else {
     scaled->bitmap.reset();
-    scaled->bytes = 0;
   }
   return scaled;
 }

@@ -1,7 +1,10 @@
 #include "foundation/page_buffer.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace rh5k::foundation {
@@ -12,6 +15,12 @@ namespace {
 // images, the edge mask, the 1-bit sheets) without holding on to much more.
 constexpr std::size_t kMaxCachedBlocks = 6;
 constexpr std::size_t kMaxCachedBytes = std::size_t{160} << 20;
+
+// Blocks of this size and more are mapped on their own, aligned and rounded
+// to the processor's large pages and offered to the kernel for them: a page
+// image faulted in 4 KB at a time costs thousands of faults, each dearer in a
+// virtual machine than the clearing it does.
+constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 
 struct Cache {
   std::mutex lock;
@@ -24,7 +33,37 @@ Cache& TheCache() {
   return *cache;
 }
 
-}  // namespace
+bool Mapped(std::size_t capacity) { return capacity >= kLargePageBytes; }
+
+RecycledBlock MapBlock(std::size_t size) {
+  const std::size_t capacity = (size + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
+  // Mapped with one large page to spare, so that an aligned start is inside.
+  void* mapped = mmap(nullptr, capacity + kLargePageBytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return {};
+  auto* const first = static_cast<std::uint8_t*>(mapped);
+  const std::size_t head = (kLargePageBytes - reinterpret_cast<std::uintptr_t>(first) % kLargePageBytes) %
+                           kLargePageBytes;
+  std::uint8_t* const data = first + head;
+  if (head > 0) munmap(first, head);
+  munmap(data + capacity, kLargePageBytes - head);
+  // Only advice: without large pages the block still works page by page.
+  madvise(data, capacity, MADV_HUGEPAGE);
+  return {data, capacity};
+}
+
+RecycledBlock FreshBlock(std::size_t size) {
+  if (Mapped(size)) return MapBlock(size);
+  auto* data = new (std::nothrow) std::uint8_t[size];
+  return data ? RecycledBlock{data, size} : RecycledBlock{};
+}
+
+void FreeBlock(RecycledBlock block) {
+  if (Mapped(block.capacity))
+    munmap(block.data, block.capacity);
+  else
+    delete[] block.data;
+}
 
 RecycledBlock TakeBlock(std::size_t size) {
   Cache& cache = TheCache();
@@ -32,7 +71,7 @@ RecycledBlock TakeBlock(std::size_t size) {
   auto best = cache.blocks.end();
   for (auto it = cache.blocks.begin(); it != cache.blocks.end(); ++it) {
     // A much larger block would keep memory the page does not need.
-    if (it->capacity < size || it->capacity - size > size / 4) continue;
+    if (it->capacity < size || it->capacity - size > std::max(size / 4, kLargePageBytes)) continue;
     if (best == cache.blocks.end() || it->capacity < best->capacity) best = it;
   }
   if (best == cache.blocks.end()) return {};
@@ -42,7 +81,26 @@ RecycledBlock TakeBlock(std::size_t size) {
   return block;
 }
 
+}  // namespace
+
+RecycledBlock NewBlock(std::size_t size) {
+  if (size < kRecycleMinBytes) return FreshBlock(size);
+  RecycledBlock block = TakeBlock(size);
+  if (!block.data) block = FreshBlock(size);
+  if (!block.data) {
+    // Cached blocks of other sizes may be what is missing.
+    DropCachedBlocks();
+    block = FreshBlock(size);
+  }
+  return block;
+}
+
 void GiveBlock(RecycledBlock block) {
+  if (!block.data) return;
+  if (block.capacity < kRecycleMinBytes) {
+    FreeBlock(block);
+    return;
+  }
   std::vector<RecycledBlock> freed;
   {
     Cache& cache = TheCache();
@@ -56,7 +114,7 @@ void GiveBlock(RecycledBlock block) {
       cache.blocks.erase(cache.blocks.begin());
     }
   }
-  for (const RecycledBlock& old : freed) delete[] old.data;
+  for (const RecycledBlock& old : freed) FreeBlock(old);
 }
 
 void DropCachedBlocks() {
@@ -67,7 +125,7 @@ void DropCachedBlocks() {
     freed.swap(cache.blocks);
     cache.bytes = 0;
   }
-  for (const RecycledBlock& old : freed) delete[] old.data;
+  for (const RecycledBlock& old : freed) FreeBlock(old);
 }
 
 }  // namespace rh5k::foundation

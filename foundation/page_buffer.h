@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <utility>
 
 namespace rh5k::foundation {
@@ -18,9 +17,11 @@ struct RecycledBlock {
   std::size_t capacity = 0;
 };
 inline constexpr std::size_t kRecycleMinBytes = std::size_t{1} << 20;
-// A cached block no smaller than size (and not wastefully larger), or none.
-RecycledBlock TakeBlock(std::size_t size);
-// Keeps the block for a later TakeBlock, or frees it.
+// A block of at least size uninitialised bytes: a cached one no smaller than
+// size (and not wastefully larger), else a fresh one; none when memory is
+// lacking, even after the cache was dropped.
+RecycledBlock NewBlock(std::size_t size);
+// Keeps a block of NewBlock for a later NewBlock, or frees it.
 void GiveBlock(RecycledBlock block);
 // Frees every cached block.
 void DropCachedBlocks();
@@ -55,30 +56,15 @@ class PageBuffer {
   bool Allocate(std::size_t size) {
     reset();
     if (size == 0) return true;
-    rh5k::foundation::RecycledBlock block;
-    if (size >= rh5k::foundation::kRecycleMinBytes) block = rh5k::foundation::TakeBlock(size);
-    if (!block.data) {
-      block.data = new (std::nothrow) std::uint8_t[size];
-      if (!block.data) {
-        // Cached blocks of other sizes may be what is missing.
-        rh5k::foundation::DropCachedBlocks();
-        block.data = new (std::nothrow) std::uint8_t[size];
-      }
-      if (!block.data) return false;
-      block.capacity = size;
-    }
+    const rh5k::foundation::RecycledBlock block = rh5k::foundation::NewBlock(size);
+    if (!block.data) return false;
     data_ = block.data;
     capacity_ = block.capacity;
     size_ = size;
     return true;
   }
   void reset() {
-    if (data_) {
-      if (capacity_ >= rh5k::foundation::kRecycleMinBytes)
-        rh5k::foundation::GiveBlock({data_, capacity_});
-      else
-        delete[] data_;
-    }
+    if (data_) rh5k::foundation::GiveBlock({data_, capacity_});
     data_ = nullptr;
     size_ = 0;
     capacity_ = 0;

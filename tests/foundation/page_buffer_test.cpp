@@ -75,4 +75,31 @@ TEST(PageBufferTest, MuchLargerOrSmallBlocksAreNotReused) {
   rh5k::foundation::DropCachedBlocks();
 }
 
+TEST(PageBufferTest, EveryByteOfOddSizesIsUsableAndTheRoundedBlockServesItsNeighbours) {
+  constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  struct Case {
+    const char* name;
+    std::size_t first, second;  // the second reuses the first's block
+  } const cases[] = {
+      {"just over a large page", kLargePage + 1, 2 * kLargePage},
+      {"a large page less one", kLargePage - 1, kLargePage - 4096},
+      {"a page and a bit", kPage + 3, kPage + kLargePage / 2},
+      {"a little smaller", kPage + kLargePage, kPage},
+  };
+  for (const Case& c : cases) {
+    rh5k::foundation::DropCachedBlocks();
+    PageBuffer a;
+    ASSERT_TRUE(a.Allocate(c.first)) << c.name;
+    std::memset(a.data(), 0x5A, a.size());
+    const std::uint8_t* block = a.data();
+    a.reset();
+    PageBuffer b;
+    ASSERT_TRUE(b.Allocate(c.second)) << c.name;
+    EXPECT_EQ(b.data(), block) << c.name;
+    std::memset(b.data(), 0xA5, b.size());
+    EXPECT_EQ(b.data()[b.size() - 1], 0xA5) << c.name;
+  }
+  rh5k::foundation::DropCachedBlocks();
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "foundation/bits.h"
 #include "foundation/log.h"
+#include "foundation/page_buffer.h"
 #include "output/jbig.h"
 #include "output/stream.h"
 #include "foundation/bytes.h"
@@ -232,29 +233,37 @@ int Prnt_BuildPageData(const PrntPageInfo& page, std::span<const std::uint8_t> b
   const bool dropHeader = ModeDropsJbigHeader(page.compressMode);
   const std::size_t room = pageBytes + kPageDataGrowth + (dropHeader ? kJbigHeaderSize : 0) -
                            (checksum ? kChecksumSize : 0);
-  try {
-    data.assign(room, 0);
-  } catch (const std::bad_alloc&) {
+  // Coded into a block that is not cleared first: the entity is usually a
+  // small part of the room, and only what is written gets touched.
+  PageBuffer coded;
+  if (!coded.Allocate(room)) {
     LOG_Print(kLogLevelError, "lock outcmdBufHdl Fail!");
     return fail(PrntError::kOutOfMemory);
   }
   PrntError why = PrntError::kNone;
-  std::size_t length = Prnt_OutputCompression(page, pageBits, data, &r.compressSeconds, &why);
+  const std::size_t length = Prnt_OutputCompression(page, pageBits, {coded.data(), coded.size()},
+                                                    &r.compressSeconds, &why);
   if (length == 0) {
     if (why == PrntError::kNone || why == PrntError::kNoData)
       LOG_Print(kLogLevelError, "no data to send!");
     return fail(why == PrntError::kNone ? PrntError::kNoData : why);
   }
+  std::size_t first = 0;
   if (dropHeader) {
     LOG_Print(1, "Remove jbig header");
     if (length <= kJbigHeaderSize) {
       LOG_Print(kLogLevelError, "no data to send!");
       return fail(PrntError::kNoData);
     }
-    data.erase(data.begin(), data.begin() + kJbigHeaderSize);
-    length -= kJbigHeaderSize;
+    first = kJbigHeaderSize;
   }
-  data.resize(length);
+  try {
+    data.reserve(length - first + (checksum ? kChecksumSize : 0));
+    data.assign(coded.data() + first, coded.data() + length);
+  } catch (const std::bad_alloc&) {
+    LOG_Print(kLogLevelError, "lock outcmdBufHdl Fail!");
+    return fail(PrntError::kOutOfMemory);
+  }
   if (checksum) AppendLe32(data, r.checksum);
   r.dataLen = static_cast<std::uint32_t>(data.size());
   return 1;

@@ -107,8 +107,17 @@ void GiveBlock(RecycledBlock block) {
     std::lock_guard guard(cache.lock);
     cache.blocks.push_back(block);
     cache.bytes += block.capacity;
-    while (!cache.blocks.empty() &&
-           (cache.blocks.size() > kMaxCachedBlocks || cache.bytes > kMaxCachedBytes)) {
+    // Over the count the smallest block goes (quickest to fault in again),
+    // over the bytes the oldest.
+    while (cache.blocks.size() > kMaxCachedBlocks) {
+      const auto smallest = std::min_element(
+          cache.blocks.begin(), cache.blocks.end(),
+          [](const RecycledBlock& a, const RecycledBlock& b) { return a.capacity < b.capacity; });
+      freed.push_back(*smallest);
+      cache.bytes -= smallest->capacity;
+      cache.blocks.erase(smallest);
+    }
+    while (cache.bytes > kMaxCachedBytes) {
       freed.push_back(cache.blocks.front());
       cache.bytes -= cache.blocks.front().capacity;
       cache.blocks.erase(cache.blocks.begin());

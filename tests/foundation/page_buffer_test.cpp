@@ -1,6 +1,8 @@
 // Page-sized buffers are recycled from page to page; a recycled block must
 // never be handed out twice or be too small.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,28 @@ TEST(PageBufferTest, EveryByteOfOddSizesIsUsableAndTheRoundedBlockServesItsNeigh
     EXPECT_EQ(b.data(), block) << c.name;
     std::memset(b.data(), 0xA5, b.size());
     EXPECT_EQ(b.data()[b.size() - 1], 0xA5) << c.name;
+  }
+  rh5k::foundation::DropCachedBlocks();
+}
+
+TEST(PageBufferTest, AFullCacheLetsItsSmallestBlockGoAndKeepsThePageImages) {
+  rh5k::foundation::DropCachedBlocks();
+  // Five page images freed first, then more small blocks than the cache has
+  // room for besides them. A kept block still holds its mark; a fresh one is
+  // cleared by the system.
+  constexpr std::uint8_t kMark = 0x77;
+  constexpr std::size_t kImages = 5, kSmall = 3;
+  std::vector<PageBuffer> images(kImages), small(kSmall);
+  for (PageBuffer& b : images) {
+    ASSERT_TRUE(b.Allocate(kPage / 4));
+    std::memset(b.data(), kMark, b.size());
+  }
+  for (PageBuffer& b : small) ASSERT_TRUE(b.Allocate(std::size_t{1} << 20));
+  for (PageBuffer& b : images) b.reset();
+  for (PageBuffer& b : small) b.reset();
+  for (PageBuffer& b : images) {
+    ASSERT_TRUE(b.Allocate(kPage / 4));
+    EXPECT_EQ(b.data()[0], kMark);
   }
   rh5k::foundation::DropCachedBlocks();
 }

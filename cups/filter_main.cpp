@@ -22,6 +22,7 @@
 #include "cups/job_options.h"
 #include "cups/runtime_paths.h"
 #include "hosts/engine/eng.h"
+#include "hosts/print/large_page_heap.h"
 #include "hosts/print/print_job.h"
 #include "platform/spooler.h"
 
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Usage: %s job-id user title copies options [file]\n", argv[0]);
     return 1;
   }
+  rh5k::print::RestartWithLargePageHeap(argv);
   struct sigaction action {};
   action.sa_handler = OnTerminate;
   sigemptyset(&action.sa_mask);

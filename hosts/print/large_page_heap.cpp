@@ -39,16 +39,22 @@ bool MallocKnowsTheTunable() {
 
 }  // namespace
 
+bool AskForLargePageHeap() {
+  const char* current = std::getenv(kTunables);
+  if (current && std::strstr(current, kHugeTlb)) return false;  // decided already, by us or the user
+  if (!MallocKnowsTheTunable() || !KernelWaitsToBeAsked()) return false;
+  const std::string value = current && *current ? std::string(current) + ":" + kHugeTlbOn : kHugeTlbOn;
+  return setenv(kTunables, value.c_str(), 1) == 0;
+}
+
 void RestartWithLargePageHeap(char** argv) {
   const char* current = std::getenv(kTunables);
-  if (current && std::strstr(current, kHugeTlb)) return;  // decided already, by us or the user
-  if (!MallocKnowsTheTunable() || !KernelWaitsToBeAsked()) return;
   const std::string before = current ? current : "";
-  const std::string value = before.empty() ? std::string(kHugeTlbOn) : before + ":" + kHugeTlbOn;
-  if (setenv(kTunables, value.c_str(), 1) != 0) return;
+  const bool hadTunables = current != nullptr;
+  if (!AskForLargePageHeap()) return;
   execv(kSelf, argv);
   // Not restarted: go on as we are, with the environment as it was.
-  if (current)
+  if (hadTunables)
     setenv(kTunables, before.c_str(), 1);
   else
     unsetenv(kTunables);

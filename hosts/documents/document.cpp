@@ -72,7 +72,8 @@ Document::Document(DocumentType type, std::vector<PageInfo> pages) : type_(type)
 
 Document::~Document() = default;
 
-bool Document::CheckBand(int pageIndex, int dpi, int x, int y, int width, int height, std::string& error) const {
+bool Document::RenderBand(int pageIndex, int dpi, int x, int y, int width, int height, Format format,
+                          std::span<std::uint8_t> out, std::size_t bytesPerLine, std::string& error) {
   if (pageIndex < 0 || pageIndex >= PageCount()) {
     error = "page index " + std::to_string(pageIndex) + " is out of range: the document has " +
             std::to_string(PageCount()) + " page(s)";
@@ -88,21 +89,6 @@ bool Document::CheckBand(int pageIndex, int dpi, int x, int y, int width, int he
             std::to_string(y) + ") is empty or starts outside the page";
     return false;
   }
-  return true;
-}
-
-std::unique_ptr<DrawnPixels> Document::TakeBand(int pageIndex, int dpi, int x, int y, int width, int height,
-                                                Format format, std::string& error) {
-  error.clear();
-  if (!CheckBand(pageIndex, dpi, x, y, width, height, error)) return nullptr;
-  const PixelSize page = PagePixels(pages_[static_cast<std::size_t>(pageIndex)], dpi);
-  if (x + width > page.width || y + height > page.height) return nullptr;  // paper to add: copied
-  return TakeRegion(pageIndex, dpi, Region{x, y, width, height}, format, error);
-}
-
-bool Document::RenderBand(int pageIndex, int dpi, int x, int y, int width, int height, Format format,
-                          std::span<std::uint8_t> out, std::size_t bytesPerLine, std::string& error) {
-  if (!CheckBand(pageIndex, dpi, x, y, width, height, error)) return false;
   const std::size_t rowBytes = RowBytes(format, width);
   if (bytesPerLine < rowBytes) {
     error = "bytesPerLine " + std::to_string(bytesPerLine) + " is less than the " + std::to_string(rowBytes) +

@@ -52,14 +52,6 @@ PixelSize PagePixels(const PageInfo& page, int dpi);
 // Bytes one row of width pixels needs in format (padding excluded).
 std::size_t RowBytes(Format format, int width);
 
-// Pixels a document drew and hands over: rows of stride bytes, top down.
-class DrawnPixels {
- public:
-  virtual ~DrawnPixels() = default;
-  virtual std::uint8_t* data() = 0;
-  virtual std::size_t stride() const = 0;
-};
-
 class Document {
  public:
   virtual ~Document();
@@ -79,14 +71,6 @@ class Document {
   bool RenderBand(int pageIndex, int dpi, int x, int y, int width, int height, Format format,
                   std::span<std::uint8_t> out, std::size_t bytesPerLine, std::string& error);
 
-  // Renders the same band as RenderBand but hands over the renderer's own
-  // pixels rather than copying them: only for a band wholly inside the page
-  // in a format the document can give this way. Null otherwise (error
-  // empty; RenderBand then serves), or null with a message in error for a
-  // bad band or a failed rendering.
-  std::unique_ptr<DrawnPixels> TakeBand(int pageIndex, int dpi, int x, int y, int width, int height,
-                                        Format format, std::string& error);
-
  protected:
   // Inside the page, clipped to it.
   struct Region {
@@ -105,16 +89,7 @@ class Document {
                             std::span<std::uint8_t> out, std::size_t bytesPerLine,
                             std::string& error) = 0;
 
-  // The region drawn and handed over, for TakeBand; null when this document
-  // cannot (the default).
-  virtual std::unique_ptr<DrawnPixels> TakeRegion(int /*pageIndex*/, int /*dpi*/, const Region& /*region*/,
-                                                  Format /*format*/, std::string& /*error*/) {
-    return nullptr;
-  }
-
  private:
-  bool CheckBand(int pageIndex, int dpi, int x, int y, int width, int height, std::string& error) const;
-
   DocumentType type_;
   std::vector<PageInfo> pages_;
 };

@@ -39,9 +39,6 @@ struct StripKey {
 // A rendered strip: kStripLines rows of 24-bit pixels, top to bottom.
 struct Strip {
   StripKey key;
-  // The renderer's own bitmap when the strip was drawn in place; the
-  // surface then shows it (and goes first).
-  std::unique_ptr<documents::DrawnPixels> pixels;
   engine::Surface surface;
   bool ok = false;
   std::string error;
@@ -71,79 +68,60 @@ class StripRenderer {
 
   const documents::Document& document() const { return *document_; }
 
-  // The strip for key (not ok, with its error, when it could not be drawn),
-  // valid until the next call; the worker then starts on `next`.
-  const Strip& Get(const StripKey& key, const std::optional<StripKey>& next) {
+  // The strip for key, valid until the next call; the worker then starts on
+  // `next`. Null with a message when no bitmap can be had.
+  const Strip* Get(const StripKey& key, const std::optional<StripKey>& next, std::string& error) {
     // Bands need not end where strips do: the rest of a strip serves the next band.
-    if (current_.key == key && Ready(current_) && current_.ok) return current_;
+    if (current_.key == key && Ready(current_) && current_.ok) return &current_;
     std::unique_lock lock(mutex_);
     wake_.wait(lock, [this] { return !pending_; });
     if (!(ahead_.key == key && Ready(ahead_)) || !ahead_.ok) {
       // Not rendered ahead (or failed there): render it here, the worker idle.
-      current_.key = key;
+      if (!Prepare(current_, key, error)) return nullptr;
       Render(current_);
     } else {
       std::swap(current_, ahead_);
     }
-    if (next && worker_.joinable()) {
-      ahead_.key = *next;
+    if (next && worker_.joinable() && Prepare(ahead_, *next, error)) {
       ahead_.ok = false;
       pending_ = true;
       lock.unlock();
       wake_.notify_all();
     } else {
       ahead_.key = {};
-      Drop(ahead_);
+      ahead_.surface.reset();
     }
-    return current_;
+    error.clear();
+    return &current_;
   }
 
  private:
   static bool Ready(const Strip& strip) { return static_cast<bool>(strip.surface); }
 
-  static void Drop(Strip& strip) {
-    strip.surface.reset();  // before the pixels it may show
-    strip.pixels.reset();
-  }
-
-  // A bitmap of the key's size of the strip's own, reused when it has one.
-  static bool OwnSurface(Strip& strip, std::string& error) {
+  // A bitmap of the key's size in `strip`, reused when it has one.
+  static bool Prepare(Strip& strip, const StripKey& key, std::string& error) {
     const SURFOBJ* so = strip.surface.obj();
-    if (strip.pixels || !so || so->sizlBitmap.cx != strip.key.width || so->sizlBitmap.cy != kStripLines) {
-      Drop(strip);
-      strip.surface = engine::Surface(EngCreateBitmap(SIZEL{strip.key.width, kStripLines}, 0, BMF_24BPP,
+    if (!so || so->sizlBitmap.cx != key.width || so->sizlBitmap.cy != kStripLines) {
+      strip.surface.reset();
+      strip.surface = engine::Surface(EngCreateBitmap(SIZEL{key.width, kStripLines}, 0, BMF_24BPP,
                                                       BMF_TOPDOWN | BMF_NOZEROINIT, nullptr));
       if (!strip.surface) {
-        error = "out of memory for a strip of " + std::to_string(strip.key.width) + " x " +
+        error = "out of memory for a strip of " + std::to_string(key.width) + " x " +
                 std::to_string(kStripLines) + " pixels";
         return false;
       }
     }
+    strip.key = key;
     return true;
   }
 
   void Render(Strip& strip) {
+    SURFOBJ* so = strip.surface.obj();
+    std::span<std::uint8_t> bits(static_cast<std::uint8_t*>(so->pvScan0),
+                                 static_cast<std::size_t>(so->lDelta) * kStripLines);
     const StripKey& k = strip.key;
     strip.error.clear();
-    strip.ok = false;
     try {
-      // Drawn in place where the document can (a strip wholly on the page):
-      // the surface is then the renderer's own bitmap, not a copy of it.
-      auto pixels = document_->TakeBand(k.page, k.dpi, k.x, k.top, k.width, kStripLines, k.format, strip.error);
-      if (pixels) {
-        Drop(strip);
-        strip.pixels = std::move(pixels);
-        strip.surface = engine::Surface(EngCreateBitmap(SIZEL{k.width, kStripLines},
-                                                        static_cast<LONG>(strip.pixels->stride()), BMF_24BPP,
-                                                        BMF_TOPDOWN, strip.pixels->data()));
-        strip.ok = static_cast<bool>(strip.surface);
-        if (!strip.ok) strip.error = "out of memory for the surface of a strip";
-        return;
-      }
-      if (!strip.error.empty() || !OwnSurface(strip, strip.error)) return;
-      SURFOBJ* so = strip.surface.obj();
-      std::span<std::uint8_t> bits(static_cast<std::uint8_t*>(so->pvScan0),
-                                   static_cast<std::size_t>(so->lDelta) * kStripLines);
       strip.ok = document_->RenderBand(k.page, k.dpi, k.x, k.top, k.width, kStripLines, k.format, bits,
                                        static_cast<std::size_t>(so->lDelta), strip.error);
     } catch (const std::bad_alloc&) {
@@ -201,15 +179,16 @@ class DocumentSource : public PageSource {
     const LONG end = band.pageOrigin.y + band.height;
     for (LONG y = band.pageOrigin.y; y < end;) {
       key.top = y / kStripLines * kStripLines;
-      const Strip& strip = strips_.Get(key, Following(key));
-      if (!strip.ok) {
-        error = "page " + std::to_string(pageIndex + 1) + ": " + strip.error;
+      const Strip* strip = strips_.Get(key, Following(key), error);
+      if (!strip) return false;
+      if (!strip->ok) {
+        error = "page " + std::to_string(pageIndex + 1) + ": " + strip->error;
         return false;
       }
       const LONG rows = std::min(end, key.top + kStripLines) - y;
       RECTL dest{0, y - band.pageOrigin.y, band.width, y - band.pageOrigin.y + rows};
       POINTL from{0, y - key.top};
-      if (!band.hooks.copyBits(so, strip.surface.obj(), nullptr, nullptr, &dest, &from)) {
+      if (!band.hooks.copyBits(so, strip->surface.obj(), nullptr, nullptr, &dest, &from)) {
         error = "the driver refused the drawing of page " + std::to_string(pageIndex + 1);
         return false;
       }

@@ -53,17 +53,6 @@ constexpr double kGlyphSlackPixels = 4;
 // it finds one outside the strip, and keeps only 8 large glyphs: a page drawn
 // in many strips would load every character again for each. A character
 // that plainly lies outside the strip's clip is passed over here instead.
-// A strip's bitmap handed over by poppler.
-class SplashPixels final : public DrawnPixels {
- public:
-  explicit SplashPixels(std::unique_ptr<SplashBitmap> bitmap) : bitmap_(std::move(bitmap)) {}
-  std::uint8_t* data() override { return bitmap_->getDataPtr(); }
-  std::size_t stride() const override { return static_cast<std::size_t>(bitmap_->getRowSize()); }
-
- private:
-  std::unique_ptr<SplashBitmap> bitmap_;
-};
-
 class StripDevice final : public SplashOutputDev {
  public:
   using SplashOutputDev::SplashOutputDev;
@@ -168,39 +157,22 @@ class PdfDocument final : public Document {
  private:
   bool RenderRegion(int pageIndex, int dpi, const Region& region, Format format, std::span<std::uint8_t> out,
                     std::size_t bytesPerLine, std::string& error) override {
-    const SplashBitmap* bitmap = Draw(pageIndex, dpi, region, format, error);
-    if (!bitmap) return false;
-    const std::size_t rowBytes = RowBytes(format, region.width);
-    const std::uint8_t* pixels = bitmap->getDataPtr();
-    const auto stride = static_cast<std::size_t>(bitmap->getRowSize());
-    for (std::size_t row = 0; row < static_cast<std::size_t>(region.height); ++row)
-      std::memcpy(out.data() + row * bytesPerLine, pixels + row * stride, rowBytes);
-    return true;
-  }
-
-  // The strip's own bitmap goes to the caller; the device makes a new one
-  // for the next strip (from the heap the strips before it freed).
-  std::unique_ptr<DrawnPixels> TakeRegion(int pageIndex, int dpi, const Region& region, Format format,
-                                          std::string& error) override {
-    if (format == Format::Mono1) return nullptr;
-    if (!Draw(pageIndex, dpi, region, format, error)) return nullptr;
-    return std::make_unique<SplashPixels>(std::unique_ptr<SplashBitmap>(Device(format).takeBitmap()));
-  }
-
-  // The region drawn on the format's device: its bitmap, or null with a
-  // message.
-  const SplashBitmap* Draw(int pageIndex, int dpi, const Region& region, Format format, std::string& error) {
     StripDevice& device = Device(format);
     device.SetPlace({pageIndex, static_cast<double>(dpi), region.x, region.y, region.height});
     document_->displayPageSlice(&device, pageIndex + 1, dpi, dpi, 0, /*useMediaBox=*/false, /*crop=*/true,
                                 /*printing=*/false, region.x, region.y, region.width, region.height);
     const SplashBitmap* bitmap = device.getBitmap();
+    const std::size_t rowBytes = RowBytes(format, region.width);
     if (!bitmap || bitmap->getWidth() != region.width || bitmap->getHeight() != region.height ||
-        static_cast<std::size_t>(bitmap->getRowSize()) < RowBytes(format, region.width)) {
+        static_cast<std::size_t>(bitmap->getRowSize()) < rowBytes) {
       error = "poppler could not render page " + std::to_string(pageIndex + 1);
-      return nullptr;
+      return false;
     }
-    return bitmap;
+    const std::uint8_t* pixels = bitmap->getDataPtr();
+    const auto stride = static_cast<std::size_t>(bitmap->getRowSize());
+    for (std::size_t row = 0; row < static_cast<std::size_t>(region.height); ++row)
+      std::memcpy(out.data() + row * bytesPerLine, pixels + row * stride, rowBytes);
+    return true;
   }
 
   StripDevice& Device(Format format) {

@@ -1,7 +1,6 @@
 // Opening documents: each page's own size and orientation, and clear errors
 // for everything that cannot be opened or rendered.
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -208,47 +207,6 @@ TEST(DocumentBands, BandBeyondThePageIsPaper) {
   std::vector<std::uint8_t> buffer(30 * 10, 0);
   ASSERT_TRUE(document->RenderBand(0, 600, 0, page.height, 10, 10, Format::Rgb24, buffer, 30, error)) << error;
   EXPECT_EQ(buffer, std::vector<std::uint8_t>(30 * 10, 0xFF));
-}
-
-TEST(DocumentBands, ABandTakenInPlaceEqualsTheCopiedOneAndOnlyInsideThePage) {
-  std::string error;
-  const auto document = OpenDocument(ExamplePath("photo.pdf"), error);
-  ASSERT_NE(document, nullptr) << error;
-  const PixelSize page = PagePixels(document->Pages()[0], 600);
-  struct Case {
-    const char* name;
-    int x, y, width, height;
-    bool taken;
-  } const cases[] = {
-      {"the middle of the page", 100, 1500, page.width - 200, 300, true},
-      {"the whole width", 0, 0, page.width, 512, true},
-      {"the last rows exactly", 0, page.height - 40, page.width, 40, true},
-      {"past the bottom", 0, page.height - 40, page.width, 41, false},
-      {"past the right edge", 1, 0, page.width, 10, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto taken = document->TakeBand(0, 600, c.x, c.y, c.width, c.height, Format::Rgb24Sharp, error);
-    EXPECT_TRUE(error.empty()) << error;
-    ASSERT_EQ(taken != nullptr, c.taken);
-    if (!taken) continue;
-    const std::size_t row = RowBytes(Format::Rgb24Sharp, c.width);
-    std::vector<std::uint8_t> copied(row * static_cast<std::size_t>(c.height));
-    ASSERT_TRUE(document->RenderBand(0, 600, c.x, c.y, c.width, c.height, Format::Rgb24Sharp, copied, row, error));
-    for (int y = 0; y < c.height; ++y)
-      ASSERT_EQ(std::memcmp(taken->data() + static_cast<std::size_t>(y) * taken->stride(),
-                            copied.data() + static_cast<std::size_t>(y) * row, row),
-                0)
-          << "row " << y;
-  }
-  // A bad request is refused as RenderBand refuses it.
-  EXPECT_EQ(document->TakeBand(3, 600, 0, 0, 10, 10, Format::Rgb24Sharp, error), nullptr);
-  EXPECT_THAT(error, HasSubstr("out of range"));
-  // Images are read row by row and copied.
-  const auto picture = OpenDocument(ExamplePath("image.png"), error);
-  ASSERT_NE(picture, nullptr) << error;
-  EXPECT_EQ(picture->TakeBand(0, 600, 0, 0, 8, 8, Format::Rgb24, error), nullptr);
-  EXPECT_TRUE(error.empty()) << error;
 }
 
 }  // namespace

@@ -16,12 +16,6 @@ namespace {
 constexpr std::size_t kMaxCachedBlocks = 6;
 constexpr std::size_t kMaxCachedBytes = std::size_t{160} << 20;
 
-// Blocks of this size and more are mapped on their own, aligned and rounded
-// to the processor's large pages and offered to the kernel for them: a page
-// image faulted in 4 KB at a time costs thousands of faults, each dearer in a
-// virtual machine than the clearing it does.
-constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
-
 struct Cache {
   std::mutex lock;
   std::vector<RecycledBlock> blocks;  // oldest first
@@ -33,7 +27,7 @@ Cache& TheCache() {
   return *cache;
 }
 
-bool Mapped(std::size_t capacity) { return capacity >= kLargePageBytes; }
+bool Mapped(std::size_t capacity) { return kMapsLargeBlocks && capacity >= kLargePageBytes; }
 
 RecycledBlock MapBlock(std::size_t size) {
   const std::size_t capacity = (size + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;

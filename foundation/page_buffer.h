@@ -17,6 +17,23 @@ struct RecycledBlock {
   std::size_t capacity = 0;
 };
 inline constexpr std::size_t kRecycleMinBytes = std::size_t{1} << 20;
+// Blocks of this size and more are mapped on their own, aligned and rounded
+// up to the processor's large pages and offered to the kernel for them: a
+// page image faulted in 4 KB at a time costs thousands of faults, each
+// dearer in a virtual machine than the clearing it does. Under
+// AddressSanitizer they stay on its heap, where it sees past their ends.
+inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kMapsLargeBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kMapsLargeBlocks = false;
+#else
+inline constexpr bool kMapsLargeBlocks = true;
+#endif
+#else
+inline constexpr bool kMapsLargeBlocks = true;
+#endif
 // A block of at least size uninitialised bytes: a cached one no smaller than
 // size (and not wastefully larger), else a fresh one; none when memory is
 // lacking, even after the cache was dropped.

@@ -78,17 +78,19 @@ TEST(PageBufferTest, MuchLargerOrSmallBlocksAreNotReused) {
 }
 
 TEST(PageBufferTest, EveryByteOfOddSizesIsUsableAndTheRoundedBlockServesItsNeighbours) {
-  constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  using rh5k::foundation::kLargePageBytes;
   struct Case {
     const char* name;
     std::size_t first, second;  // the second reuses the first's block
+    bool rounded;               // only where blocks are rounded up to large pages
   } const cases[] = {
-      {"just over a large page", kLargePage + 1, 2 * kLargePage},
-      {"a large page less one", kLargePage - 1, kLargePage - 4096},
-      {"a page and a bit", kPage + 3, kPage + kLargePage / 2},
-      {"a little smaller", kPage + kLargePage, kPage},
+      {"just over a large page", kLargePageBytes + 1, 2 * kLargePageBytes, true},
+      {"a large page less one", kLargePageBytes - 1, kLargePageBytes - 4096, false},
+      {"a page and a bit", kPage + 3, kPage + kLargePageBytes / 2, true},
+      {"a little smaller", kPage + kLargePageBytes, kPage, false},
   };
   for (const Case& c : cases) {
+    if (c.rounded && !rh5k::foundation::kMapsLargeBlocks) continue;
     rh5k::foundation::DropCachedBlocks();
     PageBuffer a;
     ASSERT_TRUE(a.Allocate(c.first)) << c.name;

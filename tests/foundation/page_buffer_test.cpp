@@ -1,6 +1,5 @@
 // Page-sized buffers are recycled from page to page; a recycled block must
 // never be handed out twice or be too small.
-#include <algorithm>
 #include <cstring>
 #include <vector>
 

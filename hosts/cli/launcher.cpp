@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "hosts/print/large_page_heap.h"
 
@@ -17,12 +19,9 @@ namespace {
 constexpr const char* kProgram = "rh5k-main";
 
 std::string ProgramPath() {
-  std::string self(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (n <= 0) return kProgram;
-  self.resize(static_cast<std::size_t>(n));
-  const std::size_t slash = self.rfind('/');
-  return slash == std::string::npos ? std::string(kProgram) : self.substr(0, slash + 1) + kProgram;
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(kProgram) : (self.parent_path() / kProgram).string();
 }
 
 bool DrawsPages(const char* command) {
